@@ -1,0 +1,60 @@
+# Tandrel: the commands users and CI run. See README.md.
+
+PACKAGES := cmake ninja-build g++ pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
+	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli
+
+ARGS ?= /s /a 0x50 /r 0x00
+JOBS ?= $(shell nproc)
+BIN := build/default/bin
+
+.PHONY: setup configure build run gui test test-asan test-tsan bench screenshot clean
+
+setup:
+	@missing=$$(for p in $(PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -z "$$missing" ]; then exit 0; fi; \
+	if [ "$$(id -u)" = 0 ]; then \
+		export DEBIAN_FRONTEND=noninteractive; \
+		apt-get update && apt-get install -y $$missing; \
+	else \
+		echo "Missing packages; install them with:"; \
+		echo "  sudo apt-get install -y $$missing"; \
+		exit 1; \
+	fi
+
+build/default/build.ninja:
+	cmake --preset default
+
+configure: build/default/build.ninja
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	$(BIN)/tandrel $(ARGS)
+
+gui: build
+	$(BIN)/tandrel
+
+test: setup build
+	ctest --test-dir build/default -j $(JOBS) --output-on-failure --timeout 300
+
+test-asan: setup
+	@[ -f build/asan/build.ninja ] || cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir build/asan -j $(JOBS) --output-on-failure --timeout 600
+
+test-tsan: setup
+	@[ -f build/tsan/build.ninja ] || cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
+
+bench: build
+	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf build

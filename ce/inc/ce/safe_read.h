@@ -1,0 +1,10 @@
+// Reads that report an unreadable address instead of faulting.
+#pragma once
+
+#include <cstddef>
+
+// Copies size bytes from address into dst; false when any of them cannot be read.
+bool CeSafeRead(const void* address, void* dst, std::size_t size);
+// True when the UTF-16 text at address can be read up to and including its terminator
+// (at most maxUnits units are examined).
+bool CeSafeReadableWide(const char16_t* text, std::size_t maxUnits);

@@ -1,0 +1,38 @@
+#include "ce/safe_read.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+// process_vm_readv on our own process reports EFAULT for an address that cannot be read,
+// where a plain load would raise SIGSEGV.
+bool CeSafeRead(const void* address, void* dst, std::size_t size) {
+    if (size == 0) return true;
+    if (!address || !dst) return false;
+    iovec local{dst, size};
+    iovec remote{const_cast<void*>(address), size};
+    ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+    return n == static_cast<ssize_t>(size);
+}
+
+bool CeSafeReadableWide(const char16_t* text, std::size_t maxUnits) {
+    if (!text) return false;
+    char16_t buffer[64];
+    std::size_t done = 0;
+    while (done < maxUnits) {
+        std::size_t chunk = maxUnits - done < 64 ? maxUnits - done : 64;
+        // Read unit by unit at a page boundary so a terminator just before it is found.
+        auto addr = reinterpret_cast<std::uintptr_t>(text + done);
+        std::size_t toPage = (4096 - (addr & 4095)) / sizeof(char16_t);
+        if (toPage == 0) toPage = 1;
+        if (chunk > toPage) chunk = toPage;
+        if (!CeSafeRead(text + done, buffer, chunk * sizeof(char16_t))) return false;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            if (buffer[i] == 0) return true;
+        }
+        done += chunk;
+    }
+    return false;
+}

@@ -1,0 +1,72 @@
+// The simulated computer-on-module: what the platform (ce/) reaches where a real platform
+// would touch hardware. Hardware only: nothing here knows the platform or the system.
+//
+// One module per state folder, shared by every process of that folder: the hardware state
+// lives in one memory-mapped file (hardware.state) behind a process-shared robust mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "sim/profile.h"
+
+namespace sim {
+
+class Board {
+public:
+    // Opens the module of a state folder with a profile (a preset name or a TOML file path),
+    // laying the hardware state out anew when the file is missing or was made for another
+    // profile. Null on failure, with a message naming the file, the line and the key.
+    static std::unique_ptr<Board> Open(const std::string& stateDir, const std::string& profileSelection,
+                                       std::string& error);
+    // Power cycle: the hardware state goes; the registry, module files and device contents stay.
+    static bool PowerCycle(const std::string& stateDir, std::string& error);
+
+    virtual ~Board() = default;
+
+    virtual const Profile& profile() const = 0;
+    virtual const std::string& stateDir() const = 0;
+
+    // Physical address space. Width is 8, 16 or 32 bits. An address no device answers reads
+    // as 0 and is reported to the unmapped-access sink.
+    virtual std::uint32_t Read(std::uint64_t physical, unsigned widthBits) = 0;
+    virtual void Write(std::uint64_t physical, std::uint32_t value, unsigned widthBits) = 0;
+    // True when every byte of the range belongs to a register device or RAM.
+    virtual bool Covers(std::uint64_t physical, std::uint64_t size) const = 0;
+    using UnmappedAccessSink = std::function<void(std::uint64_t physical, unsigned widthBits, bool write)>;
+    virtual void SetUnmappedAccessSink(UnmappedAccessSink sink) = 0;
+
+    // Physically contiguous simulated RAM; 0 when none is left.
+    virtual std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) = 0;
+    virtual bool FreeRam(std::uint64_t physical) = 0;
+
+    // Board-wide objects of the platform that outlive a process (system interrupt ids, active
+    // bus drivers) live in this zero-initialised region of the hardware state. Touch it only
+    // while holding the board lock.
+    virtual std::span<std::byte> PlatformRegion() = 0;
+
+    // The board's lock (re-entrant within a thread is not required; never sleep while holding it).
+    class Lock {
+    public:
+        explicit Lock(Board& board) : board_(board) { board_.LockState(); }
+        ~Lock() { board_.UnlockState(); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        Board& board_;
+    };
+
+    // Nanoseconds of the module's one monotonic clock (shared by every process).
+    static std::uint64_t NowNs();
+
+protected:
+    virtual void LockState() = 0;
+    virtual void UnlockState() = 0;
+};
+
+}  // namespace sim
