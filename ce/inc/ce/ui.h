@@ -312,8 +312,9 @@ DWORD CeWaitServingDialogs(HANDLE object, DWORD timeoutMs);
 // control is disabled (a user cannot operate it either).
 //
 // TANDREL_UI_SCREENSHOT=<file.png> makes every dialog save an image of itself once its first
-// frame is drawn and then close as its close box would; it also prints on standard error the
-// time from process start to that frame and the peak memory.
+// frame is drawn and then close as its close box would. With it, or with TANDREL_UI_TIMING=1,
+// one line on standard error gives the time from process start to that first frame and the
+// process's peak memory.
 
 BOOL CeUiTestClick(HWND dialog, int id);                          // button
 BOOL CeUiTestSelect(HWND dialog, int id, int index);              // combo box list entry

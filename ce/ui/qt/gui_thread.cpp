@@ -1,10 +1,15 @@
 #include "gui_thread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 #include "ce/errors.h"
 #include "ce/sync.h"
@@ -12,6 +17,24 @@
 GuiThread& GuiThread::Instance() {
     static GuiThread instance;
     return instance;
+}
+
+bool GuiThread::Attach() {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) return false;
+    // Lives as long as the application object.
+    auto* notifier = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [this] {
+        std::uint64_t wakes = 0;
+        while (::read(wakeFd_, &wakes, sizeof wakes) > 0) {}
+        ServePending();
+    });
+    return true;
+}
+
+void GuiThread::Wake() {
+    const std::uint64_t one = 1;
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 bool GuiThread::IsCurrent() const {
@@ -26,7 +49,7 @@ Outcome GuiThread::Run(const std::function<Outcome()>& work) {
     pending_.push_back(&call);
     queued_.notify_all();
     guard.unlock();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ServePending(); }, Qt::QueuedConnection);
+    Wake();
     guard.lock();
     finished_.wait(guard, [&call] { return call.done; });
     return call.outcome;

@@ -1,8 +1,9 @@
 // The thread that runs the dialogs, and the calls other threads hand to it.
 //
 // A call from another thread is queued and the caller waits until the GUI thread has carried
-// it out: from its event loop, or while it waits in Wait(). Calls are accepted only while a
-// dialog exists; when the last one goes, the calls still queued fail.
+// it out: from its event loop (woken through an eventfd, so that nothing but the queue passes
+// between the threads), or while it waits in Wait(). Calls are accepted only while a dialog
+// exists; when the last one goes, the calls still queued fail.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +21,8 @@ struct Outcome {
 class GuiThread {
 public:
     static GuiThread& Instance();
+    // Makes the calling thread, which runs Qt's event loop, the GUI thread.
+    bool Attach();
 
     bool IsCurrent() const;
     Outcome Run(const std::function<Outcome()>& work);
@@ -37,6 +40,9 @@ private:
         bool done = false;
     };
     void FailPendingLocked();
+    void Wake();
+
+    int wakeFd_ = -1;
 
     std::mutex lock_;
     std::condition_variable finished_;

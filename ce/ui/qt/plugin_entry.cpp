@@ -63,6 +63,10 @@ bool StartGui(char* reason, std::size_t reasonBytes) {
     auto* application = new QApplication(argc, argv);
     application->setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!GuiThread::Instance().Attach()) {
+        Reason(reason, reasonBytes, "cannot create the dialog thread's wake-up event");
+        return false;
+    }
     return true;
 }
 

@@ -169,3 +169,9 @@ BOOL CeUiTestClientRect(HWND dialog, RECT* pixels) {
     const UiPluginApi* api = Plugin();
     return api ? api->testClientRect(dialog, pixels) : FALSE;
 }
+
+// Fontconfig, loaded with Qt, keeps its caches until the process ends; a leak checker of a
+// sanitizer build is told so. Without a sanitizer nothing calls this.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
