@@ -22,7 +22,6 @@
 #include "ce/types.h"
 
 using INT_PTR = std::intptr_t;
-using UINT = unsigned int;
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct RECT {

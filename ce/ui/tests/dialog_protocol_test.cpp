@@ -125,6 +125,36 @@ TEST_F(ProtocolTest, CloseBoxSendsCloseThenCancelUnlessTheProcedureHandlesClose)
     EXPECT_TRUE(keepsOpen.Commands().empty());
 }
 
+// A dialog procedure may show a dialog of its own, owned by its dialog; the owner carries on
+// once the inner one has ended.
+TEST_F(ProtocolTest, DialogOwnedByARunningDialogRunsInsideItAndReturnsItsResult) {
+    DialogSession outer;
+    INT_PTR innerResult = 0;
+    HWND innerDialog = nullptr;
+    outer.onMessage = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_COMMAND && LOWORD(wParam) == kGo) {
+            DialogSession inner;
+            innerResult = inner.Run(kTestDialog, [](HWND d) { EXPECT_TRUE(SetDlgItemTextW(d, kEdit, u"inner")); }, dialog);
+            innerDialog = inner.Dialog();
+        }
+        return 0;
+    };
+    outer.Run(kTestDialog, [&](HWND dialog) {
+        ASSERT_TRUE(CeUiTestClick(dialog, kGo));
+        EXPECT_EQ(innerResult, DialogSession::kDriverDone);
+        EXPECT_NE(innerDialog, dialog);
+        EXPECT_FALSE(IsWindow(innerDialog));
+        EXPECT_TRUE(SetDlgItemTextW(dialog, kEdit, u"outer"));
+        EXPECT_EQ(DlgText(dialog, kEdit), u"outer");
+    });
+
+    SetLastError(0);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kTestDialog, reinterpret_cast<HWND>(0x1234),
+                                      [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 TEST_F(ProtocolTest, TitleAndControlLookupsFollowTheTemplate) {
     DialogSession session;
     session.Run(kTestDialog, [](HWND dialog) {

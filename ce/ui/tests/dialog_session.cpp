@@ -8,11 +8,11 @@ namespace {
 DialogSession* running = nullptr;  // the session whose dialog is up, for messages after WM_INITDIALOG
 }
 
-INT_PTR DialogSession::Run(const DialogTemplate& dialog, Driver driver) {
+INT_PTR DialogSession::Run(const DialogTemplate& dialog, Driver driver, HWND owner) {
     driver_ = std::move(driver);
     DialogSession* outer = running;
     running = this;
-    const INT_PTR result = DialogBoxIndirectParamW(nullptr, &dialog, nullptr, &Proc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR result = DialogBoxIndirectParamW(nullptr, &dialog, owner, &Proc, reinterpret_cast<LPARAM>(this));
     running = outer;
     if (driverThread_.joinable()) driverThread_.join();
     return result;

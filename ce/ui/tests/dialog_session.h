@@ -67,7 +67,7 @@ public:
     // Extra handling on the dialog's thread; a nonzero result is returned to the platform.
     std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> onMessage;
 
-    INT_PTR Run(const DialogTemplate& dialog, Driver driver);
+    INT_PTR Run(const DialogTemplate& dialog, Driver driver, HWND owner = nullptr);
 
     std::vector<Command> Commands() const;
     void ClearCommands();
