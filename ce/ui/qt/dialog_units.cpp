@@ -20,11 +20,9 @@ constexpr std::u16string_view kSystemFace = u"MS Shell Dlg";
 constexpr WORD kSystemPointSize = 8;
 constexpr const char* kSansFace = "DejaVu Sans";
 
-// The platform's dialog faces, none of which exists here.
-constexpr std::array<std::u16string_view, 7> kSubstitutedFaces = {
-    u"MS Shell Dlg", u"MS Shell Dlg 2", u"MS Sans Serif", u"Microsoft Sans Serif",
-    u"Tahoma", u"Segoe UI", u"System",
-};
+// The platform's names for its dialog face, which exists nowhere here; any other face that is
+// missing falls back to a sans-serif face through the style hint.
+constexpr std::array<std::u16string_view, 3> kSubstitutedFaces = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"System"};
 
 bool Substituted(std::u16string_view face) {
     const QString name = QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
