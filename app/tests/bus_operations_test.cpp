@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app_state.h"
+#include "app_fixture.h"
 #include "ce/debug.h"
-#include "recording_backend.h"
-#include "state_dir_fixture.h"
 
 namespace {
 
@@ -16,21 +14,14 @@ using ::testing::ElementsAreArray;
 
 // Each test starts from the program's state at start, with the handle of I2C1 on the
 // recording back-end.
-class BusOperations : public ce_testing::FreshModuleTest {
+class BusOperations : public FreshAppTest {
 protected:
     void SetUp() override {
-        g_app.settings = AppSettings{};
+        FreshAppTest::SetUp();
         g_app.slaveAddress = 0x50;
-        g_app.registerAddrLE = 0;
-        g_app.dataLE = 0;
-        g_app.handle = nullptr;
         RecreateI2cHandle(1);
         ASSERT_NE(g_app.handle, nullptr);
         Bus().calls.clear();
-    }
-    void TearDown() override {
-        if (g_app.handle) I2cDeinit(g_app.handle);
-        g_app.handle = nullptr;
     }
     // The operation left the bus closed: it opens again.
     void expectClosed() {
@@ -41,8 +32,6 @@ protected:
         EXPECT_EQ(Bus().transfers.size(), 1u);
         return Bus().transfers.at(0);
     }
-
-    i2c_testing::RecordingBackendScope backend_;
 };
 
 TEST_F(BusOperations, ConfigureTransferSetsTheTransferParameters) {

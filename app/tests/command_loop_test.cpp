@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
+#include "app_fixture.h"
 #include "command_line.h"
-#include "recording_backend.h"
-#include "state_dir_fixture.h"
 
 namespace {
 
@@ -15,19 +13,8 @@ using i2c_testing::Bus;
 using ::testing::ElementsAre;
 
 // The command-line loop in this process, on the recording back-end.
-class CommandLoop : public ce_testing::FreshModuleTest {
+class CommandLoop : public FreshAppTest {
 protected:
-    void SetUp() override {
-        g_app.settings = AppSettings{};
-        g_app.slaveAddress = 0;
-        g_app.registerAddrLE = 0;
-        g_app.dataLE = 0;
-        g_app.handle = nullptr;
-    }
-    void TearDown() override {
-        if (g_app.handle) I2cDeinit(g_app.handle);
-        g_app.handle = nullptr;
-    }
     // Runs the words (word 0 is the program) and returns what was printed.
     std::string run(std::vector<std::string> words) {
         words.insert(words.begin(), "\\Windows\\Tandrel.exe");
@@ -45,8 +32,6 @@ protected:
         }
         return addresses;
     }
-
-    i2c_testing::RecordingBackendScope backend_;
 };
 
 TEST_F(CommandLoop, AddressesInEveryNotationAndOptionsInOrder) {
@@ -113,6 +98,21 @@ TEST(CommandLoopNoBackEnd, ScanPrintsNothingAndReadPrintsZero) {
     RunCommandLine(11, words);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "0x0\r\n0x0\r\n");
     EXPECT_EQ(g_app.handle, nullptr);
+}
+
+}  // namespace
+
+#include "ce/entry.h"
+
+namespace {
+
+TEST(ProgramStart, ExitCodes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ce_testing::TempStateDir state;
+    WCHAR unsplittable[] = {u'/', u'h', u' ', 0xD800, 0};
+    EXPECT_EXIT(WinMain(nullptr, nullptr, unsplittable, SW_SHOWNORMAL), ::testing::ExitedWithCode(252), "");
+    WCHAR unknownWord[] = u"hello";
+    EXPECT_EXIT(WinMain(nullptr, nullptr, unknownWord, SW_SHOWNORMAL), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
