@@ -16,24 +16,27 @@ export TANDREL_STATE_DIR=$state
 unset TANDREL_DEBUG LD_DEBUG
 args=(/a 0x50 /r 0)
 
-"$tandrel" "${args[@]}" >/dev/null  # the first run lays out the module's state
+# tandrel ends with exit code 1 after a command-line run.
+run_once() { "$@" >/dev/null || [ $? -eq 1 ]; }
+
+run_once "$tandrel" "${args[@]}"  # the first run lays out the module's state
 
 times=()
 for ((i = 0; i < runs; i++)); do
   start=$(date +%s%N)
-  "$tandrel" "${args[@]}" >/dev/null
+  run_once "$tandrel" "${args[@]}"
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000 )))
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}')
 
 if [ -x /usr/bin/time ]; then
-  peak=$(/usr/bin/time -v "$tandrel" "${args[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
+  peak=$(/usr/bin/time -v "$tandrel" "${args[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}') || true
 else
-  peak=$(python3 -c 'import resource,subprocess,sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tandrel" "${args[@]}")
+  peak=$(python3 -c 'import resource,subprocess,sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tandrel" "${args[@]}") || true
 fi
 
-gui=$(LD_DEBUG=libs "$tandrel" "${args[@]}" 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL' || true)
+gui=$(LD_DEBUG=libs "$tandrel" "${args[@]}" 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL') || true
 
 echo "tandrel ${args[*]}: median wall time ${median} us over ${runs} runs; peak RSS ${peak} KiB; GUI libraries loaded: ${gui}"
 [ "$gui" = 0 ]

@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct ProcessResult {
     int exitCode = -1000;
     std::string out;
     std::string err;
@@ -39,7 +39,7 @@ std::string readAll(const std::string& path) {
 class TandrelCli : public ce_testing::FreshModuleTest {
 protected:
     // Runs tandrel with the words; extra holds NAME=value settings for its environment.
-    Run run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) {
+    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) {
         std::string program = ce_testing::BinDir() + "/tandrel";
         std::vector<char*> argv{program.data()};
         std::vector<std::string> copies(words);
@@ -64,7 +64,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        Run result;
+        ProcessResult result;
         int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(TandrelCli, HelpInAnySpellingPrintsTheUsageByteForByte) {
-    Run r = run({"/H", "/help", "/hx"});
+    ProcessResult r = run({"/H", "/help", "/hx"});
     std::string usage =
         "Tandrel V1.3\r\n\r\nUsage:\r\n"
         "/i[nstance] Instance\tSet I2C Instance to use\r\n"
@@ -102,14 +102,14 @@ TEST_F(TandrelCli, QuotedValueStaysOneWordAndQuotesVanishInsideWords) {
 }
 
 TEST_F(TandrelCli, UnknownWordPrintsNothing) {
-    Run r = run({"hello"});
+    ProcessResult r = run({"hello"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 1);
 }
 
 TEST_F(TandrelCli, NoWordAsksForTheDialog) {
-    Run r = run({});
+    ProcessResult r = run({});
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("dialog is not available"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one line
@@ -132,7 +132,7 @@ TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
     for (const Preset& preset : presets) {
         if (preset.family != CpuFamilyPxa && I2cBackendForFamily(preset.family)) continue;
         ce_testing::TempStateDir fresh;
-        Run r = run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"},
+        ProcessResult r = run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"},
                     {std::string("TANDREL_BOARD=") + preset.board});
         EXPECT_EQ(r.out, "0x0\r\n0x0\r\n") << preset.board << ": " << r.err;
         EXPECT_EQ(r.exitCode, 1) << preset.board;
@@ -147,7 +147,7 @@ TEST_F(TandrelCli, BadWordsAreHandled) {
     words.push_back("/h");
     EXPECT_EQ(run(words).out, kUsageText);
 
-    Run huge = run({"/a", std::string(100000, '9'), "/r", "-" + std::string(100000, '1'), "/i", "0x",
+    ProcessResult huge = run({"/a", std::string(100000, '9'), "/r", "-" + std::string(100000, '1'), "/i", "0x",
                     std::string(100000, 'x')},
                    {"TANDREL_BOARD=pxa"});
     EXPECT_EQ(huge.out, "0x0\r\n");
@@ -161,14 +161,14 @@ TEST_F(TandrelCli, JunkSettingsFileIsReadAndLeftAlone) {
     ASSERT_NE(file, nullptr);
     std::fwrite(junk.data(), 1, junk.size(), file);
     std::fclose(file);
-    Run r = run({"/h"});
+    ProcessResult r = run({"/h"});
     EXPECT_EQ(r.out, kUsageText);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readAll(CeModulePathToHost("\\Windows\\Tandrel.ini")), junk);
 }
 
 TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {
-    Run r = run({"/a", "0x50", "/r", "0"}, {"LD_DEBUG=libs"});
+    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"LD_DEBUG=libs"});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace";
     for (const char* gui : {"libQt", "libX11", "libxcb", "libwayland", "libGL", "qt6", "platforms/"}) {
