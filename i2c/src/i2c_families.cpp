@@ -1,5 +1,5 @@
-// Which back-end serves which processor family. A family's back-end adds its table of
-// operations here; families without one get no handle.
+// Which back-end serves which processor family. A family's back-end adds one row to
+// kBuiltInBackends; families without a row get no handle.
 #include <array>
 #include <atomic>
 
@@ -8,23 +8,40 @@
 
 namespace {
 
+struct BuiltInBackend {
+    int family;
+    const I2cBackendOps* ops;
+};
+
+// One row per family whose back-end is part of the library.
+constexpr std::array<BuiltInBackend, 0> kBuiltInBackends{};
+
 constexpr int kLowestFamily = CpuFamilyUnknown;
 constexpr int kHighestFamily = CpuFamilyImx7;
-
-// Filled at start with the built-in back-ends; tests may put their own in place.
-std::array<std::atomic<const I2cBackendOps*>, kHighestFamily - kLowestFamily + 1> backends{};
+using BackendSlots = std::array<std::atomic<const I2cBackendOps*>, kHighestFamily - kLowestFamily + 1>;
 
 bool inRange(int family) { return family >= kLowestFamily && family <= kHighestFamily; }
-std::atomic<const I2cBackendOps*>& slotOf(int family) {
-    return backends[static_cast<std::size_t>(family - kLowestFamily)];
+std::size_t slotIndex(int family) { return static_cast<std::size_t>(family - kLowestFamily); }
+
+// Tests may put a back-end of their own in place, so the slots are not constant.
+struct Backends {
+    BackendSlots slots{};
+    Backends() {
+        for (const BuiltInBackend& row : kBuiltInBackends) slots[slotIndex(row.family)].store(row.ops);
+    }
+};
+
+BackendSlots& backends() {
+    static Backends table;
+    return table.slots;
 }
 
 }  // namespace
 
 const I2cBackendOps* I2cBackendForFamily(int family) {
-    return inRange(family) ? slotOf(family).load(std::memory_order_relaxed) : nullptr;
+    return inRange(family) ? backends()[slotIndex(family)].load(std::memory_order_relaxed) : nullptr;
 }
 
 const I2cBackendOps* I2cReplaceBackend(int family, const I2cBackendOps* ops) {
-    return inRange(family) ? slotOf(family).exchange(ops, std::memory_order_relaxed) : nullptr;
+    return inRange(family) ? backends()[slotIndex(family)].exchange(ops, std::memory_order_relaxed) : nullptr;
 }
