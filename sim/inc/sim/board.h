@@ -11,10 +11,18 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "sim/profile.h"
 
 namespace sim {
+
+class Component;
+
+// Size of the platform's region of the hardware state.
+inline constexpr std::size_t kPlatformRegionBytes = 64 * 1024;
+// Name of the hardware state file in the state folder.
+inline constexpr const char* kHardwareStateFile = "hardware.state";
 
 class Board {
 public:
@@ -49,7 +57,22 @@ public:
     // while holding the board lock.
     virtual std::span<std::byte> PlatformRegion() = 0;
 
-    // The board's lock (re-entrant within a thread is not required; never sleep while holding it).
+    // Interrupts: a device raises its IRQ line and the board tells the sink the platform
+    // installed (called with the board lock held; the sink must not take it).
+    using InterruptSink = std::function<void(std::uint32_t irq)>;
+    virtual void SetInterruptSink(InterruptSink sink) = 0;
+    virtual void RaiseInterrupt(std::uint32_t irq) = 0;
+
+    // A component of the board by the name it was added under ("I2C1", ...), or null
+    // (sim/component.h).
+    virtual Component* Find(std::string_view name) const = 0;
+    template <typename T>
+    T* Find(std::string_view name) const {
+        return dynamic_cast<T*>(Find(name));
+    }
+
+    // The board's lock (re-entrant within a thread; never sleep while holding it). A process
+    // that dies holding it hands it to the next one, which goes on with the state as it is.
     class Lock {
     public:
         explicit Lock(Board& board) : board_(board) { board_.LockState(); }
