@@ -88,6 +88,8 @@ struct WriteCase {
     std::vector<BYTE> bus;  // register address bytes, then data
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class WriteRegisterOrder : public BusOperations, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteRegisterOrder, ReachesTheBackEnd) {
@@ -131,6 +133,8 @@ struct ReadCase {
     std::vector<BYTE> registerBytes;
     DWORD value;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadRegisterOrder : public BusOperations, public ::testing::WithParamInterface<ReadCase> {};
 

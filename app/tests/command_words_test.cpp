@@ -28,6 +28,8 @@ struct SplitCase {
     std::vector<std::string> words;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.words.size() << " words"; }
+
 class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLineSplit, GivesTheWords) { EXPECT_EQ(split(GetParam().commandLine), GetParam().words); }
@@ -92,6 +94,8 @@ struct NumberCase {
     std::string word;
     LONG value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " from " << c.word.size() << " characters"; }
 
 class NumberWord : public ::testing::TestWithParam<NumberCase> {};
 

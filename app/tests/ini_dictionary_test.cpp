@@ -55,6 +55,8 @@ struct ParseCase {
     const char* value;  // null: missing
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.key; }
+
 class IniParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(IniParse, FindsValue) {

@@ -92,6 +92,8 @@ struct TransferCase {
     bool reachesBackend;
 };
 
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+
 class I2cTransferChecks : public I2cFront, public ::testing::WithParamInterface<TransferCase> {};
 
 TEST_P(I2cTransferChecks, ResultMessageAndBackEnd) {
