@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "ce/files.h"
 #include "ini_dictionary.h"
@@ -48,21 +49,29 @@ std::optional<IniDictionary> parseFile(const char* settingsPath) {
 
 AppSettings LoadSettings(const char* settingsPath) {
     AppSettings settings;
-    std::optional<IniDictionary> dictionary = parseFile(settingsPath);
-    if (!dictionary) return settings;
-    for (const SettingKey& entry : kSettingKeys) {
-        std::optional<std::string> value = dictionary->Get(entry.key);
-        if (value) settings.*entry.field = decimalValue(*value);
+    try {
+        std::optional<IniDictionary> dictionary = parseFile(settingsPath);
+        if (!dictionary) return settings;
+        for (const SettingKey& entry : kSettingKeys) {
+            std::optional<std::string> value = dictionary->Get(entry.key);
+            if (value) settings.*entry.field = decimalValue(*value);
+        }
+    } catch (const std::bad_alloc&) {
+        return AppSettings{};  // no memory for the file's text: the defaults
     }
     return settings;
 }
 
 bool SaveSettings(const char* settingsPath, const AppSettings& settings) {
-    IniDictionary dictionary = parseFile(settingsPath).value_or(IniDictionary());
-    dictionary.Set(kSection, std::nullopt);
-    for (const SettingKey& entry : kSettingKeys) dictionary.SetInteger(entry.key, settings.*entry.field);
-    FilePtr file(CeOpenModuleFile(settingsPath, "w"));
-    if (!file) return false;
-    dictionary.Write(file.get());
-    return std::ferror(file.get()) == 0;
+    try {
+        IniDictionary dictionary = parseFile(settingsPath).value_or(IniDictionary());
+        dictionary.Set(kSection, std::nullopt);
+        for (const SettingKey& entry : kSettingKeys) dictionary.SetInteger(entry.key, settings.*entry.field);
+        FilePtr file(CeOpenModuleFile(settingsPath, "w"));
+        if (!file) return false;
+        dictionary.Write(file.get());
+        return std::ferror(file.get()) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;  // the file is only opened for writing once everything is in memory
+    }
 }

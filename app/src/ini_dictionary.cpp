@@ -1,5 +1,6 @@
 #include "ini_dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -165,25 +166,28 @@ IniDictionary IniDictionary::Parse(std::FILE* file) {
     return dictionary;
 }
 
+// Writing allocates nothing, so a file opened for writing is never left cut short for want
+// of memory.
 void IniDictionary::Write(std::FILE* file) const {
-    std::vector<const Slot*> sections;
-    for (const Slot& slot : slots_) {
-        if (slot.used && slot.key.find(':') == std::string::npos) sections.push_back(&slot);
-    }
-    if (sections.empty()) {
+    auto isSection = [](const Slot& slot) { return slot.used && slot.key.find(':') == std::string::npos; };
+    bool anySection = std::any_of(slots_.begin(), slots_.end(), isSection);
+    if (!anySection) {
         for (const Slot& slot : slots_) {
             if (slot.used) std::fprintf(file, "%s = %s\n", slot.key.c_str(), slot.value ? slot.value->c_str() : "");
         }
         return;
     }
     bool first = true;
-    for (const Slot* section : sections) {
-        std::fprintf(file, first ? "[%s]\n" : "\n[%s]\n", section->key.c_str());
+    for (const Slot& section : slots_) {
+        if (!isSection(section)) continue;
+        std::fprintf(file, first ? "[%s]\n" : "\n[%s]\n", section.key.c_str());
         first = false;
-        std::string prefix = section->key + ":";
+        const std::string& name = section.key;
         for (const Slot& slot : slots_) {
-            if (!slot.used || slot.key.compare(0, prefix.size(), prefix) != 0) continue;
-            std::fprintf(file, "%s=%s\n", slot.key.c_str() + prefix.size(), slot.value ? slot.value->c_str() : "");
+            bool inSection = slot.used && slot.key.size() > name.size() && slot.key[name.size()] == ':' &&
+                             slot.key.compare(0, name.size(), name) == 0;
+            if (!inSection) continue;
+            std::fprintf(file, "%s=%s\n", slot.key.c_str() + name.size() + 1, slot.value ? slot.value->c_str() : "");
         }
     }
     std::fputs("\n", file);
