@@ -8,7 +8,6 @@ enum LogLevel : int { LogInfo = 0, LogWarning = 1, LogError = 2 };
 // Emits "<library> <level word>: <source>, <line>: <message>\r\n". The message is formatted
 // with the narrow printf rules (%S takes UTF-16 text) and cut at 511 characters. An Error line
 // is followed by a debug break, which stops only an attached debugger.
-void LibLog(int level, const char* libraryName, const char* sourceName, int line, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+void LibLog(int level, const char* libraryName, const char* sourceName, int line, const char* format, ...);
 // Emits the formatted text alone.
-void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugPrint(const char* format, ...);

@@ -31,6 +31,8 @@ public:
     // True when some line contains the text.
     bool Contains(const std::string& text) const;
 
+    void Append(const std::string& text);  // called by the debug output
+
 private:
     struct Impl;
     Impl* impl_;

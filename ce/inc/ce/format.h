@@ -12,7 +12,6 @@
 #include "ce/types.h"
 
 std::size_t FormatTextV(char* dst, std::size_t dstBytes, const char* format, std::va_list args);
-std::size_t FormatText(char* dst, std::size_t dstBytes, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+std::size_t FormatText(char* dst, std::size_t dstBytes, const char* format, ...);
 std::size_t FormatWideV(WCHAR* dst, std::size_t dstUnits, const WCHAR* format, std::va_list args);
 std::size_t FormatWide(WCHAR* dst, std::size_t dstUnits, const WCHAR* format, ...);

@@ -1,0 +1,220 @@
+// Mutexes. A named mutex is system-wide: its lock file in the runtime folder carries two
+// open-file-description locks, which the kernel drops when a process dies:
+//   byte 0: ownership (exclusive while some thread of some process owns the mutex);
+//   byte 1: presence (shared by every process holding a handle; exclusive for a moment by a
+//           creator that finds nobody else, which is how "already exists" is told).
+// Byte 0 of the file's contents records 1 while owned, so a new owner that finds 1 knows the
+// previous owner died holding it (abandoned).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ce/errors.h"
+#include "ce/kernel_object.h"
+#include "ce/module_state.h"
+#include "ce/sync.h"
+#include "ce/text.h"
+#include "wait_deadline.h"
+
+namespace {
+
+constexpr off_t kOwnershipByte = 0;
+constexpr off_t kPresenceByte = 1;
+
+bool ofdLock(int fd, off_t byte, short type, bool wait) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+std::string lockFileName(const std::u16string& name) {
+    std::string utf8 = Utf16ToUtf8(name);
+    std::string encoded = "mutex-";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char c : utf8) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-' || c == '.';
+        if (plain) {
+            encoded.push_back(static_cast<char>(c));
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[c >> 4]);
+            encoded.push_back(kHex[c & 15]);
+        }
+    }
+    if (encoded.size() > 200) {
+        // Long names keep a readable start and a hash of the whole.
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : utf8) hash = (hash ^ c) * 1099511628211ull;
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+        encoded = encoded.substr(0, 150) + tail;
+    }
+    return encoded;
+}
+
+class MutexObject : public CeKernelObject {
+public:
+    MutexObject() = default;
+    ~MutexObject() override {
+        if (fd_ >= 0) ::close(fd_);  // drops both locks of this process
+    }
+
+    // Opens the named lock file; sets existed when another handle anywhere had the name.
+    bool OpenNamed(const std::u16string& name, bool& existed) {
+        const std::string& dir = CeRuntimeDir();
+        if (dir.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        std::string path = dir + "/" + lockFileName(name);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        if (ofdLock(fd_, kPresenceByte, F_WRLCK, false)) {
+            existed = false;
+            // Nobody else holds the name: whatever an earlier life of the file recorded is gone.
+            char zero = 0;
+            if (::pwrite(fd_, &zero, 1, kOwnershipByte) != 1) {
+                SetLastError(ERROR_WRITE_FAULT);
+                return false;
+            }
+            ofdLock(fd_, kPresenceByte, F_RDLCK, false);  // downgrade: others may join now
+        } else {
+            existed = true;
+            if (!ofdLock(fd_, kPresenceByte, F_RDLCK, true)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    DWORD Wait(DWORD timeoutMs) override {
+        WaitDeadline deadline(timeoutMs);
+        DWORD self = GetCurrentThreadId();
+        std::unique_lock lock(mutex_);
+        if (owner_ == self) {
+            ++recursion_;
+            return WAIT_OBJECT_0;
+        }
+        auto free = [&] { return owner_ == 0; };
+        if (deadline.infinite) cv_.wait(lock, free);
+        else if (!cv_.wait_until(lock, deadline.at, free)) return WAIT_TIMEOUT;
+        owner_ = self;  // keeps the other threads of this process out while the file lock is taken
+        bool abandoned = false;
+        if (fd_ >= 0) {
+            lock.unlock();
+            bool acquired = acquireFileLock(deadline, abandoned);
+            lock.lock();
+            if (!acquired) {
+                owner_ = 0;
+                cv_.notify_one();
+                return WAIT_TIMEOUT;
+            }
+        }
+        recursion_ = 1;
+        return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+    }
+
+    bool Release() {
+        std::lock_guard lock(mutex_);
+        if (owner_ != GetCurrentThreadId()) {
+            SetLastError(ERROR_NOT_OWNER);
+            return false;
+        }
+        if (--recursion_ > 0) return true;
+        if (fd_ >= 0) {
+            char zero = 0;
+            if (::pwrite(fd_, &zero, 1, kOwnershipByte) != 1) {
+                SetLastError(ERROR_WRITE_FAULT);
+            }
+            ofdLock(fd_, kOwnershipByte, F_UNLCK, false);
+        }
+        owner_ = 0;
+        cv_.notify_one();
+        return true;
+    }
+
+private:
+    // Polls the ownership lock until the deadline: F_OFD_SETLKW cannot time out.
+    bool acquireFileLock(const WaitDeadline& deadline, bool& abandoned) {
+        auto pause = std::chrono::microseconds(50);
+        for (;;) {
+            if (ofdLock(fd_, kOwnershipByte, F_WRLCK, false)) break;
+            if (deadline.expired()) return false;
+            std::this_thread::sleep_for(pause);
+            if (pause < std::chrono::milliseconds(2)) pause *= 2;
+        }
+        char state = 0;
+        abandoned = ::pread(fd_, &state, 1, kOwnershipByte) == 1 && state == 1;
+        char one = 1;
+        if (::pwrite(fd_, &one, 1, kOwnershipByte) != 1) SetLastError(ERROR_WRITE_FAULT);
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    DWORD owner_ = 0;
+    unsigned recursion_ = 0;
+    int fd_ = -1;
+};
+
+// Named mutexes this process has a handle to: one object per name, shared by its handles.
+std::mutex namesMutex;
+std::map<std::u16string, std::weak_ptr<MutexObject>>& openNames() {
+    static auto* names = new std::map<std::u16string, std::weak_ptr<MutexObject>>;
+    return *names;
+}
+
+}  // namespace
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, const WCHAR* name) {
+    std::shared_ptr<MutexObject> object;
+    bool existed = false;
+    if (name && *name) {
+        if (WcsLen(name) > MAX_PATH) {
+            SetLastError(ERROR_INVALID_NAME);
+            return nullptr;
+        }
+        std::u16string key(name);
+        std::lock_guard lock(namesMutex);
+        object = openNames()[key].lock();
+        if (object) {
+            existed = true;
+        } else {
+            object = std::make_shared<MutexObject>();
+            if (!object->OpenNamed(key, existed)) return nullptr;
+            openNames()[key] = object;
+        }
+    } else {
+        object = std::make_shared<MutexObject>();
+    }
+    if (initialOwner && !existed) object->Wait(INFINITE);
+    HANDLE handle = CeHandleInsert(object);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+    auto object = CeHandleLookupAs<MutexObject>(mutex);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return object->Release() ? TRUE : FALSE;
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "ce/format.h"
+#include "ce/text.h"
+
+namespace {
+
+std::string narrow(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    FormatTextV(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::u16string wide(const WCHAR* format, ...) {
+    WCHAR buffer[256];
+    va_list args;
+    va_start(args, format);
+    FormatWideV(buffer, 256, format, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace
+
+TEST(Format, NumbersFlagsWidthPrecision) {
+    struct Case {
+        std::string got, expected;
+    };
+    const Case cases[] = {
+        {narrow("%d", -42), "-42"},
+        {narrow("%i|%u", INT_MIN, 4294967295u), "-2147483648|4294967295"},
+        {narrow("%5d|%-5d|%05d", 42, 42, 42), "   42|42   |00042"},
+        {narrow("%+d|% d|%+d", 7, 7, -7), "+7| 7|-7"},
+        {narrow("%x|%X|%#x|%#X|%#x", 0xabcu, 0xabcu, 255u, 255u, 0u), "abc|ABC|0xff|0XFF|0"},
+        {narrow("0x%08x", 0x1234u), "0x00001234"},
+        {narrow("0x%02x", 0x5u), "0x05"},
+        {narrow("0x%.2x|0x%.4x|0x%.6x|0x%.8x", 0x12u, 0x12u, 0x12u, 0x12u), "0x12|0x0012|0x000012|0x00000012"},
+        {narrow("%o|%#o|%#o", 8u, 8u, 0u), "10|010|0"},
+        {narrow("%.0d|%.3d", 0, 5), "|005"},
+        {narrow("%*d|%-*d|%.*d", 4, 1, 3, 2, 3, 3), "   1|2  |003"},
+        {narrow("%ld|%lld|%zu|%hhx|%hd", -5L, 1LL << 40, std::size_t{9}, 0x1ffu, 70000), "-5|1099511627776|9|ff|4464"},
+        {narrow("%c%c", 'O', 'K'), "OK"},
+        {narrow("100%%"), "100%"},
+        {narrow("%q"), "%q"},
+        {narrow("%p", reinterpret_cast<void*>(0x1f)), sizeof(void*) == 8 ? "000000000000001F" : "0000001F"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(Format, StringConversionsSwapBetweenNarrowAndWideFormats) {
+    // Narrow format: %s narrow, %S UTF-16.
+    EXPECT_EQ(narrow("%s and %S", "narrow", u"wide"), "narrow and wide");
+    // UTF-16 format: %s UTF-16, %S narrow.
+    EXPECT_EQ(wide(u"%s and %S", u"wide", "narrow"), u"wide and narrow");
+    // Explicit sizes mean the same in both.
+    EXPECT_EQ(narrow("%hs|%ls|%ws", "a", u"b", u"c"), "a|b|c");
+    EXPECT_EQ(wide(u"%hs|%ls|%ws", "a", u"b", u"c"), u"a|b|c");
+    // Characters follow the same rule.
+    EXPECT_EQ(narrow("%c%C", 'a', u'\u00e9'), "a\xC3\xA9");
+    EXPECT_EQ(wide(u"%c%C", u'\u00e9', 'a'), u"\u00e9a");
+    // Non-ASCII text crosses the conversion intact.
+    EXPECT_EQ(narrow("%S", u"Gr\u00fc\u00dfe"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(wide(u"%S", "Gr\xC3\xBC\xC3\x9F" "e"), u"Gr\u00fc\u00dfe");
+    EXPECT_EQ(narrow("[%6s|%-6s|%.3s]", "abc", "abc", "abcdef"), "[   abc|abc   |abc]");
+    EXPECT_EQ(narrow("%s|%S", static_cast<char*>(nullptr), static_cast<WCHAR*>(nullptr)), "(null)|(null)");
+    EXPECT_EQ(wide(u"%S %S: %S, %d: %S\r\n", "I2C", "Error", "LibCmnFn", 186, "Port not Opened"),
+              u"I2C Error: LibCmnFn, 186: Port not Opened\r\n");
+}
+
+TEST(Format, TruncatesSafelyAtEveryBufferSize) {
+    const std::string full = "value 0x00001234 and \xC3\xBC-text";  // contains a 2-byte character
+    for (std::size_t size = 0; size <= full.size() + 2; ++size) {
+        std::vector<char> buffer(size + 8, '#');
+        std::size_t n = FormatText(buffer.data(), size, "value 0x%08x and %S-text", 0x1234u, u"\u00fc");
+        for (std::size_t i = size; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << "overrun at size " << size;
+        if (size == 0) {
+            EXPECT_EQ(n, 0u);
+            continue;
+        }
+        ASSERT_LT(n, size);
+        EXPECT_EQ(buffer[n], '\0');
+        std::string got(buffer.data(), n);
+        EXPECT_EQ(got, full.substr(0, n)) << "size " << size;
+        // The two-byte character is either whole or absent.
+        EXPECT_NE(n, full.find('\xC3') + 1) << "character split at size " << size;
+    }
+    for (std::size_t size = 0; size <= 12; ++size) {
+        std::vector<WCHAR> buffer(size + 4, u'#');
+        std::size_t n = FormatWide(buffer.data(), size, u"%s=%d", u"speed", 400000);
+        for (std::size_t i = size; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], u'#');
+        if (size) {
+            EXPECT_EQ(std::u16string(buffer.data()), std::u16string(u"speed=400000").substr(0, n));
+        }
+    }
+}
+
+TEST(Format, NullFormatAndBuffer) {
+    char buffer[4] = "xyz";
+    EXPECT_EQ(FormatText(buffer, sizeof buffer, nullptr), 0u);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(FormatText(nullptr, 10, "abc"), 0u);
+}
