@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/debug.h"
 #include "ce/registry.h"
 #include "ce/text.h"
 #include "fake_pins.h"
@@ -106,6 +107,20 @@ TEST_F(ConfigStore, NothingIsStoredWhenNotAskedOrNotApplied) {
     EXPECT_TRUE(GpioCommonLoadFromRegistry(unkeyed));
     GpioCommonDeinit(unkeyed);
     EXPECT_FALSE(GpioCommonSetConfig(nullptr, 0x100001, 0, u"lvl=1", FALSE));
+}
+
+TEST_F(ConfigStore, AKeyThatCannotBeCreatedFailsTheStoreAndTheLoad) {
+    // An empty name inside the path is refused by the registry (invalid parameter, 87).
+    GpioHandle handle = GpioCommonInit(fake::Family, u"SOFTWARE\\\\Velmora");
+    ASSERT_NE(handle, nullptr);
+    DebugCapture debug;
+    EXPECT_FALSE(GpioCommonSetConfig(handle, 0x100001, 0, u"lvl=1", FALSE));
+    EXPECT_EQ(fake::pins[1].lvl, 1);  // applied all the same
+    EXPECT_EQ(debug.Lines(), std::vector<std::string>{"Error RegCreateKeyEx =87 \r\n"});
+    debug.Clear();
+    EXPECT_FALSE(GpioCommonLoadFromRegistry(handle));
+    EXPECT_TRUE(debug.Lines().empty());
+    GpioCommonDeinit(handle);
 }
 
 TEST_F(ConfigStore, AnInvalidPinGetsTheFamilyResult) {
