@@ -10,7 +10,6 @@
 #include <sstream>
 #include <utility>
 
-#include "presets.h"
 #include "sim/profile.h"
 
 namespace sim {

@@ -36,6 +36,17 @@ TEST_F(BoardToolTest, PresetsListsEveryBuiltInBoardDefaultFirst) {
     const ToolRun run = BoardTool("presets");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "imx7\nimx6\nimx6-ombrel\nvybrid\nvybrid-500000\ntegra2\ntegra3\ntegra3-ombrel\npxa\n");
+
+    // A preset's text is a profile file to start from.
+    const ToolRun text = BoardTool("presets --toml vybrid-500000");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    const std::string path = state_.path() + "/my-board.toml";
+    std::ofstream(path) << text.output;
+    const ToolRun show = BoardTool("show", path);
+    EXPECT_EQ(show.exitCode, 0) << show.output;
+    EXPECT_NE(show.output.find("board         my-board (" + path + ")"), std::string::npos) << show.output;
+    EXPECT_NE(show.output.find("SoC           0x500000\n"), std::string::npos) << show.output;
+    EXPECT_EQ(BoardTool("presets --toml imx5").exitCode, 2);
 }
 
 TEST_F(BoardToolTest, ShowSummarisesEachPresetAsTheSystemWillIdentifyIt) {
