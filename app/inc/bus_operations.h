@@ -12,6 +12,10 @@ BOOL WriteRegister(WORD registerAddress, DWORD value);
 BOOL WriteString(WORD registerAddress, const BYTE* bytes, DWORD length);
 // Reads the data-width bytes of the register into *value, which is written in every case.
 BOOL ReadRegister(DWORD registerAddress, DWORD* value);
+// Reads up to length bytes from the register into bytes, in the order they arrive (the
+// dialog's string reads). The bytes received, or -1 when the bus could not be configured or
+// the read failed.
+LONG ReadString(DWORD registerAddress, BYTE* bytes, DWORD length);
 
 // Where a scan reports to: the console, or the dialog's controls.
 class ScanListener {

@@ -105,6 +105,15 @@ BOOL ReadRegister(DWORD registerAddress, DWORD* value) {
     return received != kFailedTransfer;
 }
 
+LONG ReadString(DWORD registerAddress, BYTE* bytes, DWORD length) {
+    if (!ConfigureTransfer()) return kFailedTransfer;
+    set(I2cParamSlaveAddr, g_app.slaveAddress);
+    setRegisterAddress(registerAddress);
+    LONG received = I2cRead(g_app.handle, bytes, length);
+    I2cClose(g_app.handle);
+    return received;
+}
+
 void ScanBus(ScanListener& listener) {
     g_app.scanAbort.store(0, std::memory_order_relaxed);
     listener.ScanStarted();

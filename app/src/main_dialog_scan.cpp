@@ -1,0 +1,105 @@
+#include "main_dialog_scan.h"
+
+#include <array>
+#include <atomic>
+
+#include "app_state.h"
+#include "bus_operations.h"
+#include "ce/format.h"
+#include "ce/sync.h"
+#include "ce/ui.h"
+#include "dialog_numbers.h"
+#include "main_dialog.h"
+
+namespace {
+
+// Set by the dialog thread when it starts a scan, cleared by the scan once the bus is closed.
+std::atomic<bool> scanRunning{false};
+// An abort asked for before the scan thread got going, which clears the abort flag first.
+std::atomic<bool> abortRequested{false};
+
+constexpr std::array<int, 3> kIdleOnlyControls{IdcInstance, IdcRead, IdcWrite};
+
+void enableIdleOnlyControls(HWND dialog, BOOL enable) {
+    for (int id : kIdleOnlyControls) EnableWindow(GetDlgItem(dialog, id), enable);
+}
+
+// The scan thread's view of the dialog: the address list, the count text and the Scan
+// button, then the controls it disabled.
+class DialogScanListener : public ScanListener {
+public:
+    explicit DialogScanListener(HWND dialog) : dialog_(dialog) {}
+
+    void ScanStarted() override {
+        // Pairs with the fence in requestAbort: either this sees the request, or the request's
+        // flag lands after the scan cleared it.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (abortRequested.load(std::memory_order_relaxed)) g_app.scanAbort.store(1, std::memory_order_relaxed);
+        SetDlgItemTextW(dialog_, IdcScan, u"Abort");
+        SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_RESETCONTENT, 0, 0);
+    }
+    void SlaveFound(DWORD address) override {
+        WCHAR text[kDialogTextUnits];
+        FormatWide(text, kDialogTextUnits, u"0x%02x", static_cast<unsigned>(address));
+        SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+    void ScanCompleted(int found) override {
+        WCHAR text[kDialogTextUnits];
+        FormatWide(text, kDialogTextUnits, u"%d Devices", found);
+        SetDlgItemTextW(dialog_, IdcDeviceCount, text);
+        if (found != 0) SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_SETCURSEL, 0, 0);
+    }
+    void ScanEnded() override {
+        scanRunning.store(false, std::memory_order_release);
+        enableIdleOnlyControls(dialog_, TRUE);
+        SetDlgItemTextW(dialog_, IdcScan, u"Scan");
+    }
+
+private:
+    HWND dialog_;
+};
+
+DWORD scanThreadMain(LPVOID dialog) {
+    DialogScanListener listener(static_cast<HWND>(dialog));
+    ScanBus(listener);
+    return 0;
+}
+
+void requestAbort() {
+    abortRequested.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    g_app.scanAbort.store(1, std::memory_order_relaxed);
+}
+
+// The thread of a scan that has ended (or is told to end) finishes its last dialog calls.
+void joinScanThread() {
+    if (!g_app.scanThread) return;
+    CeWaitServingDialogs(g_app.scanThread, INFINITE);
+    CloseHandle(g_app.scanThread);
+    g_app.scanThread = nullptr;
+}
+
+}  // namespace
+
+bool ScanRunning() { return scanRunning.load(std::memory_order_acquire); }
+
+void StartOrAbortScan(HWND dialog) {
+    if (ScanRunning()) {
+        requestAbort();
+        return;
+    }
+    joinScanThread();
+    abortRequested.store(false, std::memory_order_relaxed);
+    scanRunning.store(true, std::memory_order_relaxed);
+    enableIdleOnlyControls(dialog, FALSE);
+    g_app.scanThread = CreateThread(nullptr, 0, &scanThreadMain, dialog, 0, nullptr);
+    if (!g_app.scanThread) {
+        scanRunning.store(false, std::memory_order_relaxed);
+        enableIdleOnlyControls(dialog, TRUE);
+    }
+}
+
+void StopScan() {
+    if (ScanRunning()) requestAbort();
+    joinScanThread();
+}

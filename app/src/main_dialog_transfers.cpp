@@ -1,0 +1,76 @@
+#include "main_dialog_transfers.h"
+
+#include <array>
+
+#include "app_state.h"
+#include "bus_operations.h"
+#include "ce/format.h"
+#include "ce/text.h"
+#include "ce/ui.h"
+#include "dialog_numbers.h"
+#include "main_dialog.h"
+#include "main_dialog_scan.h"
+
+namespace {
+
+constexpr LONG kValueBytes = 4;
+constexpr std::array<const WCHAR*, kValueBytes> kValueFormats{u"0x%.2x", u"0x%.4x", u"0x%.6x", u"0x%.8x"};
+
+// Widths above the four bytes of a value move byte strings instead.
+bool movesString(LONG dataWidth) { return dataWidth > kValueBytes; }
+
+void showFailure(HWND dialog) { SetDlgItemTextW(dialog, IdcData, u"FAIL"); }
+
+void readString(HWND dialog, DWORD registerAddress, DWORD count) {
+    if (count < 1 || count > kMaxEscapedBytes) return;
+    std::array<BYTE, kMaxEscapedBytes> bytes{};
+    LONG received = ReadString(registerAddress, bytes.data(), count);
+    if (received <= 0) {
+        showFailure(dialog);
+        return;
+    }
+    std::array<WCHAR, kDialogTextUnits> text{};
+    EscapeBytes(std::span<const BYTE>(bytes.data(), static_cast<std::size_t>(received)), text);
+    SetDlgItemTextW(dialog, IdcData, text.data());
+}
+
+}  // namespace
+
+void ReadFromDialog(HWND dialog) {
+    if (ScanRunning()) return;
+    g_app.slaveAddress = ParseNumber(dialog, IdcSlaveAddress);
+    const DWORD registerAddress = ParseNumber(dialog, IdcRegister);
+    const LONG width = g_app.settings.dataWidth;
+    if (movesString(width)) {
+        readString(dialog, registerAddress,
+                   width == kStringDataWidth ? ParseNumber(dialog, IdcDataCustomCount) : static_cast<DWORD>(width));
+        return;
+    }
+    DWORD value = 0;
+    if (!ReadRegister(registerAddress, &value)) {
+        showFailure(dialog);
+        return;
+    }
+    if (width < 1) return;
+    WCHAR text[kDialogTextUnits];
+    FormatWide(text, kDialogTextUnits, kValueFormats[static_cast<std::size_t>(width - 1)], value);
+    SetDlgItemTextW(dialog, IdcData, text);
+}
+
+void WriteFromDialog(HWND dialog) {
+    if (ScanRunning()) return;
+    g_app.slaveAddress = ParseNumber(dialog, IdcSlaveAddress);
+    const WORD registerAddress = LOWORD(ParseNumber(dialog, IdcRegister));
+    BOOL written = FALSE;
+    if (movesString(g_app.settings.dataWidth)) {
+        WCHAR text[kDialogTextUnits] = {};
+        GetDlgItemTextW(dialog, IdcData, text, kDialogTextUnits);
+        char bytes[kDialogTextUnits] = {};
+        NarrowLowBytes(text, bytes, sizeof bytes);
+        const int count = Unescape(bytes);
+        written = WriteString(registerAddress, reinterpret_cast<const BYTE*>(bytes), static_cast<DWORD>(count));
+    } else {
+        written = WriteRegister(registerAddress, ParseNumber(dialog, IdcData));
+    }
+    if (!written) showFailure(dialog);
+}
