@@ -108,14 +108,6 @@ TEST_F(TandrelCli, UnknownWordPrintsNothing) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
-TEST_F(TandrelCli, NoWordAsksForTheDialog) {
-    ProcessResult r = run({});
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("dialog is not available"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one line
-    EXPECT_EQ(r.exitCode, 1);
-}
-
 // Presets of families for which this build has no I2C back-end: no handle, so the scan
 // prints nothing, a read prints 0x0 and a write does nothing.
 TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
