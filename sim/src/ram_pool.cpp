@@ -7,7 +7,8 @@ namespace sim {
 std::optional<std::uint64_t> RamAllocate(RamAllocationTable& table, std::uint64_t ramBase, std::uint64_t ramSize,
                                          std::uint64_t size, std::uint64_t alignment) {
     if (size == 0 || size > ramSize || table.count >= RamAllocationTable::kCapacity) return std::nullopt;
-    if (alignment == 0 || (alignment & (alignment - 1)) != 0) return std::nullopt;
+    if (alignment == 0) alignment = kRamPageBytes;
+    if ((alignment & (alignment - 1)) != 0) return std::nullopt;
     alignment = std::max(alignment, kRamPageBytes);
     size = (size + kRamPageBytes - 1) / kRamPageBytes * kRamPageBytes;
     const auto alignUp = [&](std::uint64_t offset) {

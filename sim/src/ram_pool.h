@@ -23,7 +23,7 @@ static_assert(std::is_standard_layout_v<RamAllocationTable> && std::is_trivially
 inline constexpr std::uint64_t kRamPageBytes = 4096;
 
 // First fit of `size` bytes (rounded up to whole pages) at an offset whose physical address
-// (ramBase + offset) is a multiple of `alignment` (a power of two; below a page counts as a
+// (ramBase + offset) is a multiple of `alignment` (a power of two, or 0; below a page counts as a
 // page). Returns the offset, or nothing when no gap is big enough or the table is full.
 std::optional<std::uint64_t> RamAllocate(RamAllocationTable& table, std::uint64_t ramBase, std::uint64_t ramSize,
                                          std::uint64_t size, std::uint64_t alignment);

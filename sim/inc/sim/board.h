@@ -48,7 +48,8 @@ public:
     using UnmappedAccessSink = std::function<void(std::uint64_t physical, unsigned widthBits, bool write)>;
     virtual void SetUnmappedAccessSink(UnmappedAccessSink sink) = 0;
 
-    // Physically contiguous simulated RAM; 0 when none is left.
+    // Physically contiguous simulated RAM, whole pages, at a multiple of `alignment` (a power of
+    // two; 0 or less than a page means a page); 0 when none is left.
     virtual std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) = 0;
     virtual bool FreeRam(std::uint64_t physical) = 0;
     // Where simulated RAM lives, for a platform that maps it into a process as real memory
@@ -60,7 +61,8 @@ public:
 
     // Board-wide objects of the platform that outlive a process (system interrupt ids, active
     // bus drivers) live in this zero-initialised region of the hardware state. Touch it only
-    // while holding the board lock.
+    // while holding the board lock, and ask for it again after taking the lock: a power cycle
+    // moves it.
     virtual std::span<std::byte> PlatformRegion() = 0;
 
     // Interrupts: a device raises its IRQ line and the board tells the sink the platform
