@@ -48,9 +48,16 @@ public:
     using UnmappedAccessSink = std::function<void(std::uint64_t physical, unsigned widthBits, bool write)>;
     virtual void SetUnmappedAccessSink(UnmappedAccessSink sink) = 0;
 
-    // Physically contiguous simulated RAM; 0 when none is left.
+    // Physically contiguous simulated RAM, whole pages, at a multiple of `alignment` (a power of
+    // two; 0 or less than a page means a page); 0 when none is left.
     virtual std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) = 0;
     virtual bool FreeRam(std::uint64_t physical) = 0;
+    // Where simulated RAM lives, for a platform that maps it into a process as real memory
+    // (MAP_SHARED, so every process sees the same bytes): the hardware state file and the offset
+    // of `physical` in it. False unless [physical, physical + size) is wholly RAM. A power cycle
+    // replaces the file; a mapping made before keeps the old contents.
+    virtual bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file,
+                            std::uint64_t& fileOffset) const = 0;
 
     // Board-wide objects of the platform that outlive a process (system interrupt ids, active
     // bus drivers) live in this zero-initialised region of the hardware state. Touch it only
