@@ -21,6 +21,8 @@ constexpr const char* kFaultUsage =
     "arbitration TRANSFERS | stuck scl|sda | clear)";
 constexpr const char* kEepromUsage = "Usage: tandrel-board eeprom CONTROLLER ADDRESS dump";
 constexpr const char* kSensorUsage = "Usage: tandrel-board sensor CONTROLLER ADDRESS TEMPERATURE";
+constexpr const char* kTraceUsage = "Usage: tandrel-board trace [--follow] [--vcd FILE] [CONTROLLER]";
+constexpr const char* kDevicesUsage = "Usage: tandrel-board devices [CONTROLLER]";
 
 // A whole word as a number in C notation (0x50, 80); false for anything else or out of range.
 bool ParseNumber(const std::string& word, unsigned long max, unsigned long& value) {
@@ -75,8 +77,7 @@ volatile std::sig_atomic_t gStop = 0;
 
 void RunTrace(Context& context, const std::string& controller, bool follow, const std::string& vcdPath) {
     if (follow && !vcdPath.empty()) {
-        context.Fail("--follow and --vcd do not go together\nUsage: tandrel-board trace [--follow] [--vcd FILE] [CONTROLLER]",
-                     kExitUsage);
+        context.Fail(std::string("--follow and --vcd do not go together\n") + kTraceUsage, kExitUsage);
         return;
     }
     auto board = context.OpenBoard();
@@ -87,7 +88,7 @@ void RunTrace(Context& context, const std::string& controller, bool follow, cons
     if (!controller.empty()) {
         const sim::I2cBus* bus = sim::FindI2cBus(*board, controller);
         if (bus == nullptr) {
-            context.Fail("no I2C controller " + controller + " on this board", kExitUsage);
+            context.Fail("no I2C controller " + controller + " on this board\n" + kTraceUsage, kExitUsage);
             return;
         }
         only = static_cast<int>(bus->config().index);
@@ -185,7 +186,7 @@ void RunDevices(Context& context, const std::string& controller) {
         if ((s.sdaLowDrivers & sim::kI2cDriverStuck) != 0) std::printf("  fault: SDA stuck low\n");
         for (std::size_t i = 0; i < config.devices.size(); ++i) PrintDevice(config.devices[i], bus->SlotLocked(i));
     }
-    if (!found) context.Fail("no I2C controller " + controller + " on this board", kExitUsage);
+    if (!found) context.Fail("no I2C controller " + controller + " on this board\n" + kDevicesUsage, kExitUsage);
 }
 
 // ---- eeprom ----
