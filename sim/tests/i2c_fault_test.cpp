@@ -121,7 +121,7 @@ TEST(I2cFaults, RefusedFaultsChangeNothing) {
     std::string error;
     for (const I2cFaultConfig& bad : {Fault(I2cFaultKind::NackAfterBytes, 1, 0x21), Fault(I2cFaultKind::NackAfterBytes, 1),
                                       Fault(I2cFaultKind::HoldSdaUntilClocks, 0), Fault(I2cFaultKind::ArbitrationLoss, 0),
-                                      Fault(I2cFaultKind::ArbitrationLoss, 1'000'001)}) {
+                                      Fault(I2cFaultKind::ArbitrationLoss, 65'536)}) {
         error.clear();
         EXPECT_FALSE(t.bus->SetFault(bad, error));
         EXPECT_FALSE(error.empty());

@@ -61,7 +61,7 @@ TEST_F(I2cToolTest, BadArgumentsAreRefusedWithUsageAndChangeNothing) {
     const char* refused[] = {
         "fault",                            "fault I2C1",
         "fault I2C9 arbitration 1",         "fault I2C1 arbitration 0",
-        "fault I2C1 arbitration 1000001",   "fault I2C1 arbitration x",
+        "fault I2C1 arbitration 65536",   "fault I2C1 arbitration x",
         "fault I2C1 hold-sda 0",            "fault I2C1 hold-sda -3",
         "fault I2C1 hold-sda 9 0x51",       "fault I2C1 nack 0x50",
         "fault I2C1 nack 0x99 1",           "fault I2C1 stuck scx",

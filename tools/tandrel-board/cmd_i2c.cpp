@@ -233,7 +233,7 @@ void RunFault(Context& context, const std::vector<std::string>& words) {
         fault.kind = sim::I2cFaultKind::HoldSdaUntilClocks;
         if (n < 3 || n > 4) return usage("hold-sda takes CLOCKS or forever, and an optional ADDRESS");
         if (words[2] == "forever") fault.forever = true;
-        else if (ParseNumber(words[2], sim::kI2cFaultMaxCount, value) && value >= 1) fault.count = static_cast<std::uint32_t>(value);
+        else if (ParseNumber(words[2], sim::kI2cFaultMaxClocks, value) && value >= 1) fault.count = static_cast<std::uint32_t>(value);
         else return usage("clocks must be 1 to 1000000 or forever: " + words[2]);
         if (n == 4) {
             if (!ParseNumber(words[3], 0x3FF, address)) return usage("not an I2C address: " + words[3]);
@@ -243,14 +243,14 @@ void RunFault(Context& context, const std::vector<std::string>& words) {
         fault.kind = sim::I2cFaultKind::NackAfterBytes;
         if (n != 4) return usage("nack takes ADDRESS and BYTES");
         if (!ParseNumber(words[2], 0x3FF, address)) return usage("not an I2C address: " + words[2]);
-        if (!ParseNumber(words[3], sim::kI2cFaultMaxCount, value)) return usage("bytes must be 0 to 1000000: " + words[3]);
+        if (!ParseNumber(words[3], sim::kI2cFaultMaxBytes, value)) return usage("bytes must be 0 to 65535: " + words[3]);
         fault.address = static_cast<std::uint16_t>(address);
         fault.count = static_cast<std::uint32_t>(value);
     } else if (kind == "arbitration") {
         fault.kind = sim::I2cFaultKind::ArbitrationLoss;
         if (n != 3) return usage("arbitration takes TRANSFERS");
-        if (!ParseNumber(words[2], sim::kI2cFaultMaxCount, value) || value == 0)
-            return usage("transfers must be 1 to 1000000: " + words[2]);
+        if (!ParseNumber(words[2], sim::kI2cFaultMaxTransfers, value) || value == 0)
+            return usage("transfers must be 1 to 65535: " + words[2]);
         fault.count = static_cast<std::uint32_t>(value);
     } else if (kind == "stuck") {
         fault.kind = sim::I2cFaultKind::LineStuckLow;

@@ -12,10 +12,13 @@
 
 namespace sim {
 
-inline constexpr std::uint32_t kI2cFaultMaxCount = 1'000'000;
+inline constexpr std::uint32_t kI2cFaultMaxClocks = 1'000'000;
+inline constexpr std::uint32_t kI2cFaultMaxBytes = 65'535;
+inline constexpr std::uint32_t kI2cFaultMaxTransfers = 65'535;
 
-// Empty when the fault's values are in range, else what is wrong: clocks 1..1000000 (or
-// forever), bytes 0..1000000 with a device address, transfers 1..1000000.
+// Empty when the fault's values are in range (as the profile reader takes them), else what
+// is wrong: clocks 1..1000000 or forever, bytes 0..65535 with a device address, transfers
+// 1..65535.
 std::string CheckI2cFault(const I2cFaultConfig& fault);
 
 // Shared state of a slave's acknowledge fault.
