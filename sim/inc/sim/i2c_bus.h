@@ -151,6 +151,7 @@ private:
     int FindTenBitSlave(std::uint16_t address) const;
     bool AnyTenBitSlave(std::uint8_t high) const;
     bool OwnedByOther() const;
+    bool InDataPhase() const;
     void EndTransfer(std::uint64_t nowNs);
     void ReleaseController();
     void SclFell();
