@@ -25,6 +25,7 @@
 //     sim::I2cBus* bus = sim::FindI2cBus(board, "I2C1");
 //     std::uint64_t done = 0;
 //     bool ok = false;
+//     std::uint8_t value = 0xFF;
 //     {
 //         sim::Board::Lock lock(board);
 //         if (bus->Start().status == sim::I2cStatus::Ack) {          // else: bus busy
