@@ -36,6 +36,17 @@ TEST_F(BoardToolTest, PresetsListsEveryBuiltInBoardDefaultFirst) {
     const ToolRun run = BoardTool("presets");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "imx7\nimx6\nimx6-ombrel\nvybrid\nvybrid-500000\ntegra2\ntegra3\ntegra3-ombrel\npxa\n");
+
+    // A preset's text is a profile file to start from.
+    const ToolRun text = BoardTool("presets --toml vybrid-500000");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    const std::string path = state_.path() + "/my-board.toml";
+    std::ofstream(path) << text.output;
+    const ToolRun show = BoardTool("show", path);
+    EXPECT_EQ(show.exitCode, 0) << show.output;
+    EXPECT_NE(show.output.find("board         my-board (" + path + ")"), std::string::npos) << show.output;
+    EXPECT_NE(show.output.find("SoC           0x500000\n"), std::string::npos) << show.output;
+    EXPECT_EQ(BoardTool("presets --toml imx5").exitCode, 2);
 }
 
 TEST_F(BoardToolTest, ShowSummarisesEachPresetAsTheSystemWillIdentifyIt) {
@@ -94,7 +105,10 @@ TEST_F(BoardToolTest, BadArgumentsAndProfilesAreRefused) {
     const ToolRun noCommand = BoardTool("");
     EXPECT_EQ(noCommand.exitCode, 2);
     EXPECT_NE(noCommand.output.find("Usage: tandrel-board"), std::string::npos) << noCommand.output;
-    EXPECT_NE(BoardTool("power-off").exitCode, 0);
+    const ToolRun unknownCommand = BoardTool("power-off");
+    EXPECT_EQ(unknownCommand.exitCode, 2);
+    EXPECT_NE(unknownCommand.output.find("no command \"power-off\"\nUsage: tandrel-board"), std::string::npos)
+        << unknownCommand.output;
 
     const std::string path = state_.path() + "/broken.toml";
     std::ofstream(path) << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 99\n";

@@ -93,8 +93,16 @@ void ShowBoard(Context& context) {
 
 void InstallBoardCommands(CLI::App& app, Context& context) {
     CLI::App* presets = app.add_subcommand("presets", "List the built-in boards (the first is the default)");
-    context.OnRun(presets, [] {
-        for (const auto& name : sim::PresetNames()) std::printf("%s\n", name.c_str());
+    static std::string tomlOf;
+    presets->add_option("--toml", tomlOf, "Print the profile text of this preset instead");
+    context.OnRun(presets, [&context] {
+        if (tomlOf.empty()) {
+            for (const auto& name : sim::PresetNames()) std::printf("%s\n", name.c_str());
+        } else if (const auto text = sim::PresetText(tomlOf)) {
+            std::fputs(text->c_str(), stdout);
+        } else {
+            context.Fail("no preset named \"" + tomlOf + "\"", kExitUsage);
+        }
     });
 
     CLI::App* show = app.add_subcommand("show", "Describe the selected board and its state folder");
