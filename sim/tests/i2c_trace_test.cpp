@@ -71,6 +71,22 @@ TEST(I2cTraceText, OneTransferPerLineInTheUsualNotation) {
     EXPECT_NE(lines[0].find("pid " + std::to_string(::getpid())), std::string::npos);
 }
 
+TEST(I2cTraceRing, KeepsTheNewestEventsAndResumesWhereTheReaderLeft) {
+    auto ring = std::make_unique<sim::I2cTraceRing>();
+    auto event = [](std::uint64_t n) { return sim::I2cTraceEvent{n, 1, 10'000, 0, sim::I2cTraceKind::Write, 0, 0, 0, 0}; };
+    for (std::uint64_t n = 0; n < sim::kI2cTraceCapacity + 10; ++n) ring->Append(event(n));
+    std::uint64_t from = 0;
+    auto events = ring->CopySince(from);
+    ASSERT_EQ(events.size(), sim::kI2cTraceCapacity);
+    EXPECT_EQ(events.front().timeNs, 10u);  // the ten oldest are gone
+    EXPECT_EQ(events.back().timeNs, sim::kI2cTraceCapacity + 9);
+    EXPECT_EQ(from, sim::kI2cTraceCapacity + 10);
+    ring->Append(event(99'999));
+    events = ring->CopySince(from);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].timeNs, 99'999u);
+}
+
 // What sigrok's I2C decoder reads in a VCD file, in the notation of the text trace.
 std::vector<std::string> Decode(const std::string& vcd, const std::string& folder) {
     const std::string vcdPath = folder + "/trace.vcd";
