@@ -123,10 +123,17 @@ std::vector<std::string> Decode(const std::string& vcd, const std::string& folde
 }
 
 TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
-    for (const bool pacing : {false, true}) {
+    struct Case {
+        bool pacing;
+        std::uint32_t bitRateHz;
+        const char* timescale;
+    };
+    for (const Case c : {Case{false, 100'000, "100 ns"}, Case{true, 100'000, "100 ns"}, Case{true, 400'000, "10 ns"}}) {
+        SCOPED_TRACE(std::to_string(c.bitRateHz) + (c.pacing ? " Hz paced" : " Hz"));
         sim::I2cDeviceConfig regs = Device(I2cDeviceKind::RegisterFile, 0x2A3);
         regs.tenBitAddress = true;
-        TestBus t({Eeprom(0x50, 256, 8, 1), regs}, pacing);
+        TestBus t({Eeprom(0x50, 256, 8, 1), regs}, c.pacing);
+        t.bus->SetBitRate(c.bitRateHz);
         RunTransfers(t);
         const auto events = t.Trace();
         // sigrok's decoder shows a 10-bit address as its two bytes: "2A3W A A" is
@@ -152,9 +159,9 @@ TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
             }
         }
         const std::string vcd = sim::I2cTraceToVcd(events, 0);
-        EXPECT_TRUE(vcd.starts_with("$version tandrel-board $end\n$timescale 100 ns $end\n"));
+        EXPECT_TRUE(vcd.starts_with("$version tandrel-board $end\n$timescale " + std::string(c.timescale) + " $end\n"));
         EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n1!\n1\"\n"), std::string::npos);
-        EXPECT_EQ(Decode(vcd, t.folder.path()), expected) << "pacing " << pacing;
+        EXPECT_EQ(Decode(vcd, t.folder.path()), expected);
     }
 }
 
