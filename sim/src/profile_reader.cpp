@@ -130,7 +130,8 @@ public:
         std::vector<std::pair<const toml::table*, std::string>> tables;
         const toml::node* node = Node(key);
         if (!node) return tables;
-        if (!node->is_array_of_tables()) Fail(key, node, "must be a list of tables ([[" + KeyPath(key) + "]])");
+        if (node->is_array() && node->as_array()->empty()) return tables;
+        if (!node->is_array_of_tables()) Fail(key, node, "must be a list of tables ([[...]] sections)");
         std::size_t index = 0;
         for (const toml::node& element : *node->as_array()) {
             tables.emplace_back(element.as_table(), KeyPath(key) + "[" + std::to_string(index++) + "]");
@@ -435,6 +436,22 @@ void ReadProfile(const toml::table& root, Profile& profile) {
                 if (SameTextIgnoringCase(known, name)) reader.Fail("libraries", &library, "\"" + name + "\" is listed twice");
             }
             profile.libraries.push_back(name);
+        }
+    }
+    // An older build of an outside library may lack entry points: "i2csdk_imx7.dll:I2CSetTimeout".
+    if (const toml::array* missing = reader.Array("missing_exports")) {
+        for (const toml::node& entry : *missing) {
+            const std::string* text = entry.is_string() ? &entry.as_string()->get() : nullptr;
+            std::size_t colon = text ? text->find(':') : std::string::npos;
+            if (colon == std::string::npos || colon == 0 || colon + 1 == text->size()) {
+                reader.Fail("missing_exports", &entry, "must list library:entry names");
+                continue;
+            }
+            std::string library = text->substr(0, colon);
+            bool listed = false;
+            for (const auto& known : profile.libraries) listed = listed || SameTextIgnoringCase(known, library);
+            if (!listed) reader.Fail("missing_exports", &entry, "\"" + library + "\" is not in libraries");
+            profile.missingExports.push_back(*text);
         }
     }
     if (reader.String("program_path", profile.programPath) && profile.programPath.rfind('\\', 0) != 0) {

@@ -105,7 +105,10 @@ TEST_F(BoardToolTest, BadArgumentsAndProfilesAreRefused) {
     const ToolRun noCommand = BoardTool("");
     EXPECT_EQ(noCommand.exitCode, 2);
     EXPECT_NE(noCommand.output.find("Usage: tandrel-board"), std::string::npos) << noCommand.output;
-    EXPECT_NE(BoardTool("power-off").exitCode, 0);
+    const ToolRun unknownCommand = BoardTool("power-off");
+    EXPECT_EQ(unknownCommand.exitCode, 2);
+    EXPECT_NE(unknownCommand.output.find("no command \"power-off\"\nUsage: tandrel-board"), std::string::npos)
+        << unknownCommand.output;
 
     const std::string path = state_.path() + "/broken.toml";
     std::ofstream(path) << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 99\n";

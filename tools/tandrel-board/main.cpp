@@ -27,6 +27,26 @@ std::string UsageLine(CLI::App& app) {
     return line;
 }
 
+// The first word that is no option (nor the value of --board), or null.
+const char* CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-b" || word == "--board") {
+            ++i;
+        } else if (word.empty() || word[0] != '-') {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
+bool IsCommand(CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->check_name(word)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +57,10 @@ int main(int argc, char** argv) {
 
     board_tool::Context context;
     board_tool::InstallCommands(app, context);
+    if (const char* word = CommandWord(argc, argv); word && !IsCommand(app, word)) {
+        std::fprintf(stderr, "tandrel-board: no command \"%s\"\n%s\n", word, UsageLine(app).c_str());
+        return board_tool::kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
