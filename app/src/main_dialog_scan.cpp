@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "app_state.h"
 #include "bus_operations.h"
@@ -15,8 +16,10 @@ namespace {
 
 // Set by the dialog thread when it starts a scan, cleared by the scan once the bus is closed.
 std::atomic<bool> scanRunning{false};
-// An abort asked for before the scan thread got going, which clears the abort flag first.
-std::atomic<bool> abortRequested{false};
+// An abort asked for before the scan thread got going (the scan clears the abort flag first),
+// with the lock that orders it against the scan's start.
+bool abortRequested = false;
+std::mutex abortLock;
 
 constexpr std::array<int, 3> kIdleOnlyControls{IdcInstance, IdcRead, IdcWrite};
 
@@ -31,10 +34,11 @@ public:
     explicit DialogScanListener(HWND dialog) : dialog_(dialog) {}
 
     void ScanStarted() override {
-        // Pairs with the fence in requestAbort: either this sees the request, or the request's
-        // flag lands after the scan cleared it.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (abortRequested.load(std::memory_order_relaxed)) g_app.scanAbort.store(1, std::memory_order_relaxed);
+        {
+            // Either this sees the request, or the request sets the flag after the scan cleared it.
+            std::lock_guard<std::mutex> guard(abortLock);
+            if (abortRequested) g_app.scanAbort.store(1, std::memory_order_relaxed);
+        }
         SetDlgItemTextW(dialog_, IdcScan, u"Abort");
         SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_RESETCONTENT, 0, 0);
     }
@@ -66,8 +70,8 @@ DWORD scanThreadMain(LPVOID dialog) {
 }
 
 void requestAbort() {
-    abortRequested.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::lock_guard<std::mutex> guard(abortLock);
+    abortRequested = true;
     g_app.scanAbort.store(1, std::memory_order_relaxed);
 }
 
@@ -89,7 +93,7 @@ void StartOrAbortScan(HWND dialog) {
         return;
     }
     joinScanThread();
-    abortRequested.store(false, std::memory_order_relaxed);
+    abortRequested = false;  // no scan thread runs now
     scanRunning.store(true, std::memory_order_relaxed);
     enableIdleOnlyControls(dialog, FALSE);
     g_app.scanThread = CreateThread(nullptr, 0, &scanThreadMain, dialog, 0, nullptr);

@@ -164,6 +164,30 @@ TEST_F(MainDialog, RadioButtonsChangeTheTransfer) {
     EXPECT_EQ(g_app.settings.dataWidth, 2);
 }
 
+// Each group of radio buttons excludes only its own members.
+TEST_F(MainDialog, RadioGroupsAreIndependent) {
+    const std::vector<std::vector<int>> groups{
+        {IdcAddress7Bit, IdcAddress10Bit},
+        {IdcOffsetNone, IdcOffset8Bit, IdcOffset16Bit, IdcOffset24Bit, IdcOffset32Bit},
+        {IdcOffsetBigEndian, IdcOffsetLittleEndian},
+        {IdcData8Bit, IdcData16Bit, IdcData24Bit, IdcData32Bit, IdcDataString, IdcDataCustom},
+        {IdcDataBigEndian, IdcDataLittleEndian},
+    };
+    RunMainDialog([&](HWND dialog) {
+        for (const auto& group : groups) {
+            for (int clicked : group) {
+                ASSERT_TRUE(CeUiTestClick(dialog, clicked));
+                for (const auto& other : groups) {
+                    int checked = 0;
+                    for (int id : other) checked += IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+                    EXPECT_EQ(checked, 1) << "after clicking " << clicked << ", group of " << other.front();
+                }
+                EXPECT_EQ(IsDlgButtonChecked(dialog, clicked), BST_CHECKED);
+            }
+        }
+    });
+}
+
 TEST_F(MainDialog, ReadShowsTheValueInItsWidthOrFail) {
     const struct {
         int widthButton;
