@@ -65,7 +65,7 @@ TEST_F(TandrelDialog, ShownDialogIsDrawnAndClosingWritesTheSettings) {
     struct stat info {};
     ASSERT_EQ(::stat(image.c_str(), &info), 0) << r.err;
     EXPECT_GT(info.st_size, 1000);
-    // No instance is offered on this module yet, so the instance number falls back to 0.
+    // The instance depends on what the module offers; the rest are the defaults.
     EXPECT_NE(settingsFile().find("[i2c]\ninstance="), std::string::npos);
     EXPECT_NE(settingsFile().find("speed=100000\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=1\n"), std::string::npos);
 }
