@@ -88,11 +88,13 @@ bool WaitUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
-std::string ReadSettingsFile() {
-    std::ifstream in(CeModulePathToHost(kSettingsPath), std::ios::binary);
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string ReadSettingsFile() { return ReadHostFile(CeModulePathToHost(kSettingsPath)); }
 
 }  // namespace main_dialog_testing

@@ -30,6 +30,8 @@ std::u16string ListEntry(HWND dialog, int id, int index);
 std::vector<std::u16string> ListEntries(HWND dialog, int id);
 // Waits (at most ten seconds) until the condition holds; false when it never did.
 bool WaitUntil(const std::function<bool()>& condition);
+// The whole content of a file of this machine, or of the module's settings file.
+std::string ReadHostFile(const std::string& path);
 std::string ReadSettingsFile();
 
 }  // namespace main_dialog_testing

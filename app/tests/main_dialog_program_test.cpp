@@ -5,27 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "ce/files.h"
+#include "main_dialog_driver.h"
 #include "state_dir_fixture.h"
 
 namespace {
+
+using main_dialog_testing::ReadHostFile;
+using main_dialog_testing::ReadSettingsFile;
 
 struct ProgramRun {
     int exitCode = -1000;
     std::string out;
     std::string err;
 };
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class TandrelDialog : public ce_testing::FreshModuleTest {
 protected:
@@ -39,11 +33,10 @@ protected:
         const int status = std::system(command.c_str());
         ProgramRun result;
         if (WIFEXITED(status)) result.exitCode = static_cast<signed char>(WEXITSTATUS(status));
-        result.out = readAll(out);
-        result.err = readAll(err);
+        result.out = ReadHostFile(out);
+        result.err = ReadHostFile(err);
         return result;
     }
-    std::string settingsFile() { return readAll(CeModulePathToHost("\\Windows\\Tandrel.ini")); }
 };
 
 TEST_F(TandrelDialog, WithoutADisplayOneLineSaysWhyAndNothingIsWritten) {
@@ -51,7 +44,7 @@ TEST_F(TandrelDialog, WithoutADisplayOneLineSaysWhyAndNothingIsWritten) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tandrel: cannot show the dialog: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
-    EXPECT_EQ(settingsFile(), "");
+    EXPECT_EQ(ReadSettingsFile(), "");
 }
 
 // The screenshot run draws the dialog, saves it and closes it as its close box would, so the
@@ -66,8 +59,8 @@ TEST_F(TandrelDialog, ShownDialogIsDrawnAndClosingWritesTheSettings) {
     ASSERT_EQ(::stat(image.c_str(), &info), 0) << r.err;
     EXPECT_GT(info.st_size, 1000);
     // The instance depends on what the module offers; the rest are the defaults.
-    EXPECT_NE(settingsFile().find("[i2c]\ninstance="), std::string::npos);
-    EXPECT_NE(settingsFile().find("speed=100000\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=1\n"), std::string::npos);
+    EXPECT_NE(ReadSettingsFile().find("[i2c]\ninstance="), std::string::npos);
+    EXPECT_NE(ReadSettingsFile().find("speed=100000\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=1\n"), std::string::npos);
 }
 
 }  // namespace
