@@ -183,6 +183,11 @@ bool I2cBus::AnyTenBitSlave(std::uint8_t high) const {
 
 bool I2cBus::OwnedByOther() const { return state_->phase != I2cPhase::Idle && state_->ownerPid != pid_; }
 
+// Between this controller's address byte and its STOP or repeated START.
+bool I2cBus::InDataPhase() const {
+    return state_->phase != I2cPhase::Idle && state_->phase != I2cPhase::AwaitAddress && !OwnedByOther();
+}
+
 bool I2cBus::BusyLocked() const {
     const auto others = static_cast<std::uint8_t>(~kI2cDriverController);
     return state_->phase != I2cPhase::Idle || state_->linesBusy != 0 || (state_->sclLowDrivers & others) != 0 ||
@@ -282,8 +287,7 @@ I2cStep I2cBus::Address(std::uint8_t addressByte) {
 I2cStep I2cBus::WriteByte(std::uint8_t byte) {
     Session session(*this);
     I2cBusState& s = *state_;
-    if (s.phase == I2cPhase::Idle || s.phase == I2cPhase::AwaitAddress || OwnedByOther())
-        return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
+    if (!InDataPhase()) return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
     std::uint64_t begin = 0;
     const std::uint64_t done = Begin(s.timing.ByteNs(), begin);
     bool ack = false;
@@ -304,8 +308,7 @@ I2cStep I2cBus::WriteByte(std::uint8_t byte) {
 I2cStep I2cBus::ReadByte(bool acknowledge) {
     Session session(*this);
     I2cBusState& s = *state_;
-    if (s.phase == I2cPhase::Idle || s.phase == I2cPhase::AwaitAddress || OwnedByOther())
-        return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
+    if (!InDataPhase()) return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
     std::uint64_t begin = 0;
     const std::uint64_t done = Begin(s.timing.ByteNs(), begin);
     // With no slave sending, SDA stays with its pull-up: an idle bus reads 0xFF.

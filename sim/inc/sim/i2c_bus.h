@@ -25,6 +25,7 @@
 //     sim::I2cBus* bus = sim::FindI2cBus(board, "I2C1");
 //     std::uint64_t done = 0;
 //     bool ok = false;
+//     std::uint8_t value = 0xFF;
 //     {
 //         sim::Board::Lock lock(board);
 //         if (bus->Start().status == sim::I2cStatus::Ack) {          // else: bus busy
@@ -151,6 +152,7 @@ private:
     int FindTenBitSlave(std::uint16_t address) const;
     bool AnyTenBitSlave(std::uint8_t high) const;
     bool OwnedByOther() const;
+    bool InDataPhase() const;
     void EndTransfer(std::uint64_t nowNs);
     void ReleaseController();
     void SclFell();
