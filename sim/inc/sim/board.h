@@ -11,10 +11,18 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "sim/profile.h"
 
 namespace sim {
+
+class Component;
+
+// Size of the platform's region of the hardware state.
+inline constexpr std::size_t kPlatformRegionBytes = 64 * 1024;
+// Name of the hardware state file in the state folder.
+inline constexpr const char* kHardwareStateFile = "hardware.state";
 
 class Board {
 public:
@@ -40,16 +48,38 @@ public:
     using UnmappedAccessSink = std::function<void(std::uint64_t physical, unsigned widthBits, bool write)>;
     virtual void SetUnmappedAccessSink(UnmappedAccessSink sink) = 0;
 
-    // Physically contiguous simulated RAM; 0 when none is left.
+    // Physically contiguous simulated RAM, whole pages, at a multiple of `alignment` (a power of
+    // two; 0 or less than a page means a page); 0 when none is left.
     virtual std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) = 0;
     virtual bool FreeRam(std::uint64_t physical) = 0;
+    // Where simulated RAM lives, for a platform that maps it into a process as real memory
+    // (MAP_SHARED, so every process sees the same bytes): the hardware state file and the offset
+    // of `physical` in it. False unless [physical, physical + size) is wholly RAM. A power cycle
+    // replaces the file; a mapping made before keeps the old contents.
+    virtual bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file,
+                            std::uint64_t& fileOffset) const = 0;
 
     // Board-wide objects of the platform that outlive a process (system interrupt ids, active
     // bus drivers) live in this zero-initialised region of the hardware state. Touch it only
     // while holding the board lock.
     virtual std::span<std::byte> PlatformRegion() = 0;
 
-    // The board's lock (re-entrant within a thread is not required; never sleep while holding it).
+    // Interrupts: a device raises its IRQ line and the board tells the sink the platform
+    // installed (called with the board lock held; the sink must not take it).
+    using InterruptSink = std::function<void(std::uint32_t irq)>;
+    virtual void SetInterruptSink(InterruptSink sink) = 0;
+    virtual void RaiseInterrupt(std::uint32_t irq) = 0;
+
+    // A component of the board by the name it was added under ("I2C1", ...), or null
+    // (sim/component.h).
+    virtual Component* Find(std::string_view name) const = 0;
+    template <typename T>
+    T* Find(std::string_view name) const {
+        return dynamic_cast<T*>(Find(name));
+    }
+
+    // The board's lock (re-entrant within a thread; never sleep while holding it). A process
+    // that dies holding it hands it to the next one, which goes on with the state as it is.
     class Lock {
     public:
         explicit Lock(Board& board) : board_(board) { board_.LockState(); }

@@ -1,5 +1,8 @@
 // Board profiles: what a module is made of. Read from TOML (built-in presets or a file).
 // The fields below are the ones the platform relies on; the sim owns this header and may add.
+//
+// Every configuration struct keeps the line of the profile it came from (0 for values that
+// were not written), so that a model refusing a value later can still point at its line.
 #pragma once
 
 #include <array>
@@ -12,6 +15,101 @@ namespace sim {
 
 enum class ModuleType { Zentaro, Ombrel };
 enum class PrivilegeMode { User, Kernel };
+
+// ---- I2C buses, slave devices and faults ([[i2c]], [[i2c.devices]], [[i2c.faults]]) ----
+
+enum class I2cDeviceKind { Eeprom, Lm75, Ds1307, RegisterFile };
+
+// 24Cxx serial EEPROM. Parts with one word-address byte and more than 256 bytes take the
+// upper address bits from the device address: such a part answers size/256 consecutive
+// addresses starting at its (aligned) base address.
+struct EepromConfig {
+    std::uint32_t sizeBytes = 256;         // power of two, 128 .. 65536
+    std::uint32_t pageBytes = 8;           // power of two, 1 .. 256, at most sizeBytes
+    unsigned addressBytes = 1;             // word-address bytes: 1 or 2
+    std::uint32_t writeCycleUs = 5000;     // internal write cycle after STOP (tWR), 0 .. 100000
+};
+
+// LM75-style temperature sensor.
+struct Lm75Config {
+    double temperatureC = 25.0;            // -55 .. 125 degC
+};
+
+// DS1307-style real-time clock.
+struct Ds1307Config {
+    bool running = false;                  // false: a new part, clock halted (CH set)
+};
+
+// Generic 256-register file.
+struct RegisterFileConfig {
+    std::uint8_t fill = 0x00;              // power-up value of every register
+    std::vector<std::uint8_t> initial;     // power-up values of registers 0.. (at most 256)
+};
+
+struct I2cDeviceConfig {
+    I2cDeviceKind kind = I2cDeviceKind::Eeprom;
+    std::uint16_t address = 0;             // 7-bit address, or 10-bit with tenBitAddress
+    bool tenBitAddress = false;
+    bool allowReserved = false;            // 7-bit addresses outside 0x08..0x77 accepted
+    std::string name;                      // optional label ("board EEPROM"); empty by default
+    EepromConfig eeprom;                   // kind Eeprom
+    Lm75Config lm75;                       // kind Lm75
+    Ds1307Config rtc;                      // kind Ds1307
+    RegisterFileConfig registerFile;       // kind RegisterFile
+    int line = 0;
+
+    // Number of consecutive 7-bit addresses the device answers (1 for all but the EEPROMs
+    // with block bits in the device address).
+    unsigned AddressSpan() const;
+};
+
+enum class I2cFaultKind {
+    HoldSdaUntilClocks,   // a slave holds SDA low until SCL has been clocked `count` times (or forever)
+    NackAfterBytes,       // the device at `address` stops acknowledging after `count` bytes
+    ArbitrationLoss,      // the next `count` transfers lose arbitration
+    LineStuckLow,         // `stuckLine` is held low for good
+};
+enum class I2cLine { Scl, Sda };
+
+struct I2cFaultConfig {
+    I2cFaultKind kind = I2cFaultKind::HoldSdaUntilClocks;
+    std::uint32_t count = 0;               // clocks, bytes or transfers (see the kind)
+    bool forever = false;                  // HoldSdaUntilClocks: never released
+    I2cLine stuckLine = I2cLine::Sda;      // LineStuckLow
+    std::optional<std::uint16_t> address;  // the device the fault wraps (NackAfterBytes needs
+                                           // one; HoldSdaUntilClocks may name one)
+    int line = 0;
+};
+
+struct I2cControllerConfig {
+    std::string name;                      // "I2C1": the bus name the platform and tools use
+    unsigned index = 0;                    // 0-based controller number of the SoC
+    std::uint32_t bitRateHz = 100000;      // default bit rate until software programs one
+    bool pacing = true;                    // bus time follows the bit rate (board default)
+    std::uint64_t registerBase = 0;        // physical base of the controller's registers, 0: none
+    std::uint32_t irq = 0;                 // the controller's interrupt number, 0: none
+    std::vector<I2cDeviceConfig> devices;  // in profile order
+    std::vector<I2cFaultConfig> faults;    // in profile order
+    int line = 0;
+};
+
+// A bus driver the platform has loaded at boot ([[bus_drivers]]). Without pins it uses the
+// driver's own default routing.
+struct BusDriverConfig {
+    std::string controller;                // "I2C1"
+    std::string dll;                       // "i2c_imx7.dll"
+    std::optional<std::uint32_t> sclPin;   // pad numbers and alternate functions, when routed
+    std::optional<std::uint32_t> sclAf;    // otherwise than by default
+    std::optional<std::uint32_t> sdaPin;
+    std::optional<std::uint32_t> sdaAf;
+    int line = 0;
+};
+
+// Simulated RAM for physically contiguous allocations.
+struct RamConfig {
+    std::uint64_t base = 0x80000000;
+    std::uint64_t sizeBytes = 16u << 20;
+};
 
 struct Profile {
     std::string name;              // preset name, or the file's name without extension
@@ -26,6 +124,33 @@ struct Profile {
     std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
     std::vector<std::string> libraries;           // outside libraries present ("coredll.dll", ...)
     std::string programPath = "\\Windows\\Tandrel.exe";
+
+    bool pacing = true;                           // default of every controller's pacing
+    std::vector<BusDriverConfig> busDrivers;      // active at boot
+    std::vector<I2cControllerConfig> i2c;         // in profile order
+    RamConfig ram;
+    std::uint64_t hash = 0;                       // of the profile's content: the state layout key
+
+    // The controller of that name ("I2C1", without regard to case), or null.
+    const I2cControllerConfig* FindController(const std::string& controllerName) const;
 };
+
+// Physical address of the i.MX6 configuration block.
+inline constexpr std::uint64_t kConfigBlockPhysical = 0x10001000;
+
+// Preset names, the default first.
+const std::vector<std::string>& PresetNames();
+
+// Reads a profile: a preset name or the path of a TOML file. On failure returns nothing and
+// sets `error` to one line naming the file, the line and the key.
+std::optional<Profile> LoadProfile(const std::string& selection, std::string& error);
+// Reads profile text (for tests and tools); `origin` names it in messages.
+std::optional<Profile> ParseProfile(const std::string& text, const std::string& origin, std::string& error);
+
+// Text forms used in profiles and tools.
+const char* ToString(ModuleType type);
+const char* ToString(PrivilegeMode mode);
+const char* ToString(I2cDeviceKind kind);
+const char* ToString(I2cFaultKind kind);
 
 }  // namespace sim

@@ -1,0 +1,368 @@
+// The simulated module: assembly from the profile, the shared hardware state, the physical
+// address space.
+#include "sim/board.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "component_registry.h"
+#include "memory_device.h"
+#include "ram_pool.h"
+#include "sim/component.h"
+#include "state_file.h"
+
+namespace sim {
+namespace {
+
+// Set while this thread powers a new state file on: the lock is implied (nobody else sees the
+// file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
+thread_local const Board* tPoweringOn = nullptr;
+
+std::string Hex(std::uint64_t value) {
+    std::ostringstream out;
+    out << "0x" << std::uppercase << std::hex << value;
+    return out.str();
+}
+
+std::uint64_t MixHash(std::uint64_t hash, std::string_view bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+std::uint64_t MixHash(std::uint64_t hash, std::uint64_t value) {
+    return MixHash(hash, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+    std::string partial;
+    std::stringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+        partial += part + "/";
+        if (part.empty()) continue;
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = path + ": cannot create the state folder: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Memory given to the board by the profile: the simulated RAM and the configuration block.
+class MemoryComponent final : public Component {
+public:
+    MemoryComponent(const HardwareState& state, StateBlock block, std::vector<std::uint8_t> powerOnContents)
+        : state_(state), block_(block), device_(state, block), contents_(std::move(powerOnContents)) {}
+    void PowerOn() override {
+        std::memcpy(state_.Bytes(block_).data(), contents_.data(), std::min<std::size_t>(contents_.size(), block_.size));
+    }
+    RegisterDevice& device() { return device_; }
+    StateBlock block() const { return block_; }
+
+private:
+    const HardwareState& state_;
+    StateBlock block_;
+    MemoryDevice device_;
+    std::vector<std::uint8_t> contents_;
+};
+
+class BoardImpl final : public Board, private BoardAssembly {
+public:
+    BoardImpl(Profile profile, std::string stateDir)
+        : profile_(std::move(profile)), stateDir_(std::move(stateDir)), statePath_(stateDir_ + "/" + kHardwareStateFile) {}
+
+    bool Build(std::string& error);
+
+    // Board
+    const Profile& profile() const override { return profile_; }
+    const std::string& stateDir() const override { return stateDir_; }
+    std::uint32_t Read(std::uint64_t physical, unsigned widthBits) override;
+    void Write(std::uint64_t physical, std::uint32_t value, unsigned widthBits) override;
+    bool Covers(std::uint64_t physical, std::uint64_t size) const override;
+    void SetUnmappedAccessSink(UnmappedAccessSink sink) override { unmappedSink_ = std::move(sink); }
+    std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) override;
+    bool FreeRam(std::uint64_t physical) override;
+    bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const override;
+    std::span<std::byte> PlatformRegion() override { return state_.Bytes(platformRegion_); }
+    void SetInterruptSink(InterruptSink sink) override { interruptSink_ = std::move(sink); }
+    void RaiseInterrupt(std::uint32_t irq) override {
+        if (interruptSink_) interruptSink_(irq);
+    }
+    Component* Find(std::string_view name) const override;
+
+protected:
+    void LockState() override;
+    void UnlockState() override;
+
+private:
+    struct Region {
+        std::uint64_t base;
+        std::uint64_t end;  // one past the last byte
+        RegisterDevice* device;
+        std::string name;
+    };
+
+    // BoardAssembly
+    Board& board() override { return *this; }
+    HardwareState& state() override { return state_; }
+    StateBlock Reserve(std::string_view owner, std::size_t size, std::size_t alignment) override;
+    void Attach(std::string_view name, std::uint64_t base, std::uint64_t size, RegisterDevice& device) override;
+    void Add(std::string name, std::unique_ptr<Component> component) override;
+    Component* Find(std::string_view name) override { return std::as_const(*this).Find(name); }
+    void Fail(std::string message) override {
+        if (failure_.empty()) failure_ = std::move(message);
+    }
+
+    void AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents);
+    const Region* RegionAt(std::uint64_t physical, unsigned bytes) const;
+    void Unmapped(std::uint64_t physical, unsigned widthBits, bool write) {
+        if (unmappedSink_) unmappedSink_(physical, widthBits, write);
+    }
+    void PowerOnAll(std::byte* base);
+    void FollowPowerCycle(StateMapping* seen, bool lockLost);
+
+    Profile profile_;
+    std::string stateDir_;
+    std::string statePath_;
+
+    // Declared before the components, which refer to the state: destroyed after them.
+    std::vector<std::unique_ptr<StateMapping>> mappings_;  // earlier ones stay mapped (see LockState)
+    std::atomic<StateMapping*> current_{nullptr};
+    std::mutex remapMutex_;
+    bool ignorePowerOff_ = false;
+    HardwareState state_;
+
+    std::uint64_t layoutEnd_ = (sizeof(StateHeader) + 63) / 64 * 64;
+    std::uint64_t layoutHash_ = 0;
+    StateBlock platformRegion_;
+    StateRef<RamAllocationTable> ramTable_;
+    MemoryComponent* ram_ = nullptr;
+    std::vector<Region> regions_;  // sorted by base, never overlapping
+    std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
+    std::string failure_;
+
+    UnmappedAccessSink unmappedSink_;
+    InterruptSink interruptSink_;
+};
+
+StateBlock BoardImpl::Reserve(std::string_view owner, std::size_t size, std::size_t alignment) {
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > 4096) {
+        Fail(profile_.sourcePath + ": " + std::string(owner) + ": state alignment " + std::to_string(alignment) + " is not allowed");
+        alignment = 1;
+    }
+    layoutEnd_ = (layoutEnd_ + alignment - 1) / alignment * alignment;
+    const StateBlock block{layoutEnd_, size};
+    layoutEnd_ += size;
+    layoutHash_ = MixHash(MixHash(MixHash(layoutHash_, owner), block.offset), block.size);
+    return block;
+}
+
+void BoardImpl::Attach(std::string_view name, std::uint64_t base, std::uint64_t size, RegisterDevice& device) {
+    const std::uint64_t end = base + size;
+    if (size == 0 || end < base) {
+        Fail(profile_.sourcePath + ": " + std::string(name) + ": empty or wrapping register range at " + Hex(base));
+        return;
+    }
+    const auto next = std::upper_bound(regions_.begin(), regions_.end(), base,
+                                       [](std::uint64_t address, const Region& r) { return address < r.base; });
+    const Region* overlap = nullptr;
+    if (next != regions_.end() && next->base < end) overlap = &*next;
+    if (next != regions_.begin() && std::prev(next)->end > base) overlap = &*std::prev(next);
+    if (overlap) {
+        Fail(profile_.sourcePath + ": " + std::string(name) + " at " + Hex(base) + " overlaps " + overlap->name + " at " +
+             Hex(overlap->base));
+        return;
+    }
+    regions_.insert(next, Region{base, end, &device, std::string(name)});
+}
+
+void BoardImpl::Add(std::string name, std::unique_ptr<Component> component) {
+    if (Find(name)) {
+        Fail(profile_.sourcePath + ": two parts of the board are named " + name);
+        return;
+    }
+    components_.emplace_back(std::move(name), std::move(component));
+}
+
+Component* BoardImpl::Find(std::string_view name) const {
+    for (const auto& [componentName, component] : components_) {
+        if (componentName == name) return component.get();
+    }
+    return nullptr;
+}
+
+void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents) {
+    auto memory = std::make_unique<MemoryComponent>(state_, Reserve(name, size, 4096), std::move(contents));
+    Attach(name, base, size, memory->device());
+    if (name == "RAM") ram_ = memory.get();
+    Add(std::move(name), std::move(memory));
+}
+
+bool BoardImpl::Build(std::string& error) {
+    platformRegion_ = Reserve("platform", kPlatformRegionBytes, 64);
+    ramTable_ = BoardAssembly::Reserve<RamAllocationTable>("RAM allocations");
+    AddMemory("RAM", profile_.ram.base, profile_.ram.sizeBytes, {});
+    if (!profile_.configBlock.empty()) {
+        // A whole page, so that page-sized views of it work; the rest reads as zero.
+        AddMemory("configuration block", kConfigBlockPhysical, 4096, profile_.configBlock);
+    }
+    for (const auto& installer : InstallersInOrder()) installer.installer(*this);
+    if (!failure_.empty()) {
+        error = failure_;
+        return false;
+    }
+
+    const std::uint64_t totalSize = (layoutEnd_ + 4095) / 4096 * 4096;
+    if (!MakeFolder(stateDir_, error)) return false;
+    auto mapping = StateMapping::OpenOrCreate(statePath_, MixHash(profile_.hash, layoutHash_), totalSize,
+                                              [this](std::byte* base) { PowerOnAll(base); }, error);
+    if (!mapping) return false;
+    state_.Rebase(mapping->base());
+    current_.store(mapping.get(), std::memory_order_release);
+    mappings_.push_back(std::move(mapping));
+    return true;
+}
+
+void BoardImpl::PowerOnAll(std::byte* base) {
+    state_.Rebase(base);
+    tPoweringOn = this;
+    for (auto& [name, component] : components_) component->PowerOn();
+    tPoweringOn = nullptr;
+}
+
+// The lock lives in the file, and the file goes with a power cycle: a thread that finds the
+// file it locked powered off moves the process to the new file. Old mappings stay mapped for
+// the life of the board, since other threads may still be waiting on their locks.
+void BoardImpl::LockState() {
+    if (tPoweringOn == this) return;
+    for (;;) {
+        StateMapping* mapping = current_.load(std::memory_order_acquire);
+        if (!mapping->Lock()) {
+            FollowPowerCycle(mapping, true);
+            continue;
+        }
+        const bool poweredOff = mapping->header().poweredOff != 0 && !ignorePowerOff_;
+        if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
+        if (poweredOff) FollowPowerCycle(mapping, false);
+        mapping->Unlock();
+    }
+}
+
+void BoardImpl::UnlockState() {
+    if (tPoweringOn == this) return;
+    // While a thread holds the current file's lock nobody can switch files, so this is the
+    // mapping that was locked.
+    current_.load(std::memory_order_acquire)->Unlock();
+}
+
+void BoardImpl::FollowPowerCycle(StateMapping* seen, bool lockLost) {
+    std::lock_guard<std::mutex> guard(remapMutex_);
+    if (current_.load(std::memory_order_acquire) != seen) return;  // another thread did it
+    std::string error;
+    if (lockLost) StateMapping::PowerCycle(statePath_, error);  // a lock beyond repair: start afresh
+    std::byte* oldBase = seen->base();
+    auto mapping = StateMapping::OpenOrCreate(statePath_, seen->header().profileHash, seen->header().totalSize,
+                                              [this](std::byte* base) { PowerOnAll(base); }, error);
+    if (!mapping) {
+        // No new file can be made (disk full?): stay on the old state rather than stop.
+        state_.Rebase(oldBase);
+        ignorePowerOff_ = true;
+        return;
+    }
+    state_.Rebase(mapping->base());
+    current_.store(mapping.get(), std::memory_order_release);
+    mappings_.push_back(std::move(mapping));
+}
+
+const BoardImpl::Region* BoardImpl::RegionAt(std::uint64_t physical, unsigned bytes) const {
+    const auto next = std::upper_bound(regions_.begin(), regions_.end(), physical,
+                                       [](std::uint64_t address, const Region& r) { return address < r.base; });
+    if (next == regions_.begin()) return nullptr;
+    const Region& region = *std::prev(next);
+    return physical + bytes <= region.end && physical + bytes > physical ? &region : nullptr;
+}
+
+bool ValidWidth(unsigned widthBits) { return widthBits == 8 || widthBits == 16 || widthBits == 32; }
+
+std::uint32_t BoardImpl::Read(std::uint64_t physical, unsigned widthBits) {
+    if (ValidWidth(widthBits)) {
+        if (const Region* region = RegionAt(physical, widthBits / 8)) {
+            Lock lock(*this);
+            return region->device->Read(physical - region->base, widthBits);
+        }
+    }
+    Unmapped(physical, widthBits, false);
+    return 0;
+}
+
+void BoardImpl::Write(std::uint64_t physical, std::uint32_t value, unsigned widthBits) {
+    if (ValidWidth(widthBits)) {
+        if (const Region* region = RegionAt(physical, widthBits / 8)) {
+            Lock lock(*this);
+            region->device->Write(physical - region->base, value, widthBits);
+            return;
+        }
+    }
+    Unmapped(physical, widthBits, true);
+}
+
+bool BoardImpl::Covers(std::uint64_t physical, std::uint64_t size) const {
+    const std::uint64_t end = physical + size;
+    if (end < physical) return false;
+    for (std::uint64_t cursor = physical; cursor < end;) {
+        const Region* region = RegionAt(cursor, 1);
+        if (!region) return false;
+        cursor = region->end;
+    }
+    return true;
+}
+
+std::uint64_t BoardImpl::AllocRam(std::uint64_t size, std::uint64_t alignment) {
+    Lock lock(*this);
+    const auto offset = RamAllocate(state_.At(ramTable_), profile_.ram.base, profile_.ram.sizeBytes, size, alignment);
+    return offset ? profile_.ram.base + *offset : 0;
+}
+
+bool BoardImpl::FreeRam(std::uint64_t physical) {
+    if (physical < profile_.ram.base) return false;
+    Lock lock(*this);
+    return RamRelease(state_.At(ramTable_), physical - profile_.ram.base);
+}
+
+bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const {
+    const std::uint64_t base = profile_.ram.base;
+    if (physical < base || size > profile_.ram.sizeBytes || physical - base > profile_.ram.sizeBytes - size) return false;
+    file = statePath_;
+    fileOffset = ram_->block().offset + (physical - base);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Board> Board::Open(const std::string& stateDir, const std::string& profileSelection, std::string& error) {
+    auto profile = LoadProfile(profileSelection, error);
+    if (!profile) return nullptr;
+    auto board = std::make_unique<BoardImpl>(std::move(*profile), stateDir);
+    if (!board->Build(error)) return nullptr;
+    return board;
+}
+
+bool Board::PowerCycle(const std::string& stateDir, std::string& error) {
+    return StateMapping::PowerCycle(stateDir + "/" + kHardwareStateFile, error);
+}
+
+std::uint64_t Board::NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+}  // namespace sim

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "sim/profile.h"
+#include "state_dir_fixture.h"
+
+namespace {
+
+using sim::I2cDeviceKind;
+using sim::ModuleType;
+
+// The smallest profile the reader accepts, to which a case appends its own lines.
+constexpr const char* kMinimal = "main_id = 0x410FC075\n";
+
+// An I2C controller with one EEPROM (its table on line 5); the lines of `devices` follow from line 8.
+std::string WithController(const std::string& devices) {
+    return std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x50\n" + devices;
+}
+
+struct PresetCase {
+    const char* name;
+    std::uint32_t mainId;
+    std::optional<std::uint32_t> socQuery;
+    ModuleType moduleType;
+    const char* library;        // one outside library the board must offer
+    std::size_t controllers;
+};
+
+// Values a board of each kind must answer: main ID part numbers from the processors' manuals,
+// SoC answers the system recognises, Ombrel boards by their board version record.
+TEST(Presets, EveryPresetLoadsWithTheIdentityOfItsBoard) {
+    const PresetCase cases[] = {
+        {"imx7", 0x410FC075, 0x700000, ModuleType::Zentaro, "i2csdk_imx7.dll", 4},
+        {"imx6", 0x412FC09A, 0x630000, ModuleType::Zentaro, "i2csdk.dll", 3},
+        {"imx6-ombrel", 0x412FC09A, 0x630000, ModuleType::Ombrel, "i2c.dll", 3},
+        {"vybrid", 0x410FC051, 0x610000, ModuleType::Zentaro, "CSPDDK.DLL", 4},
+        {"vybrid-500000", 0x410FC051, 0x500000, ModuleType::Zentaro, "CSPDDK.DLL", 4},
+        {"tegra2", 0x411FC090, std::nullopt, ModuleType::Zentaro, "libnvrm.dll", 5},
+        {"tegra3", 0x412FC099, std::nullopt, ModuleType::Zentaro, "libnvrm.dll", 5},
+        {"tegra3-ombrel", 0x412FC099, std::nullopt, ModuleType::Ombrel, "libnvrm.dll", 5},
+        {"pxa", 0x69056110, std::nullopt, ModuleType::Zentaro, "coredll.dll", 2},
+    };
+    ASSERT_EQ(sim::PresetNames().size(), std::size(cases));
+    EXPECT_EQ(sim::PresetNames().front(), "imx7");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto profile = sim::LoadProfile(c.name, error);
+        ASSERT_TRUE(profile) << error;
+        EXPECT_EQ(profile->name, c.name);
+        EXPECT_EQ(profile->mainId, c.mainId);
+        EXPECT_EQ(profile->socQuery, c.socQuery);
+        EXPECT_EQ(profile->moduleType, c.moduleType);
+        EXPECT_EQ(profile->privilege, sim::PrivilegeMode::User);
+        EXPECT_EQ(profile->programPath, "\\Windows\\Tandrel.exe");
+        EXPECT_NE(std::find(profile->libraries.begin(), profile->libraries.end(), c.library), profile->libraries.end());
+        EXPECT_NE(std::find(profile->libraries.begin(), profile->libraries.end(), "coredll.dll"), profile->libraries.end());
+        EXPECT_EQ(profile->i2c.size(), c.controllers);
+        // An Ombrel board says so in the second half-word of its version record.
+        EXPECT_EQ((profile->boardVersion[0] & 0xFFFF0000u) == 0x10000u, c.moduleType == ModuleType::Ombrel);
+    }
+}
+
+TEST(Presets, Imx6ConfigurationBlocksSelectTheirVariantAndPinTables) {
+    std::string error;
+    const auto zentaro = sim::LoadProfile("imx6", error);
+    const auto ombrel = sim::LoadProfile("imx6-ombrel", error);
+    ASSERT_TRUE(zentaro && ombrel) << error;
+    // product 27 (little-endian word at 0); the words at 4 and 6 are 1 and 0 on the Ombrel board.
+    const std::vector<std::uint8_t> zentaroStart{27, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> ombrelStart{27, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(zentaro->configBlock.begin(), zentaro->configBlock.begin() + 8), zentaroStart);
+    EXPECT_EQ(std::vector<std::uint8_t>(ombrel->configBlock.begin(), ombrel->configBlock.begin() + 8), ombrelStart);
+    EXPECT_EQ(ombrel->boardVersion[0], 0x10002u);
+    EXPECT_TRUE(sim::LoadProfile("imx7", error)->configBlock.empty());
+}
+
+TEST(Presets, Imx7CarriesItsDevicesAndTheBootBusDriver) {
+    std::string error;
+    const auto profile = sim::LoadProfile("imx7", error);
+    ASSERT_TRUE(profile) << error;
+    const auto* i2c1 = profile->FindController("i2c1");
+    ASSERT_NE(i2c1, nullptr);
+    ASSERT_EQ(i2c1->devices.size(), 3u);
+    EXPECT_EQ(i2c1->devices[0].kind, I2cDeviceKind::Eeprom);
+    EXPECT_EQ(i2c1->devices[0].address, 0x50);
+    EXPECT_EQ(i2c1->devices[0].eeprom.pageBytes, 8u);  // a 24C02
+    EXPECT_EQ(i2c1->devices[1].kind, I2cDeviceKind::Lm75);
+    EXPECT_EQ(i2c1->devices[1].address, 0x48);
+    EXPECT_EQ(i2c1->devices[2].kind, I2cDeviceKind::Ds1307);
+    EXPECT_EQ(i2c1->devices[2].address, 0x68);
+    const auto* i2c2 = profile->FindController("I2C2");
+    ASSERT_TRUE(i2c2 && !i2c2->devices.empty());
+    EXPECT_EQ(i2c2->devices[0].kind, I2cDeviceKind::RegisterFile);
+    ASSERT_EQ(profile->busDrivers.size(), 1u);
+    EXPECT_EQ(profile->busDrivers[0].controller, "I2C1");
+    EXPECT_EQ(profile->busDrivers[0].dll, "i2c_imx7.dll");
+    EXPECT_FALSE(profile->busDrivers[0].sclPin);  // the driver's own routing
+    // Board data: MAC 02:54:44:00:00:01 with the gap at byte 3; product 39, version 1.1.
+    EXPECT_EQ(profile->macRecord, (std::array<std::uint8_t, 8>{0x02, 0x54, 0x44, 0, 0x00, 0x00, 0x01, 0}));
+    EXPECT_EQ(profile->productRecord, (std::array<std::uint8_t, 8>{1, 0, 1, 0, 0, 0, 39, 0}));
+}
+
+TEST(Profiles, OptionsOfTheDevicesAndFaultsAreRead) {
+    const std::string text = WithController(
+        "size = 1024\nwrite_cycle_us = 0\n"
+        "[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x54\nsize = 65536\n"
+        "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x0C\nallow_reserved = true\ntemperature = -0.5\n"
+        "[[i2c.devices]]\nkind = \"regfile\"\naddress = 0x2A0\nten_bit = true\nfill = 0xAA\nvalues = [1, 2]\n"
+        "[[i2c.faults]]\nkind = \"hold-sda-until-clocks\"\nclocks = \"forever\"\n"
+        "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x52\nbytes = 3\n"
+        "[[i2c.faults]]\nkind = \"line-stuck-low\"\nline = \"scl\"\n");
+    std::string error;
+    const auto profile = sim::ParseProfile(text, "cases.toml", error);
+    ASSERT_TRUE(profile) << error;
+    const auto& devices = profile->i2c[0].devices;
+    ASSERT_EQ(devices.size(), 4u);
+    // A 24C08: one address byte, pages of 16, four device addresses (0x50-0x53).
+    EXPECT_EQ(devices[0].eeprom.addressBytes, 1u);
+    EXPECT_EQ(devices[0].eeprom.pageBytes, 16u);
+    EXPECT_EQ(devices[0].AddressSpan(), 4u);
+    EXPECT_EQ(devices[0].eeprom.writeCycleUs, 0u);
+    // A 24C512: two address bytes, pages of 128.
+    EXPECT_EQ(devices[1].eeprom.addressBytes, 2u);
+    EXPECT_EQ(devices[1].eeprom.pageBytes, 128u);
+    EXPECT_DOUBLE_EQ(devices[2].lm75.temperatureC, -0.5);
+    EXPECT_TRUE(devices[3].tenBitAddress);
+    EXPECT_EQ(devices[3].registerFile.initial, (std::vector<std::uint8_t>{1, 2}));
+    const auto& faults = profile->i2c[0].faults;
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_TRUE(faults[0].forever);
+    EXPECT_EQ(faults[1].address, 0x52);
+    EXPECT_EQ(faults[1].count, 3u);
+    EXPECT_EQ(faults[2].stuckLine, sim::I2cLine::Scl);
+    EXPECT_TRUE(profile->i2c[0].pacing);
+}
+
+struct RefusalCase {
+    const char* what;
+    std::string text;
+    const char* expected;  // "file:line: key" and the start of the problem
+};
+
+TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
+    const RefusalCase cases[] = {
+        {"unknown top-level key", std::string(kMinimal) + "colour = \"red\"\n", "bad.toml:2: colour: unknown key"},
+        {"unknown device option", WithController("temperature = 20\n"), "bad.toml:8: i2c[0].devices[0].temperature: unknown key"},
+        {"wrong type", "main_id = \"cortex\"\n", "bad.toml:1: main_id: must be an integer"},
+        {"missing main ID", "privilege = \"user\"\n", "bad.toml:1: main_id: missing"},
+        {"unknown privilege", std::string(kMinimal) + "privilege = \"root\"\n", "bad.toml:2: privilege: \"root\" is not one of"},
+        {"out of range", std::string(kMinimal) + "soc_query = 0x100000000\n", "bad.toml:2: soc_query: 0x100000000 is out of range"},
+        {"duplicate controller name",
+         std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c]]\nname = \"i2c1\"\nindex = 1\n",
+         "bad.toml:6: i2c[1].name: duplicate controller: line 2 has I2C1 already"},
+        {"duplicate controller index",
+         std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c]]\nname = \"I2C2\"\nindex = 0\n",
+         "bad.toml:7: i2c[1].index: duplicate controller"},
+        {"duplicate address", WithController("[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x50\n"),
+         "bad.toml:8: i2c[0].devices[1].address: 0x50 is taken by the device of line 5"},
+        {"address inside a block-addressed EEPROM",
+         WithController("size = 2048\n[[i2c.devices]]\nkind = \"ds1307\"\naddress = 0x57\n"),
+         "bad.toml:9: i2c[0].devices[1].address: 0x57 is taken"},
+        {"reserved address", WithController("[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x78\n"),
+         "bad.toml:10: i2c[0].devices[1].address: 0x78 is a reserved address"},
+        {"EEPROM size not a power of two", WithController("size = 3000\n"), "bad.toml:8: i2c[0].devices[0].size: 3000 is not a power of two"},
+        {"EEPROM too small", WithController("size = 64\n"), "bad.toml:8: i2c[0].devices[0].size: 64 is out of range"},
+        {"page larger than the part", WithController("size = 128\npage_size = 256\n"), "bad.toml:9: i2c[0].devices[0].page_size"},
+        {"three address bytes", WithController("address_bytes = 3\n"), "bad.toml:8: i2c[0].devices[0].address_bytes: 3 is out of range"},
+        {"misaligned block-addressed EEPROM", std::string(kMinimal) +
+             "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x52\nsize = 1024\n",
+         "bad.toml:7: i2c[0].devices[0].address: 0x52 cannot hold an EEPROM answering 4 addresses"},
+        {"fault count zero", WithController("[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 0\n"),
+         "bad.toml:10: i2c[0].faults[0].transfers: 0 is out of range"},
+        {"fault on an absent device", WithController("[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x51\nbytes = 2\n"),
+         "bad.toml:10: i2c[0].faults[0].address: 0x51 names no device of I2C1"},
+        {"hold count not forever", WithController("[[i2c.faults]]\nkind = \"hold-sda-until-clocks\"\nclocks = \"often\"\n"),
+         "bad.toml:10: i2c[0].faults[0].clocks: must be a count or \"forever\""},
+        {"bus driver for no controller", std::string(kMinimal) + "[[bus_drivers]]\ncontroller = \"I2C7\"\ndll = \"i2c.dll\"\n",
+         "bad.toml:3: bus_drivers[0].controller: \"I2C7\" is no I2C controller"},
+        {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(sim::ParseProfile(c.text, "bad.toml", error));
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+
+TEST(Profiles, ContentNotSpellingMakesTheHash) {
+    std::string error;
+    const auto a = sim::ParseProfile("main_id = 0x410FC075\nsoc_query = 0x700000\n", "a.toml", error);
+    const auto b = sim::ParseProfile("# the same board\nsoc_query = 7340032\nmain_id = 0x410FC075\n", "b.toml", error);
+    const auto c = sim::ParseProfile("main_id = 0x410FC075\nsoc_query = 0x710000\n", "c.toml", error);
+    ASSERT_TRUE(a && b && c) << error;
+    EXPECT_EQ(a->hash, b->hash);
+    EXPECT_NE(a->hash, c->hash);
+}
+
+TEST(Profiles, SelectionNamesAPresetOrAFile) {
+    ce_testing::TempStateDir folder;
+    const std::string path = folder.path() + "/bench-board.toml";
+    std::ofstream(path) << "main_id = 0x412FC099\nprivilege = \"kernel\"\n";
+    std::string error;
+    const auto fromFile = sim::LoadProfile(path, error);
+    ASSERT_TRUE(fromFile) << error;
+    EXPECT_EQ(fromFile->name, "bench-board");
+    EXPECT_EQ(fromFile->sourcePath, path);
+    EXPECT_EQ(fromFile->privilege, sim::PrivilegeMode::Kernel);
+
+    EXPECT_FALSE(sim::LoadProfile("imx8", error));
+    EXPECT_NE(error.find("no such preset"), std::string::npos) << error;
+    EXPECT_NE(error.find("imx6-ombrel"), std::string::npos) << error;
+    EXPECT_FALSE(sim::LoadProfile(folder.path() + "/missing.toml", error));
+    EXPECT_EQ(error, folder.path() + "/missing.toml: cannot read the board profile");
+}
+
+}  // namespace
