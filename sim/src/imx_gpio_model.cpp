@@ -16,11 +16,12 @@ std::uint32_t Bit(std::uint32_t gpio) { return 1u << (gpio % 32); }
 
 void ImxPadModel::PowerOn() {
     std::memset(&state_, 0, sizeof state_);
-    // Multiplexers come up in mode 0, pads with the SoC's reset pad control.
+    // Pads come up as GPIO inputs, with the SoC's reset pad control.
     for (std::uint32_t gpio = 0; gpio < layout_.pads.size(); ++gpio) {
         const ImxPadRegisters pad = layout_.pads[gpio];
         if (!pad.Present()) continue;
         const unsigned window = layout_.InLowPowerWindow(gpio) ? kImxLowPowerWindow : kImxMainWindow;
+        state_.iomux[window][pad.mux / 4] = layout_.GpioModeOf(gpio);
         state_.iomux[window][pad.pad / 4] = layout_.padControlReset;
     }
 }
