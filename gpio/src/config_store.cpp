@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ce/debug.h"
+#include "ce/errors.h"
 #include "ce/registry.h"
 #include "ce/text.h"
 #include "config_text.h"
@@ -41,17 +42,16 @@ BOOL StoreText(const GpioHandleRecord* handle, PinId pin, const WCHAR* text) {
     std::array<WCHAR, GpioPinNameUnits> name{};
     GpioFormPinName(pin, name.data(), GpioPinNameUnits);
     RegistryKey key;
-    const LONG created = key.Create(handle->registrySubKey);
-    if (created != ERROR_SUCCESS) {
-        NKDbgPrintfW(u"Error RegCreateKeyEx =%d \r\n", created);
+    if (key.Create(handle->registrySubKey) != ERROR_SUCCESS) {
+        NKDbgPrintfW(u"Error RegCreateKeyEx =%d \r\n", GetLastError());
         return FALSE;
     }
     const WCHAR* data = text != nullptr ? text : u"";
     const auto dataBytes = static_cast<DWORD>((WcsLen(data) + 1) * sizeof(WCHAR));
-    const LONG written = RegSetValueExW(key.Get(), name.data(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data), dataBytes);
-    if (written != ERROR_SUCCESS) {
+    if (RegSetValueExW(key.Get(), name.data(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data), dataBytes) !=
+        ERROR_SUCCESS) {
         // The text was applied but will not come back from the registry: not a success.
-        NKDbgPrintfW(u"Error RegSetValueEx =%d \r\n", written);
+        NKDbgPrintfW(u"Error RegSetValueEx =%d \r\n", GetLastError());
         return FALSE;
     }
     return TRUE;

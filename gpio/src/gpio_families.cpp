@@ -7,7 +7,9 @@
 
 namespace {
 
-// Indexed by CpuFamily (1 PXA, 2 Tegra, 3 Vybrid, 4 i.MX6, 5 i.MX7).
+// Indexed by CpuFamily (1 PXA, 2 Tegra, 3 Vybrid, 4 i.MX6, 5 i.MX7). A back-end declares its
+// description (extern const GpioFamilyDesc GpioImx6Family;) in its own header and takes its
+// place here.
 constexpr std::array<const GpioFamilyDesc*, CpuFamilyImx7 + 1> Backends{};
 
 }  // namespace

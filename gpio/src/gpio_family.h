@@ -78,12 +78,12 @@ BackendHandle* GpioBackendHandle(GpioHandle handle) {
 
 // The slot operations a back-end writes itself; the rest of its fifteen slots are common.
 struct GpioPinOps {
-    INT (*getDir)(GpioHandle handle, PinId pin);
-    void (*setDir)(GpioHandle handle, PinId pin, DWORD output);
-    INT (*getLevel)(GpioHandle handle, PinId pin);
-    void (*setAsGpio)(GpioHandle handle, PinId pin);
-    INT (*getAltFn)(GpioHandle handle, PinId pin);
-    void (*setAltFn)(GpioHandle handle, PinId pin, INT function);
+    decltype(GpioOps::getDir) getDir;
+    decltype(GpioOps::setDir) setDir;
+    decltype(GpioOps::getLevel) getLevel;
+    decltype(GpioOps::setAsGpio) setAsGpio;
+    decltype(GpioOps::getAltFn) getAltFn;
+    decltype(GpioOps::setAltFn) setAltFn;
 };
 
 struct GpioFamilyDesc {
@@ -99,7 +99,7 @@ struct GpioFamilyDesc {
     BOOL (*chooseTables)(GpioHandleRecord* handle);
     PinConfigSet config;
     const GpioOps* ops;         // stored in GpioActiveOps by every successful GpioInit
-    void (*setLevel)(GpioHandle handle, PinId pin, DWORD level);  // the one operation without a slot
+    decltype(&GpioSetLevel) setLevel;  // the one operation without a slot
 };
 
 // The common GpioInit sequence for a family; null on failure, with the message.

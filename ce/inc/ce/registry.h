@@ -1,5 +1,19 @@
 // The platform registry: HKEY_LOCAL_MACHINE with keys and REG_DWORD / REG_SZ / REG_BINARY
-// values, kept in registry.db of the module's state folder. Results are ERROR_* codes.
+// values, kept in registry.db of the module's state folder. Results are ERROR_* codes; a failed
+// call also leaves its code as the thread's last error.
+//
+// - Only HKEY_LOCAL_MACHINE is a root; the other predefined keys, unknown or closed handles give
+//   ERROR_INVALID_HANDLE. Without a state folder every call fails.
+// - Key and value names are matched without regard to case and keep the spelling they were
+//   first created with. Sub-key paths are relative (Drivers\BuiltIn\I2C1); intermediate keys
+//   are created. Keys are non-volatile: REG_OPTION_VOLATILE gives ERROR_NOT_SUPPORTED.
+// - Data is stored exactly as given (a REG_SZ keeps the terminator only if the caller passed it).
+// - RegEnumValueW lists values in the order they were first written. A name buffer too short
+//   for the name and its terminator gives ERROR_MORE_DATA with the units needed (terminator
+//   included); on success the count excludes the terminator.
+// - RegDeleteKeyW removes the key with all its sub-keys and values; handles still open on them
+//   then give ERROR_KEY_DELETED.
+// - Every call is one transaction, shared safely with other processes of the module.
 #pragma once
 
 #include "ce/errors.h"
