@@ -42,11 +42,11 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
     return TRUE;
 }
 
-constexpr GpioOps Imx6Ops = GpioFamilyOps(GpioInitOf<Imx6GpioFamily>, ImxPinOps);
+constexpr GpioOps Imx6Ops = GpioFamilyOps(GpioInitOf<GpioImx6Family>, ImxPinOps);
 
 }  // namespace
 
-const GpioFamilyDesc Imx6GpioFamily{
+const GpioFamilyDesc GpioImx6Family{
     .cpuFamily = CpuFamilyImx6,
     .handleBytes = sizeof(ImxGpioHandle),
     .usesKernelTable = true,

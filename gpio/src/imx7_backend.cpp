@@ -40,11 +40,11 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
     return TRUE;
 }
 
-constexpr GpioOps Imx7Ops = GpioFamilyOps(GpioInitOf<Imx7GpioFamily>, ImxPinOps);
+constexpr GpioOps Imx7Ops = GpioFamilyOps(GpioInitOf<GpioImx7Family>, ImxPinOps);
 
 }  // namespace
 
-const GpioFamilyDesc Imx7GpioFamily{
+const GpioFamilyDesc GpioImx7Family{
     .cpuFamily = CpuFamilyImx7,
     .handleBytes = sizeof(ImxGpioHandle),
     .usesKernelTable = true,

@@ -3,5 +3,5 @@
 
 #include "gpio_family.h"
 
-extern const GpioFamilyDesc Imx6GpioFamily;
-extern const GpioFamilyDesc Imx7GpioFamily;
+extern const GpioFamilyDesc GpioImx6Family;
+extern const GpioFamilyDesc GpioImx7Family;
