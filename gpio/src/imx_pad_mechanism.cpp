@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "ce/kernel.h"
-#include "keyword_tables.h"
 
 namespace {
 
@@ -322,10 +321,5 @@ void ImxSetLevel(GpioHandle handle, PinId pin, DWORD level) {
     if (const std::optional<DWORD> gpio = GpioOf(handle, pin)) SetGpioLevel(handle, *gpio, level);
 }
 
-namespace {
-constexpr auto Imx6Keywords = BindPinKeywords(Imx6KeywordRows, MakeHandlers());
-constexpr auto Imx7Keywords = BindPinKeywords(Imx7KeywordRows, MakeHandlers());
-}  // namespace
-
-const PinKeywordTable Imx6PinKeywords{Imx6Keywords};
-const PinKeywordTable Imx7PinKeywords{Imx7Keywords};
+constexpr std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords = BindPinKeywords(Imx6KeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords = BindPinKeywords(Imx7KeywordRows, MakeHandlers());

@@ -10,6 +10,7 @@
 
 #include "gpio_family.h"
 #include "imx_pad_table.h"
+#include "keyword_tables.h"
 #include "pin_keyword.h"
 
 // A register field; width 0: the pad has no such field.
@@ -113,8 +114,8 @@ void ImxSetAltFn(GpioHandle handle, PinId pin, INT function);
 inline constexpr GpioPinOps ImxPinOps{ImxGetDir, ImxSetDir, ImxGetLevel, ImxSetAsGpio, ImxGetAltFn, ImxSetAltFn};
 
 // The families' keyword tables, bound to the handlers both back-ends share.
-extern const PinKeywordTable Imx6PinKeywords;
-extern const PinKeywordTable Imx7PinKeywords;
+extern const std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords;
+extern const std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords;
 
 // Trigger codes of the board's interrupt-trigger control, by the index of the irqtrig names
 // ("rising", "falling", "anyedge", "low", "high").
