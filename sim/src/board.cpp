@@ -62,6 +62,7 @@ public:
     MemoryComponent(const HardwareState& state, StateBlock block, std::vector<std::uint8_t> powerOnContents)
         : state_(state), block_(block), device_(state, block), contents_(std::move(powerOnContents)) {}
     void PowerOn() override {
+        if (contents_.empty()) return;  // zero-filled already
         std::memcpy(state_.Bytes(block_).data(), contents_.data(), std::min<std::size_t>(contents_.size(), block_.size));
     }
     RegisterDevice& device() { return device_; }

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <utility>
 
-#include "presets.h"
 #include "sim/profile.h"
 
 namespace sim {
@@ -131,7 +130,8 @@ public:
         std::vector<std::pair<const toml::table*, std::string>> tables;
         const toml::node* node = Node(key);
         if (!node) return tables;
-        if (!node->is_array_of_tables()) Fail(key, node, "must be a list of tables ([[" + KeyPath(key) + "]])");
+        if (node->is_array() && node->as_array()->empty()) return tables;
+        if (!node->is_array_of_tables()) Fail(key, node, "must be a list of tables ([[...]] sections)");
         std::size_t index = 0;
         for (const toml::node& element : *node->as_array()) {
             tables.emplace_back(element.as_table(), KeyPath(key) + "[" + std::to_string(index++) + "]");

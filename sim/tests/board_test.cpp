@@ -235,6 +235,36 @@ TEST_F(BoardTest, TwoProcessesOnOneStateFolderSeeOneBoard) {
     EXPECT_EQ(board->AllocRam(0x1000, 0), kRamBase + 0x1000);  // the other's allocation is seen
 }
 
+TEST_F(BoardTest, TheBoardLockExcludesOtherProcessesAndThreads) {
+    auto board = Open("imx7");
+    ASSERT_TRUE(board);
+    constexpr std::uint64_t kCounter = kRamBase + 0x80;
+    constexpr int kRounds = 20000;
+    // Read-modify-write under the lock: any overlap would lose increments.
+    const auto count = [](sim::Board& on) {
+        for (int i = 0; i < kRounds; ++i) {
+            sim::Board::Lock lock(on);
+            on.Write(kCounter, on.Read(kCounter, 32) + 1, 32);
+        }
+    };
+    const std::string folder = dir();
+    const pid_t other = fork();
+    if (other == 0) {
+        std::string error;
+        auto theirs = sim::Board::Open(folder, "imx7", error);
+        if (!theirs) _exit(1);
+        count(*theirs);
+        _exit(0);
+    }
+    std::thread second([&] { count(*board); });
+    count(*board);
+    second.join();
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(board->Read(kCounter, 32), 3u * kRounds);
+}
+
 TEST_F(BoardTest, PowerCycleClearsTheStateForEveryProcess) {
     auto board = Open(TestProfile());
     ASSERT_TRUE(board);

@@ -61,7 +61,8 @@ public:
 
     // Board-wide objects of the platform that outlive a process (system interrupt ids, active
     // bus drivers) live in this zero-initialised region of the hardware state. Touch it only
-    // while holding the board lock.
+    // while holding the board lock, and ask for it again after taking the lock: a power cycle
+    // moves it.
     virtual std::span<std::byte> PlatformRegion() = 0;
 
     // Interrupts: a device raises its IRQ line and the board tells the sink the platform

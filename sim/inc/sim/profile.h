@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -140,6 +141,8 @@ inline constexpr std::uint64_t kConfigBlockPhysical = 0x10001000;
 
 // Preset names, the default first.
 const std::vector<std::string>& PresetNames();
+// The TOML text of a preset (a starting point for a profile file), or nothing.
+std::optional<std::string> PresetText(std::string_view name);
 
 // Reads a profile: a preset name or the path of a TOML file. On failure returns nothing and
 // sets `error` to one line naming the file, the line and the key.
