@@ -1,4 +1,5 @@
 // Board data from the module's profile: MAC and product records, board version, SoC identifier.
+#include <algorithm>
 #include <array>
 
 #include "board_ioctl.h"
@@ -28,12 +29,19 @@ BOOL BoardData(const IoctlCall& call) {
     return Answer(call, item->data(), kBoardDataBytes);
 }
 
+// This form answers the MAC address in order: the record of item 0 has a gap at byte 3 that
+// callers of the other form close themselves.
 BOOL BoardDataToBuffer(const IoctlCall& call) {
     BspBoardDataRequest request{};
     if (!ReadInput(call, request) || !request.buffer || request.bufferBytes < kBoardDataBytes) return Refuse();
     const auto* item = BoardItem(request.selector);
     if (!item) return Refuse();
-    std::memcpy(reinterpret_cast<void*>(request.buffer), item->data(), kBoardDataBytes);
+    std::array<std::uint8_t, kBoardDataBytes> answer = *item;
+    if (request.selector == kBoardDataMac) {
+        std::copy(item->begin() + 4, item->begin() + 7, answer.begin() + 3);
+        answer[6] = 0;
+    }
+    std::memcpy(reinterpret_cast<void*>(request.buffer), answer.data(), kBoardDataBytes);
     if (call.bytesReturned) *call.bytesReturned = kBoardDataBytes;
     return TRUE;
 }

@@ -123,10 +123,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     try {
         std::thread([object, start, parameter, &idMutex, &idReady, &newId] {
             {
+                // Notified under the lock: the creator may return and end both at once.
                 std::lock_guard lock(idMutex);
                 newId = GetCurrentThreadId();
+                idReady.notify_one();
             }
-            idReady.notify_one();
             object->Finish(start(parameter));
         }).detach();
     } catch (const std::system_error&) {

@@ -13,7 +13,7 @@ namespace {
 
 // One record per implemented library; an HMODULE points at its record.
 struct LoadedModule {
-    const CeOutsideLibrary* library = nullptr;
+    std::atomic<const CeOutsideLibrary*> library{nullptr};
     std::atomic<int> loads{0};
 };
 constexpr std::size_t kMaxLibraries = 32;
@@ -22,7 +22,7 @@ std::array<LoadedModule, kMaxLibraries> modules;
 LoadedModule* ModuleOf(HMODULE handle) {
     auto* record = reinterpret_cast<LoadedModule*>(handle);
     for (LoadedModule& module : modules) {
-        if (&module == record && module.library && module.loads.load() > 0) return record;
+        if (&module == record && module.library.load() && module.loads.load() > 0) return record;
     }
     return nullptr;
 }
@@ -61,7 +61,7 @@ HMODULE LoadLibraryW(const WCHAR* fileName) {
     std::span<const CeOutsideLibrary* const> libraries = CeOutsideLibraries();
     for (std::size_t i = 0; i < libraries.size() && i < modules.size(); ++i) {
         if (!SameName(libraries[i]->fileName, file)) continue;
-        modules[i].library = libraries[i];
+        modules[i].library.store(libraries[i]);
         modules[i].loads.fetch_add(1);
         return reinterpret_cast<HMODULE>(&modules[i]);
     }
@@ -77,7 +77,7 @@ FARPROC GetProcAddressW(HMODULE module, const WCHAR* procName) {
     }
     if (procName) {
         std::u16string_view wanted(procName);
-        for (const CeLibraryExport& entry : loaded->library->exports) {
+        for (const CeLibraryExport& entry : loaded->library.load()->exports) {
             if (entry.name == wanted) return entry.entry;
         }
     }
@@ -100,7 +100,7 @@ DWORD GetModuleFileNameW(HMODULE module, WCHAR* fileName, DWORD sizeUnits) {
     if (!module) {
         path = Utf8ToUtf16(CeProfile().programPath);
     } else if (LoadedModule* loaded = ModuleOf(module)) {
-        path = u"\\Windows\\" + std::u16string(loaded->library->fileName);
+        path = u"\\Windows\\" + std::u16string(loaded->library.load()->fileName);
     } else {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -61,27 +61,36 @@ TEST_F(BoardSupport, WrongSizesAreRefusedWithoutTouchingTheBuffers) {
 }
 
 TEST_F(BoardSupport, BoardDataComesFromTheProfile) {
-    // imx7 preset: MAC 02:54:44:00:00:01, product 39; version record of a Zentaro module.
-    DWORD selector = kBoardDataMac;
-    BYTE record[8] = {};
+    // imx7 preset: MAC 02:54:44:00:00:01; product 39, version 1.1, assembly 0 (16-bit words).
+    struct Case {
+        DWORD code;
+        DWORD selector;
+        std::array<BYTE, 8> expected;
+    };
+    const Case cases[] = {
+        {IOCTL_BSP_BOARD_DATA, kBoardDataMac, {0x02, 0x54, 0x44, 0, 0x00, 0x00, 0x01, 0}},  // gap at byte 3
+        {IOCTL_BSP_BOARD_DATA_TO_BUFFER, kBoardDataMac, {0x02, 0x54, 0x44, 0x00, 0x00, 0x01, 0, 0}},
+        {IOCTL_BSP_BOARD_DATA, kBoardDataProduct, {1, 0, 1, 0, 0, 0, 39, 0}},
+        {IOCTL_BSP_BOARD_DATA_TO_BUFFER, kBoardDataProduct, {1, 0, 1, 0, 0, 0, 39, 0}},
+    };
+    for (const Case& c : cases) {
+        std::array<BYTE, 8> record{};
+        DWORD returned = 0;
+        BspBoardDataRequest request{c.selector, reinterpret_cast<DWORD_PTR>(record.data()), 8};
+        BOOL ok = c.code == IOCTL_BSP_BOARD_DATA
+                      ? KernelIoControl(c.code, const_cast<DWORD*>(&c.selector), 4, record.data(), 8, &returned)
+                      : KernelIoControl(c.code, &request, sizeof request, record.data(), 8, &returned);
+        ASSERT_TRUE(ok) << std::hex << c.code << " " << c.selector;
+        EXPECT_EQ(returned, 8u);
+        EXPECT_EQ(record, c.expected) << std::hex << c.code << " " << c.selector;
+    }
+    DWORD selector = 3;
+    BYTE record[8];
     DWORD returned = 0;
-    ASSERT_TRUE(KernelIoControl(IOCTL_BSP_BOARD_DATA, &selector, 4, record, 8, &returned));
-    EXPECT_EQ(returned, 8u);
-    std::array<BYTE, 8> mac{};
-    std::memcpy(mac.data(), record, 8);
-
-    BYTE other[8] = {};
-    BspBoardDataRequest request{kBoardDataMac, reinterpret_cast<DWORD_PTR>(other), sizeof other};
-    returned = 0;
-    ASSERT_TRUE(KernelIoControl(IOCTL_BSP_BOARD_DATA_TO_BUFFER, &request, sizeof request, other, sizeof other, &returned));
-    EXPECT_EQ(returned, 8u);
-    EXPECT_EQ(std::memcmp(other, mac.data(), 8), 0);
-
-    selector = kBoardDataProduct;
-    ASSERT_TRUE(KernelIoControl(IOCTL_BSP_BOARD_DATA, &selector, 4, record, 8, &returned));
-    selector = 3;
     EXPECT_FALSE(KernelIoControl(IOCTL_BSP_BOARD_DATA, &selector, 4, record, 8, &returned));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    BspBoardDataRequest small{kBoardDataMac, reinterpret_cast<DWORD_PTR>(record), 7};
+    EXPECT_FALSE(KernelIoControl(IOCTL_BSP_BOARD_DATA_TO_BUFFER, &small, sizeof small, record, 7, &returned));
 }
 
 TEST_F(BoardSupport, VersionRecordInItsLongAndShortForm) {

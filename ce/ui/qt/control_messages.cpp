@@ -1,0 +1,73 @@
+#include "control_messages.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "qt_text.h"
+
+namespace {
+
+QString TextOf(const Control& control) {
+    QWidget* widget = control.widget;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (combo->isEditable()) return combo->lineEdit()->text();
+        return combo->currentIndex() < 0 ? QString() : combo->itemText(combo->currentIndex());
+    }
+    return {};
+}
+
+Outcome SetText(DialogWindow& dialog, Control& control, LPCWSTR text) {
+    const QString value = ToQString(text);
+    QWidget* widget = control.widget;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(value);
+    else if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(value);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+        // An edit reports every change of its text, also one made by the program.
+        dialog.Notify(control, EN_CHANGE);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (!combo->isEditable()) return {CB_ERR, 0};  // a list without an edit has no text of its own
+        combo->lineEdit()->setText(value);
+    }
+    return {TRUE, 0};
+}
+
+Outcome ButtonMessage(Control& control, UINT message, WPARAM wParam) {
+    auto* button = qobject_cast<QAbstractButton*>(control.widget);
+    if (!button) return {0, 0};
+    switch (message) {
+    case BM_GETCHECK: return {button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED, 0};
+    case BM_SETCHECK:
+        if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
+        return {0, 0};
+    case BM_CLICK:
+        button->click();  // does nothing while the button is disabled
+        return {0, 0};
+    default: return {0, 0};
+    }
+}
+
+}  // namespace
+
+Outcome ControlMessage(DialogWindow& dialog, Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETTEXT: return SetText(dialog, control, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+        return {static_cast<LRESULT>(CopyOut(TextOf(control), reinterpret_cast<LPWSTR>(lParam), wParam)), 0};
+    case WM_GETTEXTLENGTH: return {TextOf(control).size(), 0};
+    case BM_GETCHECK:
+    case BM_SETCHECK:
+    case BM_CLICK: return ButtonMessage(control, message, wParam);
+    default: break;
+    }
+    if (message >= CB_ADDSTRING && message <= CB_FINDSTRINGEXACT) return ComboMessage(control, message, wParam, lParam);
+    return {0, 0};
+}
