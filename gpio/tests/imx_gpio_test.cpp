@@ -58,6 +58,13 @@ constexpr PinId Sodimm(DWORD number) { return MakePinId(PinTypeSodimm, number); 
 constexpr PinId Ext(DWORD number) { return MakePinId(PinTypeExt, number); }
 constexpr PinId Mxm(DWORD number) { return MakePinId(PinTypeMxm, number); }
 
+// Test names of the boards a test runs on ("imx6_ombrel").
+std::string BoardTestName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name) c = c == '-' ? '_' : c;
+    return name;
+}
+
 class ImxBoard : public ::testing::Test {
 protected:
     void TearDown() override { GpioDeinit(handle_); }
@@ -188,13 +195,8 @@ TEST_F(ImxBoard, Imx6DirectionLevelAndFunctionReachTheRegisters) {
     EXPECT_FALSE(BankBit(Imx6Bank(0), Direction, 10));
     EXPECT_EQ(Get(sodimm93, u"dir"), "in");
 
-    // GPIO 0: multiplexer 0x20C; function 2 selects 1 at 0x8C0, function 3 selects 0 at 0x794.
-    WritePhysical(Imx6Iomux + 0x794, 5);
-    ASSERT_TRUE(Set(Gpio(0), u"altfn=2"));
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C) & 0xF, 2u);
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x8C0), 1u);
+    // GPIO 0: multiplexer 0x20C.
     ASSERT_TRUE(Set(Gpio(0), u"altfn=3"));
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x794), 0u);
     ASSERT_TRUE(Set(Gpio(0), u"altfn=-1"));
     EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C) & 0xF, 5u);
     EXPECT_EQ(Value(Gpio(0), u"altfn"), 5);
@@ -208,21 +210,55 @@ TEST_F(ImxBoard, Imx6DirectionLevelAndFunctionReachTheRegisters) {
     EXPECT_EQ(GpioActiveOps().getAltFn(handle_, Sodimm(1)), -2);
 }
 
-TEST_F(ImxBoard, OmbrelImx6UsesItsOwnPadLayout) {
+// A function sets its pad's multiplexer mode and, where it needs one, its input select.
+class ImxFunctions : public ImxBoard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ImxFunctions, FunctionsSetTheMultiplexerAndTheirInputSelects) {
+    if (!OnBoard(GetParam())) return;
+    Open();
+    struct Case {
+        const char* board;
+        PinId pin;
+        DWORD function;
+        DWORD_PTR mux;
+        DWORD_PTR select;  // 0: none
+        DWORD selectValue;
+    };
+    const Case cases[] = {
+        {Imx6, Gpio(0), 2, Imx6Iomux + 0x20C, Imx6Iomux + 0x8C0, 1},
+        {Imx6, Gpio(0), 3, Imx6Iomux + 0x20C, Imx6Iomux + 0x794, 0},
+        {Imx6, Gpio(183), 2, Imx6Iomux + 0x2D0, 0, 0},
+        {Imx6Ombrel, Mxm(84), 2, Imx6Iomux + 0x220, Imx6Iomux + 0x8E8, 0},  // MXM 84 is GPIO 0
+        {Imx6Ombrel, Gpio(0), 3, Imx6Iomux + 0x220, Imx6Iomux + 0x7B0, 1},
+        {Imx7, Gpio(0), 3, Imx7LowPowerIomux + 0x0, 0, 0},
+        {Imx7, Gpio(8), 4, Imx7Iomux + 0x14, Imx7Iomux + 0x5E4, 0},
+        {Imx7, Gpio(8), 5, Imx7Iomux + 0x14, Imx7Iomux + 0x608, 0},
+        {Imx7, Gpio(101), 0, Imx7Iomux + 0x13C, Imx7Iomux + 0x704, 3},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.board) != GetParam()) continue;
+        SCOPED_TRACE("PinId " + std::to_string(c.pin) + " function " + std::to_string(c.function));
+        if (c.select != 0) WritePhysical(c.select, c.selectValue ^ 1);
+        const std::u16string text = u"altfn=" + Utf8ToUtf16(std::to_string(c.function));
+        ASSERT_TRUE(Set(c.pin, text.c_str()));
+        EXPECT_EQ(ReadPhysical(c.mux) & 0xF, c.function);
+        if (c.select != 0) {
+            EXPECT_EQ(ReadPhysical(c.select), c.selectValue);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ImxFunctions, ::testing::Values(Imx6, Imx6Ombrel, Imx7),
+                         BoardTestName);
+
+TEST_F(ImxBoard, OmbrelImx6PadsAreWhereItsLayoutHasThem) {
     if (!OnBoard(Imx6Ombrel)) return;
     Open();
-    // GPIO 0: multiplexer 0x220; function 2 selects 0 at 0x8E8, function 3 selects 1 at 0x7B0.
-    WritePhysical(Imx6Iomux + 0x8E8, 3);
-    ASSERT_TRUE(Set(Gpio(0), u"altfn=2"));
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x220) & 0xF, 2u);
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x8E8), 0u);
-    ASSERT_TRUE(Set(Gpio(0), u"altfn=3"));
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x7B0), 1u);
-    ASSERT_TRUE(Set(Mxm(84), u"pull=down"));  // MXM 84 is GPIO 0: pad control 0x5F0
+    ASSERT_TRUE(Set(Mxm(84), u"pull=down"));  // GPIO 0: pad control 0x5F0
     EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x5F0) & 0x1F000, 0x3000u);
 }
 
-TEST_F(ImxBoard, Imx7FunctionsWindowsAndInputSelects) {
+TEST_F(ImxBoard, Imx7FunctionsPadsAndBanks) {
     if (!OnBoard(Imx7)) return;
     Open();
     // The GPIO function is mode 0 below GPIO 16 and mode 5 above.
@@ -232,24 +268,13 @@ TEST_F(ImxBoard, Imx7FunctionsWindowsAndInputSelects) {
     ASSERT_TRUE(Set(Gpio(40), u"altfn=-1"));
     EXPECT_EQ(Value(Gpio(40), u"altfn"), 5);
 
-    // GPIO 0 in the low-power window, GPIO 8 and GPIO 101 and the input selects in the main one.
-    ASSERT_TRUE(Set(Gpio(0), u"altfn=3,pull=down"));
-    EXPECT_EQ(ReadPhysical(Imx7LowPowerIomux + 0x0) & 0xF, 3u);
+    // Pads of GPIO 0 in the low-power window, of GPIO 8 and GPIO 101 in the main one.
+    ASSERT_TRUE(Set(Gpio(0), u"pull=down"));
     EXPECT_EQ(ReadPhysical(Imx7LowPowerIomux + 0x30) & 0x70, 0x10u);
-    WritePhysical(Imx7Iomux + 0x5E4, 2);
-    WritePhysical(Imx7Iomux + 0x608, 2);
-    ASSERT_TRUE(Set(Gpio(8), u"altfn=4"));
-    EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x14) & 0xF, 4u);
-    EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x5E4), 0u);
-    ASSERT_TRUE(Set(Gpio(8), u"altfn=5"));
-    EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x608), 0u);
     ASSERT_TRUE(Set(Gpio(8), u"slew=slow"));
     EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x26C) & 0x4, 0x4u);
     ASSERT_TRUE(Set(Gpio(8), u"slew=fast"));
     EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x26C) & 0x4, 0u);
-    ASSERT_TRUE(Set(Gpio(101), u"altfn=0"));
-    EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x13C) & 0xF, 0u);
-    EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x704), 3u);
     ASSERT_TRUE(Set(Gpio(101), u"inmode=schmitt,strength=2"));
     EXPECT_EQ(ReadPhysical(Imx7Iomux + 0x3AC) & 0xB, 0xAu);
 
@@ -410,7 +435,7 @@ TEST_P(ImxTriggers, FallingSetThroughTheBoardReadsBackFromBothConfigurationRegis
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ImxTriggers, ::testing::Values(Imx6, Imx7),
-                         [](const auto& info) { return std::string(info.param) == Imx6 ? "imx6" : "imx7"; });
+                         BoardTestName);
 
 // ---- listings ----
 
@@ -438,7 +463,7 @@ TEST_P(ImxListings, ListingNamesEveryKeywordAndCopiesToAnotherPin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ImxListings, ::testing::Values(Imx6, Imx7),
-                         [](const auto& info) { return std::string(info.param) == Imx6 ? "imx6" : "imx7"; });
+                         BoardTestName);
 
 // A fresh i.MX6 pad, as the example listing shows it once it is an output.
 TEST_F(ImxBoard, Imx6FreshPadListsTheExample) {
