@@ -70,7 +70,8 @@ bool SaveSettings(const char* settingsPath, const AppSettings& settings) {
         FilePtr file(CeOpenModuleFile(settingsPath, "w"));
         if (!file) return false;
         dictionary.Write(file.get());
-        return std::ferror(file.get()) == 0;
+        bool written = std::ferror(file.get()) == 0;
+        return std::fclose(file.release()) == 0 && written;  // a failed flush is a failed save
     } catch (const std::bad_alloc&) {
         return false;  // the file is only opened for writing once everything is in memory
     }

@@ -1,10 +1,10 @@
-#include <cerrno>
+#include "command_line.h"
+
 #include <climits>
 #include <cstdlib>
 #include <new>
 
 #include "ce/text.h"
-#include "command_line.h"
 
 namespace {
 

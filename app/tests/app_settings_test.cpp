@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -81,8 +84,19 @@ TEST_F(SettingsFile, SavingKeepsOtherSectionsAndMergesRepeatedHeaders) {
     expectSettings(LoadSettings(kSettingsPath), 2, 100000, 7, 1, 255);
 }
 
-TEST_F(SettingsFile, SavingWhereNoFileCanBeMadeReportsFailure) {
+TEST_F(SettingsFile, SavingThatCannotCompleteReportsFailure) {
     EXPECT_FALSE(SaveSettings("\\..\\outside.ini", AppSettings{}));
+    // Files may grow to 16 bytes only: the write stops short of the whole text.
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool saved16 = SaveSettings(kSettingsPath, AppSettings{});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved16);
 }
 
 }  // namespace

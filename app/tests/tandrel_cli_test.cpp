@@ -128,17 +128,23 @@ TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
                                                 {"vybrid", CpuFamilyVybrid},
                                                 {"imx6", CpuFamilyImx6},
                                                 {"imx7", CpuFamilyImx7}}};
-    int checked = 0;
+    std::vector<std::string> boards;
     for (const Preset& preset : presets) {
-        if (preset.family != CpuFamilyPxa && I2cBackendForFamily(preset.family)) continue;
-        ce_testing::TempStateDir fresh;
-        ProcessResult r = run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"},
-                    {std::string("TANDREL_BOARD=") + preset.board});
-        EXPECT_EQ(r.out, "0x0\r\n0x0\r\n") << preset.board << ": " << r.err;
-        EXPECT_EQ(r.exitCode, 1) << preset.board;
-        ++checked;
+        if (preset.family == CpuFamilyPxa || !I2cBackendForFamily(preset.family)) boards.push_back(preset.board);
     }
-    EXPECT_GE(checked, 1);
+    // A processor the platform does not recognise (family -1).
+    std::string unknownProfile = state_.path() + "/unknown-soc.toml";
+    std::ofstream(unknownProfile) << "module_type = \"zentaro\"\nmain_id = 0x41123450\nlibraries = [\"coredll.dll\"]\n";
+    boards.push_back(unknownProfile);
+
+    for (const std::string& board : boards) {
+        ce_testing::TempStateDir fresh;
+        ProcessResult r =
+            run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"}, {"TANDREL_BOARD=" + board});
+        EXPECT_EQ(r.out, "0x0\r\n0x0\r\n") << board << ": " << r.err;
+        EXPECT_EQ(r.err, "") << board;  // the board itself was fine
+        EXPECT_EQ(r.exitCode, 1) << board;
+    }
 }
 
 TEST_F(TandrelCli, BadWordsAreHandled) {

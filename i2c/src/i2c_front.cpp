@@ -1,7 +1,5 @@
 // The library's operations: find the family's back-end, then keep the discipline all
 // back-ends share (validate and lock the handle, the open flag, the messages of LibCmnFn).
-#include <array>
-
 #include "cpu_id.h"
 #include "i2c.h"
 #include "i2c_backend.h"

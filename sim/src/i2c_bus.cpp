@@ -196,7 +196,8 @@ bool I2cBus::BusyLocked() const {
 
 bool I2cBus::Busy() {
     Session session(*this);
-    return BusyLocked();
+    // With pacing the last step (a STOP, say) may still be on the wire.
+    return BusyLocked() || (state_->pacing != 0 && host_.NowNs() < state_->cursorNs);
 }
 
 std::uint64_t I2cBus::FreeAtNs() {

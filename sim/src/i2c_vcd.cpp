@@ -68,6 +68,7 @@ struct Painter {
         at += t.hdStaNs;
     }
     void Stop() {
+        wave.Set(kSclId, false, at);  // after a bus clear SCL is high: SDA may only move in SCL low
         wave.Set(kSdaId, false, at + t.lowNs / 2);
         wave.Set(kSclId, true, at + t.lowNs);
         wave.Set(kSdaId, true, at + t.lowNs + t.suStoNs);
@@ -120,9 +121,9 @@ std::string I2cTraceToVcd(std::span<const I2cTraceEvent> events, std::uint8_t bu
             break;
         case I2cTraceKind::Stop: p.Stop(); break;
         case I2cTraceKind::Clocks:
-            wave.Set(kSdaId, true, p.at + timing.lowNs / 2);
             for (unsigned i = 0; i < e.count; ++i) {
                 wave.Set(kSclId, false, p.at);
+                if (i == 0) wave.Set(kSdaId, true, p.at + timing.lowNs / 2);  // the controller lets SDA go
                 wave.Set(kSclId, true, p.at + timing.lowNs);
                 p.at += timing.bitNs;
             }

@@ -141,6 +141,12 @@ TEST(I2cBusTime, StepsCompleteAfterTheirWireTime) {
     EXPECT_EQ(t.bus->ReadByte(false).doneNs, t0 + 377'700);
     EXPECT_EQ(t.bus->Stop().doneNs, t0 + 386'700);
     EXPECT_EQ(t.bus->FreeAtNs(), t0 + 386'700 + 4'700);  // tBUF
+    EXPECT_TRUE(t.bus->Busy());  // the STOP is still on the wire
+    t.host.nowNs = t0 + 386'700;
+    EXPECT_FALSE(t.bus->Busy());
+    // A START queues behind tBUF.
+    EXPECT_EQ(t.bus->Start().doneNs, t0 + 391'400 + 4'000);
+    t.bus->Stop();
     // 400 kHz: a byte is 22.5 us.
     t.bus->SetBitRate(400'000);
     t.host.nowNs = t0 + 1'000'000;

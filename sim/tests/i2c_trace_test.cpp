@@ -71,6 +71,22 @@ TEST(I2cTraceText, OneTransferPerLineInTheUsualNotation) {
     EXPECT_NE(lines[0].find("pid " + std::to_string(::getpid())), std::string::npos);
 }
 
+TEST(I2cTraceRing, KeepsTheNewestEventsAndResumesWhereTheReaderLeft) {
+    auto ring = std::make_unique<sim::I2cTraceRing>();
+    auto event = [](std::uint64_t n) { return sim::I2cTraceEvent{n, 1, 10'000, 0, sim::I2cTraceKind::Write, 0, 0, 0, 0}; };
+    for (std::uint64_t n = 0; n < sim::kI2cTraceCapacity + 10; ++n) ring->Append(event(n));
+    std::uint64_t from = 0;
+    auto events = ring->CopySince(from);
+    ASSERT_EQ(events.size(), sim::kI2cTraceCapacity);
+    EXPECT_EQ(events.front().timeNs, 10u);  // the ten oldest are gone
+    EXPECT_EQ(events.back().timeNs, sim::kI2cTraceCapacity + 9);
+    EXPECT_EQ(from, sim::kI2cTraceCapacity + 10);
+    ring->Append(event(99'999));
+    events = ring->CopySince(from);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].timeNs, 99'999u);
+}
+
 // What sigrok's I2C decoder reads in a VCD file, in the notation of the text trace.
 std::vector<std::string> Decode(const std::string& vcd, const std::string& folder) {
     const std::string vcdPath = folder + "/trace.vcd";
@@ -107,10 +123,17 @@ std::vector<std::string> Decode(const std::string& vcd, const std::string& folde
 }
 
 TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
-    for (const bool pacing : {false, true}) {
+    struct Case {
+        bool pacing;
+        std::uint32_t bitRateHz;
+        const char* timescale;
+    };
+    for (const Case c : {Case{false, 100'000, "100 ns"}, Case{true, 100'000, "100 ns"}, Case{true, 400'000, "10 ns"}}) {
+        SCOPED_TRACE(std::to_string(c.bitRateHz) + (c.pacing ? " Hz paced" : " Hz"));
         sim::I2cDeviceConfig regs = Device(I2cDeviceKind::RegisterFile, 0x2A3);
         regs.tenBitAddress = true;
-        TestBus t({Eeprom(0x50, 256, 8, 1), regs}, pacing);
+        TestBus t({Eeprom(0x50, 256, 8, 1), regs}, c.pacing);
+        t.bus->SetBitRate(c.bitRateHz);
         RunTransfers(t);
         const auto events = t.Trace();
         // sigrok's decoder shows a 10-bit address as its two bytes: "2A3W A A" is
@@ -136,9 +159,9 @@ TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
             }
         }
         const std::string vcd = sim::I2cTraceToVcd(events, 0);
-        EXPECT_TRUE(vcd.starts_with("$version tandrel-board $end\n$timescale 100 ns $end\n"));
+        EXPECT_TRUE(vcd.starts_with("$version tandrel-board $end\n$timescale " + std::string(c.timescale) + " $end\n"));
         EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n1!\n1\"\n"), std::string::npos);
-        EXPECT_EQ(Decode(vcd, t.folder.path()), expected) << "pacing " << pacing;
+        EXPECT_EQ(Decode(vcd, t.folder.path()), expected);
     }
 }
 

@@ -110,8 +110,8 @@ public:
     I2cStep Stop();
     // SCL pulses with SDA released (a controller's bus clear); Ack when SDA is high after them.
     I2cStep ClockPulses(unsigned pulses);
-    // True while a transfer is in progress or a line is held low or a START seen on the
-    // lines awaits its STOP.
+    // True while a transfer is in progress (up to the completion of its STOP), a line is
+    // held low, or a START seen on the lines awaits its STOP.
     bool Busy();
     // Earliest module time at which the next START can begin.
     std::uint64_t FreeAtNs();

@@ -18,15 +18,14 @@ struct EepromGeometry {
     std::uint16_t pageBytes;     // a power of two, at most kEepromMaxPage and sizeBytes
     std::uint8_t addressBytes;   // word-address bytes: 1 or 2
 
-    // Addresses the part fills: 24C04/08/16 take their upper word-address bits from the
-    // device address, so they answer at 2, 4 or 8 consecutive addresses.
+    // Word-address bits taken from the device address: 1, 2 or 3 for the 24C04/08/16, which
+    // so answer at 2, 4 or 8 consecutive addresses; 0 for the others.
     std::uint8_t BlockBits() const;
     // Empty when the geometry is valid, else what is wrong with it.
     std::string Check() const;
 };
 
 inline constexpr std::uint16_t kEepromMaxPage = 256;
-inline constexpr std::uint64_t kEepromDefaultWriteCycleNs = 5'000'000;  // tWR, 5 ms
 
 // Shared state of one EEPROM (the contents live in a file of the state folder).
 struct EepromState {
