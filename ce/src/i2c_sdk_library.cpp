@@ -139,8 +139,10 @@ std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, I
         }
         for (WORD b = 0; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
             if (reading) {
+                // The ninth bit of a byte read is ours: not acknowledging the last one is no error.
                 step = bus.ReadByte(b + 1 < packet.wLen);
                 packet.pbyBuf[b] = step.data;
+                if (step.status == sim::I2cStatus::Nack) step.status = sim::I2cStatus::Ack;
             } else {
                 step = bus.WriteByte(packet.pbyBuf[b]);
             }

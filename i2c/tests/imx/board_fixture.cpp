@@ -1,6 +1,7 @@
 #include "board_fixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <sys/wait.h>
 

@@ -32,7 +32,7 @@ private:
 };
 
 class BoardTest : public ce_testing::FreshModuleTest {
-protected:
+public:
     // Runs a built program (tandrel, tandrel-board) with the words given; its standard output.
     static std::string Run(const std::string& programAndWords, int* exitCode = nullptr);
     // The transactions of a controller in the bus trace, oldest first, without timestamps:
@@ -44,5 +44,6 @@ protected:
     // True while the device manager has the device (for example I2C2:).
     static bool DeviceActive(const WCHAR* legacyName);
 
+protected:
     DebugCapture debug_;
 };

@@ -35,7 +35,9 @@ TEST_F(Imx6Ombrel, ZentaroPinsAreNoPinsHere) {
     EXPECT_EQ(i2c.Set(u"IoScl", Ext(16)), FALSE);
     EXPECT_EQ(i2c.Set(u"IoSda", Ext(15)), FALSE);
     EXPECT_EQ(i2c.Get(u"IoScl"), Mxm(207));
-    EXPECT_EQ(i2c.Set(u"IoScl", Mxm(96)), FALSE);  // controller 3's clock... with no partner given
-    EXPECT_EQ(i2c.Set(u"IoSda", Mxm(17)), TRUE);   // an SDA pin of row 4, controller 3
-    EXPECT_EQ(I2cOpen(i2c.get()), FALSE);          // clock of controller 2, data of controller 3
+    EXPECT_EQ(i2c.Set(u"IoScl", Mxm(96)), TRUE);  // the clock pin of row 4, controller 3
+    EXPECT_EQ(I2cOpen(i2c.get()), FALSE);         // with the data pin of controller 2
+    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx6, 422: Invalid PinMux"));
+    EXPECT_EQ(i2c.Set(u"IoSda", Mxm(17)), TRUE);  // row 4's data pin
+    EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
 }
