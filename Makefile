@@ -53,6 +53,10 @@ test-tsan: setup
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
 
+screenshot: build
+	xvfb-run -a -s "-screen 0 1024x768x24" env TANDREL_UI_SCREENSHOT=build/screenshot.png $(BIN)/tandrel
+	@echo "build/screenshot.png"
+
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
 
