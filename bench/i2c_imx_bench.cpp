@@ -2,6 +2,8 @@
 // transfer with instant bus time, and a whole scan against the bus time it takes on the wire.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -12,19 +14,6 @@
 #include "sim/profile.h"
 #include "state_dir_fixture.h"
 
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements pair malloc with free
-void* operator new(std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -64,10 +53,10 @@ void BM_ReadOneByteBehindARegister(benchmark::State& state) {
     OpenHandle i2c(u"I2C1", 0x50);
     BYTE value = 0;
     if (I2cRead(i2c.get(), &value, 1) != 1) state.SkipWithError("read failed");
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(I2cRead(i2c.get(), &value, 1));
     state.counters["allocations/op"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReadOneByteBehindARegister);
 
@@ -76,10 +65,10 @@ void BM_WriteOneByteBehindARegister(benchmark::State& state) {
     OpenHandle i2c(u"I2C2", 0x1A);  // the register file: no write cycle
     BYTE value = 0x5A;
     if (I2cWrite(i2c.get(), &value, 1) != 1) state.SkipWithError("write failed");
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(I2cWrite(i2c.get(), &value, 1));
     state.counters["allocations/op"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WriteOneByteBehindARegister);
 
