@@ -153,10 +153,12 @@ private:
         CeRegisterStateReset([] { Instance().Close(); });
     }
 
-    // WAL lets readers and one writer of any process work at once. synchronous=NORMAL: a
-    // commit has been written to the WAL file before the call returns, so a process killed at
-    // any point loses nothing it was told was written, and the database stays intact even
-    // through a power loss (which may only undo the last commits before it).
+    // WAL lets readers and one writer of any process work at once. A commit is in the WAL file
+    // before the call returns, so a killed process loses nothing it was told was written; with
+    // synchronous=FULL the WAL is also synced at every commit, so neither does a power loss or
+    // a crash of the machine. (NORMAL would only sync at checkpoints: safe against killed
+    // processes, but a power loss could undo the last reported writes.) It costs about 0.1 ms
+    // per write, and the system writes the registry only when a setting is changed.
     static int Configure(sqlite3* db) {
         sqlite3_stmt* statement = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr);
@@ -168,7 +170,7 @@ private:
                                                                                           : rc;
         }
         sqlite3_finalize(statement);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

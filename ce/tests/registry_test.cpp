@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -281,4 +284,33 @@ TEST_F(Registry, WithoutAStateFolderCallsFail) {
     EXPECT_NE(result, kSuccess);
     EXPECT_EQ(key, nullptr);
     CeUseStateDir(state_.path());
+}
+
+TEST_F(Registry, ThreadsOfOneProcessShareTheConnection) {
+    HKEY key = Create(u"Threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([key, t] {
+            for (int i = 0; i < 100; ++i) {
+                std::string name = "T" + std::to_string(t) + "_" + std::to_string(i);
+                ASSERT_EQ(Put(key, Utf8ToUtf16(name).c_str(), static_cast<DWORD>(t * 1000 + i)), kSuccess);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    auto all = EnumerateAll(key);
+    EXPECT_EQ(all.size(), 400u);
+}
+
+TEST_F(Registry, ADamagedDatabaseIsRefusedAndLeftAsItIs) {
+    const std::string path = state_.path() + "/registry.db";
+    const std::string garbage(8192, '\x5A');
+    std::ofstream(path, std::ios::binary) << garbage;
+    CeUseStateDir(state_.path());  // drop any connection opened before the file was replaced
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              static_cast<LONG>(ERROR_REGISTRY_IO_FAILED));
+    EXPECT_EQ(key, nullptr);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }

@@ -54,7 +54,11 @@ struct ParamHandle {
 };
 static_assert(std::is_standard_layout_v<ParamHandle>);
 
-// New handle of handleBytes bytes, its lock held by the caller; null when no memory.
+// New handle of handleBytes bytes, its lock held by the caller; null when no memory, when
+// handleBytes leaves no room for the header and the tail guard, or when a name does not fit
+// its field (library names up to 7 characters; instance names up to 14, so that
+// SOFTWARE\Velmora\<instance> fits the registry key field). An empty instance name counts
+// as none.
 ParamHandle* ParamHandleCreate(DWORD handleBytes, const char* libraryName, const WCHAR* instanceName);
 // Validates the pointer (never dereferencing one that is not a live handle) and takes the lock.
 ParamHandle* ParamHandleLock(void* handle, const char* libraryName);
@@ -62,7 +66,7 @@ ParamHandle* ParamHandleLock(void* handle, const char* libraryName);
 ParamHandle* ParamHandleCheck(void* handle, const char* libraryName, BOOL alreadyLocked);
 // Leaves the lock unless alreadyLocked is set.
 void ParamHandleUnlock(ParamHandle* handle, BOOL alreadyLocked = FALSE);
-// Frees a handle whose lock the caller holds.
+// Frees a handle whose lock the caller holds; a pointer that is not a live handle is left alone.
 void ParamHandleFree(ParamHandle* handle);
 
 // The row of that name, null when there is none, or ParamUnreadable when the name cannot be read.

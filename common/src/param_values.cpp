@@ -16,6 +16,15 @@ constexpr const char* kUnreadableMessage = "Exception while accessing pointer at
 
 unsigned long AddressOf(const void* pointer) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)); }
 
+// Names compared without regard to case. Callers mostly spell names as the table does, so
+// the fold is consulted only where two units differ.
+bool SameName(const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b && WcsFoldCase(*a) != WcsFoldCase(*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
 DWORD RowIndex(const ParamHandle* handle, const ParamDesc* row) { return static_cast<DWORD>(row - handle->table); }
 
 // A name the table holds itself is readable; the usual caller passes a literal of the program.
@@ -109,7 +118,7 @@ const ParamDesc* ParamFind(ParamHandle* handle, const WCHAR* name) {
         return ParamUnreadable;
     }
     for (const ParamDesc* row = handle->table; row && row->name; ++row) {
-        if (WcsICmp(row->name, name) == 0) return row;
+        if (SameName(row->name, name)) return row;
     }
     return nullptr;
 }

@@ -1,78 +1,18 @@
 #include "readable_text.h"
 
-#include <link.h>
-
-#include <array>
 #include <cstdint>
 
 #include "ce/safe_read.h"
 
-// The linker places this symbol at the executable's own ELF header, which heads its first
-// loaded segment.
-extern "C" const ElfW(Ehdr) __ehdr_start;
-
 namespace {
-
 // Longest text the slow check follows before it calls the text unreadable.
 constexpr std::size_t kMaxTextUnits = 32768;
-
-struct Range {
-    std::uintptr_t begin;
-    std::uintptr_t end;
-};
-
-// The readable loaded segments of the executable. They are mapped before the program starts
-// and stay until it ends, unlike heap, stack or a library that can be unloaded.
-class ProgramImage {
-public:
-    ProgramImage() {
-        const auto* header = &__ehdr_start;
-        const auto base = reinterpret_cast<std::uintptr_t>(header);
-        const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
-        std::uintptr_t bias = 0;
-        for (std::size_t i = 0; i < header->e_phnum; ++i) {
-            if (segments[i].p_type == PT_LOAD && segments[i].p_offset == 0) bias = base - segments[i].p_vaddr;
-        }
-        for (std::size_t i = 0; i < header->e_phnum && count_ < ranges_.size(); ++i) {
-            const ElfW(Phdr)& segment = segments[i];
-            if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_R)) continue;
-            ranges_[count_++] = {bias + segment.p_vaddr, bias + segment.p_vaddr + segment.p_memsz};
-        }
-    }
-
-    // The end of the readable segment holding the address, or 0.
-    std::uintptr_t ReadableEnd(std::uintptr_t address) const {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (address >= ranges_[i].begin && address < ranges_[i].end) return ranges_[i].end;
-        }
-        return 0;
-    }
-
-private:
-    std::array<Range, 8> ranges_{};
-    std::size_t count_ = 0;
-};
-
-const ProgramImage& Image() {
-    static const ProgramImage image;
-    return image;
-}
-
 }  // namespace
 
-bool TextInProgramImage(const WCHAR* text) {
-    const auto address = reinterpret_cast<std::uintptr_t>(text);
-    if (address % alignof(WCHAR) != 0) return false;
-    const std::uintptr_t end = Image().ReadableEnd(address);
-    if (end == 0) return false;
-    for (const WCHAR* unit = text; reinterpret_cast<std::uintptr_t>(unit) + sizeof(WCHAR) <= end; ++unit) {
-        if (*unit == 0) return true;
-    }
-    return false;  // runs past the segment: let the slow check decide
-}
+bool TextInProgramImage(const WCHAR* text) { return CeTextInProgramImage(text); }
 
 bool TextReadable(const WCHAR* text) {
     // A misaligned pointer is no text of this program.
     if (reinterpret_cast<std::uintptr_t>(text) % alignof(WCHAR) != 0) return false;
-    return TextInProgramImage(text) || CeSafeReadableWide(text, kMaxTextUnits);
+    return CeTextInProgramImage(text) || CeSafeReadableWide(text, kMaxTextUnits);
 }
