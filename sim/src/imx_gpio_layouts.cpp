@@ -240,4 +240,10 @@ const ImxSocLayout* ImxLayoutOf(const Profile& profile) {
     return nullptr;
 }
 
+std::optional<ImxPadAddresses> ImxPadAddressesOf(const ImxSocLayout& layout, std::uint32_t gpio) {
+    if (gpio >= layout.pads.size() || !layout.pads[gpio].Present()) return std::nullopt;
+    const std::uint64_t window = layout.InLowPowerWindow(gpio) ? layout.lowPowerIomuxBase : layout.iomuxBase;
+    return ImxPadAddresses{window + layout.pads[gpio].mux, window + layout.pads[gpio].pad};
+}
+
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "sim/board.h"
 #include "sim/imx_gpio.h"
+#include "sim/imx_gpio_layout.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -120,6 +121,10 @@ TEST_F(ImxGpioSimTest, Imx7KeepsGpio0To7InTheLowPowerMultiplexer) {
     Open("imx7");
     Write(kImx7Gpio0Pad, 0xFFFFFFFF);
     EXPECT_EQ(Read(kImx7Gpio0Pad), 0x7Fu);
+    const sim::ImxSocLayout& layout = *sim::ImxLayoutOf(board_->profile());
+    EXPECT_EQ(sim::ImxPadAddressesOf(layout, 0)->mux, kImx7Gpio0Mux);
+    EXPECT_EQ(sim::ImxPadAddressesOf(layout, 8)->padControl, kImx7Gpio8Pad);
+    EXPECT_FALSE(sim::ImxPadAddressesOf(layout, 223));
     EXPECT_EQ(Read(kImx7Iomuxc + 0x30), 0u);  // the main window has no pad of GPIO 0 there
     // GPIO 0 to 15 are GPIOs in mode 0: GPIO 8's pad, in the main window, follows its output.
     Write(kImx7Gpio8Mux, 0);

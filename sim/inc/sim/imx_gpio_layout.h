@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sim/imx_gpio.h"
@@ -79,6 +80,14 @@ extern const ImxSocLayout kImx7Layout;
 
 // The layout of a profile's SoC, or null when the profile is no i.MX6 or i.MX7 module.
 const ImxSocLayout* ImxLayoutOf(const Profile& profile);
+
+// Physical addresses of a GPIO pad's registers (for the platform's bus drivers, which route
+// pads to their controllers); nothing for a GPIO without pad.
+struct ImxPadAddresses {
+    std::uint64_t mux;
+    std::uint64_t padControl;
+};
+std::optional<ImxPadAddresses> ImxPadAddressesOf(const ImxSocLayout& layout, std::uint32_t gpio);
 
 // The register map of a layout's pads and input selects, worked out when it is compiled.
 constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std::span<const std::uint16_t> inputSelects,
