@@ -60,10 +60,12 @@ std::u16string Fold(std::u16string_view name) {
 
 std::u16string_view NameOf(const WCHAR* name) { return name ? std::u16string_view(name) : std::u16string_view(); }
 
-// The names of a relative key path such as SOFTWARE\Velmora\I2C1 (one trailing backslash is
-// allowed); false for a path with an empty or overlong name.
+// The names of a relative key path such as SOFTWARE\Velmora\I2C1 (one leading and one trailing
+// backslash are allowed: \Drivers\BuiltIn\I2C1 names the same key as Drivers\BuiltIn\I2C1);
+// false for a path with an empty or overlong name.
 bool SplitPath(const WCHAR* subKey, std::vector<std::u16string_view>& names) {
     std::u16string_view path = NameOf(subKey);
+    if (!path.empty() && path.front() == u'\\') path.remove_prefix(1);
     if (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
     while (!path.empty()) {
         std::size_t end = path.find(u'\\');

@@ -110,7 +110,7 @@ TEST_F(Registry, OnlyLiveKeysAndTheLocalMachineRootAreAccepted) {
 
 TEST_F(Registry, MalformedPathsAndVolatileKeysAreRefused) {
     HKEY result = nullptr;
-    for (const WCHAR* path : {u"\\Leading", u"Double\\\\Backslash", u"Trailing\\\\"}) {
+    for (const WCHAR* path : {u"\\\\Leading", u"Double\\\\Backslash", u"Trailing\\\\"}) {
         EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &result, nullptr),
                   static_cast<LONG>(ERROR_INVALID_PARAMETER))
             << Utf16ToUtf8(path);
@@ -313,4 +313,24 @@ TEST_F(Registry, ADamagedDatabaseIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(key, nullptr);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+TEST_F(Registry, OneLeadingBackslashNamesTheSameKey) {
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\BuiltIn\\I2C2", 0, nullptr, 0, 0, nullptr, &created,
+                              &disposition),
+              static_cast<LONG>(ERROR_SUCCESS));
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    DWORD index = 2;
+    EXPECT_EQ(RegSetValueExW(created, u"Index", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&index), sizeof index),
+              static_cast<LONG>(ERROR_SUCCESS));
+    RegCloseKey(created);
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"drivers\\builtin\\i2c2", 0, 0, &opened), static_cast<LONG>(ERROR_SUCCESS));
+    DWORD value = 0, type = 0, bytes = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(opened, u"Index", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes),
+              static_cast<LONG>(ERROR_SUCCESS));
+    EXPECT_EQ(value, 2u);
+    RegCloseKey(opened);
 }

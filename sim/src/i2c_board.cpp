@@ -1,0 +1,91 @@
+// The I2C buses join the board: one bus per controller of the profile, one trace for all.
+#include <time.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "sim/component.h"
+#include "sim/i2c_bus.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* kTraceComponent = "I2C trace";
+constexpr const char* kHostComponent = "I2C host";
+
+class BoardBusHost final : public Component, public I2cBusHost {
+public:
+    BoardBusHost(Board& board, HardwareState& state) : board_(board), state_(state) {}
+    std::uint64_t NowNs() override { return Board::NowNs(); }
+    HardwareState& State() override { return state_; }
+    void Lock(std::optional<Board::Lock>& lock) override { lock.emplace(board_); }
+
+private:
+    Board& board_;
+    HardwareState& state_;
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void InstallI2cBuses(BoardAssembly& assembly) {
+    const Profile& profile = assembly.profile();
+    if (profile.i2c.empty()) return;
+    auto host = std::make_unique<BoardBusHost>(assembly.board(), assembly.state());
+    const auto ring = assembly.Reserve<I2cTraceRing>("I2C bus trace");
+    for (const I2cControllerConfig& controller : profile.i2c) {
+        const auto state = assembly.Reserve<I2cBusState>("I2C bus " + controller.name);
+        std::string error;
+        auto bus = I2cBus::Create(*host, controller, state, ring, assembly.board().stateDir(), error);
+        if (!bus) {
+            assembly.Fail(profile.sourcePath + ": " + controller.name + ": " + error);
+            return;
+        }
+        assembly.Add(controller.name, std::move(bus));
+    }
+    assembly.Add(kTraceComponent, std::make_unique<I2cTrace>(*host, ring));
+    assembly.Add(kHostComponent, std::move(host));
+}
+
+}  // namespace
+
+SIM_COMPONENT_INSTALLER(kInstallOrderI2c, InstallI2cBuses);
+
+I2cBus* FindI2cBus(Board& board, std::string_view controller) {
+    for (const I2cControllerConfig& config : board.profile().i2c) {
+        if (SameName(config.name, controller)) return board.Find<I2cBus>(config.name);
+    }
+    return nullptr;
+}
+
+I2cBus* FindI2cBus(Board& board, unsigned controllerIndex) {
+    for (const I2cControllerConfig& config : board.profile().i2c) {
+        if (config.index == controllerIndex) return board.Find<I2cBus>(config.name);
+    }
+    return nullptr;
+}
+
+I2cTrace* FindI2cTrace(Board& board) { return board.Find<I2cTrace>(kTraceComponent); }
+
+void WaitUntilNs(std::uint64_t timeNs) {
+    // Sleep through all but the last stretch (a sleep overshoots by tens of microseconds),
+    // then watch the clock.
+    constexpr std::uint64_t kSpinNs = 150'000;
+    for (std::uint64_t now = Board::NowNs(); now < timeNs; now = Board::NowNs()) {
+        const std::uint64_t left = timeNs - now;
+        if (left > kSpinNs) {
+            const std::uint64_t sleepNs = left - kSpinNs;
+            timespec pause{static_cast<time_t>(sleepNs / 1'000'000'000), static_cast<long>(sleepNs % 1'000'000'000)};
+            ::nanosleep(&pause, nullptr);
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,32 @@
+// Parts of the bus shared by its source files.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "sim/i2c_bus.h"
+#include "sim/i2c_eeprom.h"
+
+namespace sim {
+
+struct I2cBus::SlaveView {
+    const I2cDeviceConfig* config = nullptr;
+    EepromGeometry geometry{256, 8, 1};
+    std::uint8_t span = 1;     // consecutive 7-bit addresses it answers
+    EepromImage contents;      // EEPROMs only
+    std::unique_ptr<I2cSlave> slave;  // the model behind its fault wrapper
+};
+
+// The board's lock and this process's view of the bus state for the length of a call.
+class I2cBus::Session {
+public:
+    explicit Session(I2cBus& bus) {
+        bus.host_.Lock(lock_);
+        bus.Resolve();
+    }
+
+private:
+    std::optional<Board::Lock> lock_;
+};
+
+}  // namespace sim
