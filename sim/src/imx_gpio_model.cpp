@@ -132,6 +132,7 @@ std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) const {
 
 void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask) {
     ImxGpioBankState& regs = state_.banks[bank];
+    const ImxGpioBankState before = regs;
     switch (offset) {
     case kImxGpioDr: regs.dr = Merge(regs.dr, value, byteMask); break;
     case kImxGpioGdir: regs.gdir = Merge(regs.gdir, value, byteMask); break;
@@ -142,11 +143,13 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     case kImxGpioEdgeSel: regs.edgeSel = Merge(regs.edgeSel, value, byteMask); break;
     default: break;  // PSR and reserved words are read-only
     }
-    if (offset == kImxGpioDr || offset == kImxGpioGdir) {
-        for (const ImxI2cPadWire& wire : wires_) {
-            if (wire.gpio / 32 != bank) continue;
+    // The buses hear of changes to the pads on their lines.
+    const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
+    if (changed == 0) return;
+    for (const ImxI2cPadWire& wire : wires_) {
+        if (wire.gpio / 32 == bank && (changed & Bit(wire.gpio)) != 0) {
             UpdateLines();
-            break;
+            return;
         }
     }
 }
@@ -165,8 +168,16 @@ void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::u
     case ImxIomuxRegister::None: return;
     }
     std::uint32_t& word = state_.iomux[window][offset / 4];
+    const std::uint32_t before = word;
     word = Merge(word, value, byteMask) & bits;
-    if (kind == ImxIomuxRegister::Mux) UpdateLines();
+    if (kind != ImxIomuxRegister::Mux || word == before) return;
+    for (const ImxI2cPadWire& wire : wires_) {
+        const bool inWindow = (layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow) == window;
+        if (inWindow && layout_.pads[wire.gpio].mux == offset) {
+            UpdateLines();
+            return;
+        }
+    }
 }
 
 bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerCode) {
