@@ -203,6 +203,11 @@ TEST_F(ImxBoard, Imx6DirectionLevelAndFunctionReachTheRegisters) {
     ASSERT_TRUE(Set(Gpio(0), u"sion=force"));
     EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x15u);
     EXPECT_FALSE(Set(Gpio(0), u"altfn=10"));
+    // Directly, the mode field takes up to 15 (no input selection above 9); beyond, nothing.
+    GpioActiveOps().setAltFn(handle_, Gpio(0), 12);
+    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x1Cu);
+    GpioActiveOps().setAltFn(handle_, Gpio(0), 16);
+    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x1Cu);
 
     // A pin without GPIO.
     EXPECT_EQ(GpioGetDir(handle_, Sodimm(1)), -1);
