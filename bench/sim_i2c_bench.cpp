@@ -60,10 +60,11 @@ void PacedByteAt100kHz(benchmark::State& loop) {
     module.bus->SetBitRate(100'000);
     module.bus->Start();
     sim::WaitUntilNs(module.bus->Address(kRegisterFile).doneNs);
+    const std::uint64_t begin = sim::Board::NowNs();
     for (auto _ : loop) sim::WaitUntilNs(module.bus->WriteByte(0x10).doneNs);
+    const std::uint64_t end = sim::Board::NowNs();
     sim::WaitUntilNs(module.bus->Stop().doneNs);
-    loop.counters["us_per_byte"] = benchmark::Counter(static_cast<double>(loop.iterations()) * 1e-6,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    loop.counters["us_per_byte"] = static_cast<double>(end - begin) / 1000.0 / static_cast<double>(loop.iterations());
 }
 BENCHMARK(PacedByteAt100kHz)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -13,3 +13,5 @@
 #include "ce/registry.h"
 #include "ce/kernel.h"
 #include "ce/modules.h"
+#include "ce/filesys.h"
+#include "ce/board_ioctl.h"

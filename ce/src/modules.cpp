@@ -69,13 +69,30 @@ HMODULE LoadLibraryW(const WCHAR* fileName) {
     return Fail(ERROR_MOD_NOT_FOUND);
 }
 
+namespace {
+
+// The board's build of a library may lack entry points (the profile's missing_exports,
+// "library:entry", the library's name without regard to case).
+bool MissingFromThisBoard(const CeOutsideLibrary& library, const WCHAR* procName) {
+    for (const std::string& missing : CeProfile().missingExports) {
+        std::size_t colon = missing.find(':');
+        if (Utf8ToUtf16(missing.substr(colon + 1)) != procName) continue;
+        if (WcsICmp(Utf8ToUtf16(missing.substr(0, colon)).c_str(), std::u16string(library.fileName).c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 FARPROC GetProcAddressW(HMODULE module, const WCHAR* procName) {
     LoadedModule* loaded = ModuleOf(module);
     if (!loaded) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (procName) {
+    if (procName && !MissingFromThisBoard(*loaded->library.load(), procName)) {
         std::u16string_view wanted(procName);
         for (const CeLibraryExport& entry : loaded->library.load()->exports) {
             if (entry.name == wanted) return entry.entry;

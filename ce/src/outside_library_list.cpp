@@ -1,13 +1,30 @@
-// The outside libraries the platform implements. A new library adds its line here.
-#include <array>
+// The outside libraries the platform implements. A new library adds its line here, or
+// registers itself (ce/outside_library.h).
+#include <vector>
 
 #include "ce/outside_library.h"
+#include "ce/text.h"
 
 extern const CeOutsideLibrary kCoredllLibrary;
 
-std::span<const CeOutsideLibrary* const> CeOutsideLibraries() {
-    static const std::array<const CeOutsideLibrary*, 1> libraries{
+namespace {
+
+std::vector<const CeOutsideLibrary*>& Libraries() {
+    static auto* libraries = new std::vector<const CeOutsideLibrary*>{
         &kCoredllLibrary,
     };
-    return libraries;
+    return *libraries;
+}
+
+}  // namespace
+
+std::span<const CeOutsideLibrary* const> CeOutsideLibraries() { return Libraries(); }
+
+bool CeRegisterOutsideLibrary(const CeOutsideLibrary* library) {
+    std::u16string name(library->fileName);
+    for (const CeOutsideLibrary* known : Libraries()) {
+        if (WcsICmp(std::u16string(known->fileName).c_str(), name.c_str()) == 0) return false;
+    }
+    Libraries().push_back(library);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "board_selection.h"
 #include "ce/errors.h"
 #include "ce/modules.h"
+#include "ce/outside_library.h"
 #include "ce/process.h"
 #include "ce/processor.h"
 #include "ce/text.h"
@@ -15,7 +16,29 @@ namespace {
 
 class Modules : public ce_testing::FreshModuleTest {};
 
+// A library of the kind later parts of the platform add: it registers itself.
+DWORD TestEntry() { return 0x7E57; }
+const CeLibraryExport kTestExports[] = {{u"TestEntry", CeExportEntry(&TestEntry)}};
+const CeOutsideLibrary kTestLibrary{u"testlib.dll", kTestExports};
+CE_OUTSIDE_LIBRARY(kTestLibrary);
+
 }  // namespace
+
+TEST_F(Modules, ALibraryThatRegistersItselfIsFoundWhenTheBoardListsIt) {
+    EXPECT_EQ(LoadLibraryW(u"testlib.dll"), nullptr);  // the default board does not list it
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    BoardSelection board(WriteProfile("testlib", "main_id = 0x410FC075\nlibraries = [\"TestLib.DLL\"]\n"));
+    HMODULE module = LoadLibraryW(u"testlib.dll");
+    ASSERT_NE(module, nullptr);
+    auto entry = reinterpret_cast<DWORD (*)()>(GetProcAddressW(module, u"TestEntry"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(), 0x7E57u);
+    WCHAR path[64];
+    GetModuleFileNameW(module, path, 64);
+    EXPECT_EQ(std::u16string(path), u"\\Windows\\testlib.dll");
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(CeRegisterOutsideLibrary(&kTestLibrary));  // one library per name
+}
 
 TEST_F(Modules, LibrariesTheBoardListsAreFoundWithoutRegardToCase) {
     for (const char16_t* name : {u"coredll.dll", u"COREDLL.DLL", u"\\Windows\\CoreDll", u"coredll"}) {

@@ -19,18 +19,17 @@ constexpr DWORD kReadMainIdRoutine[] = {ArmCoprocessorTransfer(true, 15, 0, 0, 0
 
 std::atomic<DWORD> mainIdCache{0};
 
-// Committed on first use and kept; callers do not overlap, the lock keeps a racing first use
-// from committing two.
-DWORD* Stub() {
-    static std::mutex mutex;
-    static DWORD* stub = nullptr;
-    std::lock_guard lock(mutex);
-    if (!stub) stub = static_cast<DWORD*>(VirtualAlloc(nullptr, kStubBytes, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
-    return stub;
-}
+// The one stub region, committed on first use and kept. Each access rewrites it, so accesses
+// from several threads take turns rather than run each other's instruction.
+std::mutex stubMutex;
+DWORD* stubRegion = nullptr;
 
 DWORD RunStub(DWORD instruction, DWORD r0) {
-    DWORD* stub = Stub();
+    std::lock_guard lock(stubMutex);
+    if (!stubRegion) {
+        stubRegion = static_cast<DWORD*>(VirtualAlloc(nullptr, kStubBytes, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    }
+    DWORD* stub = stubRegion;
     if (!stub) return 0;
     stub[0] = instruction;
     stub[1] = kArmReturn;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "board_selection.h"
 #include "ce/board_ioctl.h"
@@ -69,6 +70,7 @@ TEST_P(KernelMap, MappingKeepsTheOffsetWithinThePage) {
     EXPECT_TRUE(Unmap(view));
 
     EXPECT_EQ(MapRegisters(0x80002000, 0), nullptr);  // nothing to map
+    EXPECT_EQ(MapKernelView(0x1000, 16), nullptr);     // no kernel view there: the chunk fails
     void* page = MapPage(0x80001000, TRUE);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(RegisterRead(Bytes(page) + 4, 32), 0xC0FFEEu);
@@ -162,6 +164,24 @@ TEST_P(KernelMap, CoprocessorRegistersThroughTheStub) {
     EXPECT_EQ(CoprocessorRead(15, 0, 1, 0, 0), 0x00C50078u);
     EXPECT_EQ(CoprocessorRead(15, 0, 2, 0, 0), 0u);
     EXPECT_EQ(CpuReadMainId(), kMainId);
+}
+
+TEST_P(KernelMap, OverlappingCoprocessorAccessesDoNotRunEachOthersInstruction) {
+    constexpr DWORD kRounds = 2000;
+    DWORD wrongWrites = 0;
+    std::thread writer([&] {
+        for (DWORD i = 1; i <= kRounds; ++i) {
+            if (CoprocessorWrite(i, 15, 0, 13, 0, 3) != i) ++wrongWrites;
+        }
+    });
+    DWORD wrongReads = 0;
+    for (DWORD i = 0; i < kRounds; ++i) {
+        if (CoprocessorRead(15, 0, 0, 0, 0) != kMainId) ++wrongReads;
+    }
+    writer.join();
+    EXPECT_EQ(wrongWrites, 0u);
+    EXPECT_EQ(wrongReads, 0u);
+    EXPECT_EQ(CoprocessorRead(15, 0, 13, 0, 3), kRounds);
 }
 
 TEST_P(KernelMap, ThinWrappersOfTheKernelServices) {

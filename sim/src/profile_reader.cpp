@@ -438,6 +438,22 @@ void ReadProfile(const toml::table& root, Profile& profile) {
             profile.libraries.push_back(name);
         }
     }
+    // An older build of an outside library may lack entry points: "i2csdk_imx7.dll:I2CSetTimeout".
+    if (const toml::array* missing = reader.Array("missing_exports")) {
+        for (const toml::node& entry : *missing) {
+            const std::string* text = entry.is_string() ? &entry.as_string()->get() : nullptr;
+            std::size_t colon = text ? text->find(':') : std::string::npos;
+            if (colon == std::string::npos || colon == 0 || colon + 1 == text->size()) {
+                reader.Fail("missing_exports", &entry, "must list library:entry names");
+                continue;
+            }
+            std::string library = text->substr(0, colon);
+            bool listed = false;
+            for (const auto& known : profile.libraries) listed = listed || SameTextIgnoringCase(known, library);
+            if (!listed) reader.Fail("missing_exports", &entry, "\"" + library + "\" is not in libraries");
+            profile.missingExports.push_back(*text);
+        }
+    }
     if (reader.String("program_path", profile.programPath) && profile.programPath.rfind('\\', 0) != 0) {
         reader.Fail("program_path", reader.Node("program_path"), "must be a module path such as \\Windows\\Tandrel.exe");
     }

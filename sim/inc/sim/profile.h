@@ -125,6 +125,7 @@ struct Profile {
     std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
     std::vector<std::string> libraries;           // outside libraries present ("coredll.dll", ...)
     std::string programPath = "\\Windows\\Tandrel.exe";
+    std::vector<std::string> missingExports;      // "library:entry" the library lacks
 
     bool pacing = true;                           // default of every controller's pacing
     std::vector<BusDriverConfig> busDrivers;      // active at boot

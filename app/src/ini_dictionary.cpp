@@ -1,0 +1,194 @@
+#include "ini_dictionary.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLowerCaseLimit = 1024;
+// fgets reads lines of at most this many characters; longer lines arrive in pieces, which are
+// taken as lines of their own.
+constexpr std::size_t kLineBuffer = 1024;
+
+bool isIniSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimLeft(std::string_view text) {
+    while (!text.empty() && isIniSpace(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trimRight(std::string_view text) {
+    while (!text.empty() && isIniSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The scanf conversion %[^stops]: at least one character, none of them in stops.
+bool scanUntil(std::string_view& text, std::string_view stops, std::string_view& out) {
+    std::size_t end = text.find_first_of(stops);
+    if (end == std::string_view::npos) end = text.size();
+    if (end == 0) return false;
+    out = text.substr(0, end);
+    text.remove_prefix(end);
+    return true;
+}
+
+// "[%[^]]": a section header; the closing bracket may be missing.
+bool matchSection(std::string_view line, std::string_view& section) {
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    return scanUntil(line, "]", section);
+}
+
+// "%[^=] = <open>%[^<stops>]": the key, an equals sign between optional white space, then the
+// value. The closing quote is not checked, as scanf would not check it either.
+bool matchKeyValue(std::string_view line, char open, std::string_view stops, std::string_view& key,
+                   std::string_view& value) {
+    if (!scanUntil(line, "=", key)) return false;
+    line = trimLeft(line);
+    if (line.empty() || line.front() != '=') return false;
+    line.remove_prefix(1);
+    line = trimLeft(line);
+    if (open != 0) {
+        if (line.empty() || line.front() != open) return false;
+        line.remove_prefix(1);
+    }
+    return scanUntil(line, stops, value);
+}
+
+void parseLine(IniDictionary& dictionary, std::string_view line, std::string& section) {
+    // A line ends before its line break.
+    line = trimLeft(line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') return;
+
+    std::string_view name;
+    if (matchSection(line, name)) {
+        section = IniLowerCase(name);
+        dictionary.Set(section, std::nullopt);
+        return;
+    }
+    std::string_view key;
+    std::string_view value;
+    if (!matchKeyValue(line, '"', "\"", key, value) && !matchKeyValue(line, '\'', "'", key, value) &&
+        !matchKeyValue(line, 0, ";#", key, value)) {
+        return;
+    }
+    if (value == "\"\"" || value == "''") {
+        value = {};
+    } else {
+        value = trimRight(value);
+    }
+    std::string fullKey = section;
+    fullKey.push_back(':');
+    fullKey += IniLowerCase(trimRight(key));
+    dictionary.Set(fullKey, value);
+}
+
+}  // namespace
+
+DWORD IniKeyHash(std::string_view key) {
+    DWORD hash = 0;
+    for (char c : key) {
+        hash += static_cast<DWORD>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+        hash += hash << 10;
+        hash ^= hash >> 6;
+    }
+    hash += hash << 3;
+    hash ^= hash >> 11;
+    hash += hash << 15;
+    return hash;
+}
+
+std::string IniLowerCase(std::string_view text) {
+    std::string lower(text.substr(0, kLowerCaseLimit));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+IniDictionary::IniDictionary() : slots_(kInitialCapacity) {}
+
+void IniDictionary::Grow() {
+    std::vector<Slot> larger(slots_.size() * 2);
+    std::move(slots_.begin(), slots_.end(), larger.begin());
+    slots_ = std::move(larger);
+}
+
+void IniDictionary::Set(std::string_view key, std::optional<std::string_view> value) {
+    DWORD hash = IniKeyHash(key);
+    if (count_ > 0) {
+        for (Slot& slot : slots_) {
+            if (slot.used && slot.hash == hash && slot.key == key) {
+                slot.value = value ? std::optional<std::string>(*value) : std::nullopt;
+                return;
+            }
+        }
+    }
+    if (count_ == slots_.size()) Grow();
+    for (Slot& slot : slots_) {
+        if (slot.used) continue;
+        slot.used = true;
+        slot.hash = hash;
+        slot.key = key;
+        slot.value = value ? std::optional<std::string>(*value) : std::nullopt;
+        ++count_;
+        return;
+    }
+}
+
+void IniDictionary::SetInteger(std::string_view key, long value) { Set(key, std::to_string(value)); }
+
+const std::optional<std::string>* IniDictionary::Find(std::string_view key) const {
+    std::string lower = IniLowerCase(key);
+    DWORD hash = IniKeyHash(lower);
+    for (const Slot& slot : slots_) {
+        if (slot.used && slot.hash == hash && slot.key == lower) return &slot.value;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> IniDictionary::Get(std::string_view key) const {
+    const std::optional<std::string>* value = Find(key);
+    return value ? *value : std::nullopt;
+}
+
+IniDictionary IniDictionary::Parse(std::FILE* file) {
+    IniDictionary dictionary;
+    std::string section;
+    std::array<char, kLineBuffer> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), file)) {
+        // A NUL byte read inside a line ends its text there.
+        parseLine(dictionary, std::string_view(line.data(), ::strnlen(line.data(), line.size())), section);
+    }
+    return dictionary;
+}
+
+// Writing allocates nothing, so a file opened for writing is never left cut short for want
+// of memory.
+void IniDictionary::Write(std::FILE* file) const {
+    auto isSection = [](const Slot& slot) { return slot.used && slot.key.find(':') == std::string::npos; };
+    bool anySection = std::any_of(slots_.begin(), slots_.end(), isSection);
+    if (!anySection) {
+        for (const Slot& slot : slots_) {
+            if (slot.used) std::fprintf(file, "%s = %s\n", slot.key.c_str(), slot.value ? slot.value->c_str() : "");
+        }
+        return;
+    }
+    bool first = true;
+    for (const Slot& section : slots_) {
+        if (!isSection(section)) continue;
+        std::fprintf(file, first ? "[%s]\n" : "\n[%s]\n", section.key.c_str());
+        first = false;
+        const std::string& name = section.key;
+        for (const Slot& slot : slots_) {
+            bool inSection = slot.used && slot.key.size() > name.size() && slot.key[name.size()] == ':' &&
+                             slot.key.compare(0, name.size(), name) == 0;
+            if (!inSection) continue;
+            std::fprintf(file, "%s=%s\n", slot.key.c_str() + name.size() + 1, slot.value ? slot.value->c_str() : "");
+        }
+    }
+    std::fputs("\n", file);
+}

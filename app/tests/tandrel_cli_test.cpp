@@ -1,0 +1,185 @@
+// End-to-end: the built tandrel, each run in a fresh state folder.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce/files.h"
+#include "command_line.h"
+#include "cpu_id.h"
+#include "i2c_backend.h"
+#include "state_dir_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessResult {
+    int exitCode = -1000;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TandrelCli : public ce_testing::FreshModuleTest {
+protected:
+    // Runs tandrel with the words; extra holds NAME=value settings for its environment.
+    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) {
+        std::string program = ce_testing::BinDir() + "/tandrel";
+        std::vector<char*> argv{program.data()};
+        std::vector<std::string> copies(words);
+        for (std::string& word : copies) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text(*entry);
+            if (text.rfind("TANDREL_DEBUG=", 0) == 0 || text.rfind("LD_DEBUG=", 0) == 0) continue;
+            environment.push_back(text);
+        }
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::string outPath = state_.path() + "/stdout.txt";
+        std::string errPath = state_.path() + "/stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ProcessResult result;
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << program;
+            return result;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) result.exitCode = static_cast<signed char>(WEXITSTATUS(status));
+        result.out = readAll(outPath);
+        result.err = readAll(errPath);
+        return result;
+    }
+};
+
+TEST_F(TandrelCli, HelpInAnySpellingPrintsTheUsageByteForByte) {
+    ProcessResult r = run({"/H", "/help", "/hx"});
+    std::string usage =
+        "Tandrel V1.3\r\n\r\nUsage:\r\n"
+        "/i[nstance] Instance\tSet I2C Instance to use\r\n"
+        "/a[ddress] Address\tSet I2C Slave Address to use\r\n"
+        "/s[can]\t\tScan I2C Bus for Slaves\r\n"
+        "/r[ead] Register\tI2C Read of Register\r\n"
+        "/w[rite] Register Data\tI2C Write of Register with Data memory\r\n"
+        "/h[elp]\t\tThis help\r\n";
+    EXPECT_EQ(r.out, usage + usage + usage);
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(TandrelCli, QuotedValueStaysOneWordAndQuotesVanishInsideWords) {
+    // Split at its blank, the value would make /h a word of its own.
+    EXPECT_EQ(run({"/a", "1 /h"}).out, "");
+    EXPECT_EQ(run({"/\"h\"x"}).out, kUsageText);
+    EXPECT_EQ(run({"\"/h\"", ""}).out, kUsageText);
+}
+
+TEST_F(TandrelCli, UnknownWordPrintsNothing) {
+    ProcessResult r = run({"hello"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(TandrelCli, NoWordAsksForTheDialog) {
+    ProcessResult r = run({});
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("dialog is not available"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one line
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// Presets of families for which this build has no I2C back-end: no handle, so the scan
+// prints nothing, a read prints 0x0 and a write does nothing.
+TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
+    struct Preset {
+        const char* board;
+        int family;
+    };
+    constexpr std::array<Preset, 5> presets = {{{"pxa", CpuFamilyPxa},
+                                                {"tegra2", CpuFamilyTegra},
+                                                {"vybrid", CpuFamilyVybrid},
+                                                {"imx6", CpuFamilyImx6},
+                                                {"imx7", CpuFamilyImx7}}};
+    std::vector<std::string> boards;
+    for (const Preset& preset : presets) {
+        if (preset.family == CpuFamilyPxa || !I2cBackendForFamily(preset.family)) boards.push_back(preset.board);
+    }
+    // A processor the platform does not recognise (family -1).
+    std::string unknownProfile = state_.path() + "/unknown-soc.toml";
+    std::ofstream(unknownProfile) << "module_type = \"zentaro\"\nmain_id = 0x41123450\nlibraries = [\"coredll.dll\"]\n";
+    boards.push_back(unknownProfile);
+
+    for (const std::string& board : boards) {
+        ce_testing::TempStateDir fresh;
+        ProcessResult r =
+            run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"}, {"TANDREL_BOARD=" + board});
+        EXPECT_EQ(r.out, "0x0\r\n0x0\r\n") << board << ": " << r.err;
+        EXPECT_EQ(r.err, "") << board;  // the board itself was fine
+        EXPECT_EQ(r.exitCode, 1) << board;
+    }
+}
+
+TEST_F(TandrelCli, BadWordsAreHandled) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 10000; ++i) words.push_back(i % 2 ? "word" : "");
+    words.push_back("/h");
+    EXPECT_EQ(run(words).out, kUsageText);
+
+    ProcessResult huge = run({"/a", std::string(100000, '9'), "/r", "-" + std::string(100000, '1'), "/i", "0x",
+                    std::string(100000, 'x')},
+                   {"TANDREL_BOARD=pxa"});
+    EXPECT_EQ(huge.out, "0x0\r\n");
+    EXPECT_EQ(huge.exitCode, 1);
+}
+
+TEST_F(TandrelCli, JunkSettingsFileIsReadAndLeftAlone) {
+    std::string junk = "[i2c]\n" + std::string(5000, 'k') + "=" + std::string(5000, 'v') + "\ndatawidth=";
+    junk += std::string("\0\xff\x01=\n[", 6) + std::string(3000, '[') + "\ninstance=7\n";
+    std::FILE* file = CeOpenModuleFile("\\Windows\\Tandrel.ini", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(junk.data(), 1, junk.size(), file);
+    std::fclose(file);
+    ProcessResult r = run({"/h"});
+    EXPECT_EQ(r.out, kUsageText);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readAll(CeModulePathToHost("\\Windows\\Tandrel.ini")), junk);
+}
+
+TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {
+    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"LD_DEBUG=libs"});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace";
+    for (const char* gui : {"libQt", "libX11", "libxcb", "libwayland", "libGL", "qt6", "platforms/"}) {
+        EXPECT_EQ(r.err.find(gui), std::string::npos) << gui;
+    }
+}
+
+}  // namespace

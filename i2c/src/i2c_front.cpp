@@ -1,0 +1,160 @@
+// The library's operations: find the family's back-end, then keep the discipline all
+// back-ends share (validate and lock the handle, the open flag, the messages of LibCmnFn).
+#include "cpu_id.h"
+#include "i2c.h"
+#include "i2c_backend.h"
+#include "liblog.h"
+#include "param.h"
+
+namespace {
+
+constexpr char kLibrary[] = "I2C";
+constexpr char kSource[] = "LibCmnFn";
+
+// Results of the operations on a family without a back-end.
+constexpr LONG kNoBackendTransfer = -1;
+
+const I2cBackendOps* backend() { return I2cBackendForFamily(CpuGetFamily()); }
+
+void logError(int line, const char* message) { LibLog(LogError, kLibrary, kSource, line, "%s", message); }
+
+// The handle with its lock held, released on every path out of an operation.
+class LockedHandle {
+public:
+    explicit LockedHandle(ParamHandle* handle, BOOL alreadyLocked = FALSE)
+        : handle_(handle), alreadyLocked_(alreadyLocked) {}
+    ~LockedHandle() {
+        if (handle_) ParamHandleUnlock(handle_, alreadyLocked_);
+    }
+    LockedHandle(const LockedHandle&) = delete;
+    LockedHandle& operator=(const LockedHandle&) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    ParamHandle* get() const { return handle_; }
+    // Hands the handle over to ParamHandleFree, which disposes of the lock itself.
+    ParamHandle* release() {
+        ParamHandle* handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+
+private:
+    ParamHandle* handle_;
+    BOOL alreadyLocked_;
+};
+
+}  // namespace
+
+I2cHandle I2cInit(const WCHAR* instanceName) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return nullptr;
+    ParamHandle* handle = ParamHandleCreate(ops->handleBytes, kLibrary, instanceName);
+    if (!handle) return nullptr;
+    if (!ops->create(handle)) {
+        ParamHandleFree(handle);
+        return nullptr;
+    }
+    handle->table = ops->table;
+    handle->beforeSet = ops->beforeSet;
+    ParamLoadFromRegistry(handle);
+    ParamHandleUnlock(handle);
+    return handle;
+}
+
+BOOL I2cDeinit(I2cHandle handle) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return FALSE;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked) return FALSE;
+    ParamHandle* param = locked.get();
+    if (param->openFlag) {
+        logError(102, "Port still open, calling Close()");
+        ops->close(param);
+        param->openFlag = 0;
+    }
+    BOOL released = ops->release(param);
+    ParamHandleFree(locked.release());
+    return released;
+}
+
+BOOL I2cOpen(I2cHandle handle) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return FALSE;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked || locked.get()->openFlag) return FALSE;
+    if (!ops->open(locked.get())) return FALSE;
+    locked.get()->openFlag = 1;
+    return TRUE;
+}
+
+BOOL I2cClose(I2cHandle handle) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return FALSE;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked || !locked.get()->openFlag) return FALSE;
+    bool closed = ops->close(locked.get());
+    if (closed || !ops->keepOpenWhenCloseFails) locked.get()->openFlag = 0;
+    return closed ? TRUE : FALSE;
+}
+
+LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return kNoBackendTransfer;
+    if (!buffer && length != 0) {
+        logError(175, "Pointer is NULL");
+        return -1;
+    }
+    if (length == 0) {
+        logError(177, "Size is 0");
+        return -1;
+    }
+    LockedHandle locked(ParamHandleCheck(handle, kLibrary, FALSE));
+    if (!locked) return 0;
+    if (!locked.get()->openFlag) {
+        logError(186, "Port not Opened");
+        return 0;
+    }
+    return ops->read(locked.get(), buffer, length);
+}
+
+LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
+    const I2cBackendOps* ops = backend();
+    if (!ops) return kNoBackendTransfer;
+    if (!buffer && length != 0) {
+        logError(209, "Pointer is NULL");
+        return -1;
+    }
+    if (length == 0 && ops->refuseEmptyWrite) {
+        logError(212, "Size is 0");
+        return -1;
+    }
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked) return 0;
+    if (!locked.get()->openFlag) {
+        logError(221, "Port not Opened");
+        return 0;
+    }
+    return ops->write(locked.get(), buffer, length);
+}
+
+BOOL I2cSetParam(I2cHandle handle, const WCHAR* name, DWORD value, BOOL doNotStore) {
+    if (!backend()) return FALSE;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked) return FALSE;
+    return ParamSet(locked.get(), name, &value, ParamSizeInt, doNotStore);
+}
+
+DWORD I2cGetParam(I2cHandle handle, const WCHAR* name, DWORD* value) {
+    if (!backend()) return 0;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked || !value) return 0;
+    return ParamGet(locked.get(), name, value, ParamSizeInt);
+}
+
+void I2cGetVersion(I2cVersion* version) {
+    if (!version) {
+        logError(301, "Version pointer is NULL");
+        return;
+    }
+    *version = I2cVersion{2, 6, 0};
+}
