@@ -201,7 +201,7 @@ constexpr ImxGpioToRow GpioToRow{
      -1,  -1, 152, 153,  -1,  -1,  -1,  -1, 154, 155,  -1, 156,  -1,  -1, 157,  -1,  // GPIO 192-207
      -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 208-223
 };
-static_assert(ImxPadTableConsistent(Pads, GpioToRow));
+static_assert(ImxPadTableConsistent(Pads, GpioToRow, 7));
 
 // SODIMM pins 59 and 67 are wired to both pads of a pair: whichever side becomes the GPIO, the
 // other lets go.

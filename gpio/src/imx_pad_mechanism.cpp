@@ -71,58 +71,11 @@ DWORD GpioFunctionOf(const ImxGpioFamily& family, DWORD gpio) {
     return gpio < family.lowGpioFunctionBelow ? family.lowGpioFunction : family.gpioFunction;
 }
 
-// ---- operations ----
-
-}  // namespace
-
-INT ImxGetDir(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio) return handle ? Imx(handle)->family->missingDir : -1;
-    return (ReadRegister(BankRegister(handle, *gpio, ImxBankDirection)) & BankBit(*gpio)) != 0 ? 1 : 0;
-}
-
-void ImxSetDir(GpioHandle handle, PinId pin, DWORD output) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio) return;
-    ModifyRegister(BankRegister(handle, *gpio, ImxBankDirection), BankBit(*gpio), output != 0 ? ~0u : 0u);
-}
-
-INT ImxGetLevel(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio) return handle ? Imx(handle)->family->missingLevel : -1;
-    // For an input the data register gives the pad's state.
-    return (ReadRegister(BankRegister(handle, *gpio, ImxBankData)) & BankBit(*gpio)) != 0 ? 1 : 0;
-}
-
-namespace {
-
 void SetGpioLevel(GpioHandle handle, DWORD gpio, DWORD level) {
     ModifyRegister(BankRegister(handle, gpio, ImxBankData), BankBit(gpio), level == 1 ? ~0u : 0u);
 }
 
-}  // namespace
-
-INT ImxGetAltFn(GpioHandle handle, PinId pin) {
-    const std::optional<Pad> pad = PadOf(handle, pin);
-    if (!pad) return handle ? Imx(handle)->family->missingAltFn : -1;
-    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxMode));
-}
-
-void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
-    const std::optional<Pad> pad = PadOf(handle, pin);
-    if (!pad) return;
-    const ImxGpioFamily& family = *Imx(handle)->family;
-    if (function == -1) function = static_cast<INT>(GpioFunctionOf(family, pad->gpio));
-    // The mode field holds 0 to 15; the pad rows know input selections of functions 0 to 9.
-    if (function < 0 || static_cast<DWORD>(function) > ImxMuxMode.Max()) return;
-    if (static_cast<std::size_t>(function) < ImxPadFunctions) {
-        const ImxInputSelect& select = pad->row->inputSelect[static_cast<std::size_t>(function)];
-        if (select.offset != 0) WriteRegister(RegisterAt(handle, family.selectWindow, select.offset), select.value);
-    }
-    WriteField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
-}
-
-namespace {
+// ---- pulls and shared pins ----
 
 constexpr INT PullNone = 5;
 constexpr INT PullKeeper = 4;
@@ -165,6 +118,47 @@ void ApplyCompanion(GpioHandle handle, const ImxSharedPin& rule) {
 }
 
 }  // namespace
+
+// ---- operations ----
+
+INT ImxGetDir(GpioHandle handle, PinId pin) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return handle ? Imx(handle)->family->missingDir : -1;
+    return (ReadRegister(BankRegister(handle, *gpio, ImxBankDirection)) & BankBit(*gpio)) != 0 ? 1 : 0;
+}
+
+void ImxSetDir(GpioHandle handle, PinId pin, DWORD output) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return;
+    ModifyRegister(BankRegister(handle, *gpio, ImxBankDirection), BankBit(*gpio), output != 0 ? ~0u : 0u);
+}
+
+INT ImxGetLevel(GpioHandle handle, PinId pin) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return handle ? Imx(handle)->family->missingLevel : -1;
+    // For an input the data register gives the pad's state.
+    return (ReadRegister(BankRegister(handle, *gpio, ImxBankData)) & BankBit(*gpio)) != 0 ? 1 : 0;
+}
+
+INT ImxGetAltFn(GpioHandle handle, PinId pin) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return handle ? Imx(handle)->family->missingAltFn : -1;
+    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxMode));
+}
+
+void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return;
+    const ImxGpioFamily& family = *Imx(handle)->family;
+    if (function == -1) function = static_cast<INT>(GpioFunctionOf(family, pad->gpio));
+    // The mode field holds 0 to 15; the pad rows know input selections of functions 0 to 9.
+    if (function < 0 || static_cast<DWORD>(function) > ImxMuxMode.Max()) return;
+    if (static_cast<std::size_t>(function) < ImxPadFunctions) {
+        const ImxInputSelect& select = pad->row->inputSelect[static_cast<std::size_t>(function)];
+        if (select.offset != 0) WriteRegister(RegisterAt(handle, family.selectWindow, select.offset), select.value);
+    }
+    WriteField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
+}
 
 void ImxSetAsGpio(GpioHandle handle, PinId pin) {
     if (handle == nullptr) return;

@@ -51,20 +51,40 @@ struct ImxPadTable {
     const ImxGpioToRow* gpioToRow;
 };
 
-// Every row index of the GPIO-to-row table names a row, and no two GPIOs share one.
+// The register window of the pad multiplexer.
+inline constexpr DWORD ImxPadWindowBytes = 0x1000;
+
+// Every row is some GPIO's, and only one GPIO's; each pad's multiplexer and pad control
+// registers are words of their own inside their window (the low-power window for GPIOs up to
+// lowPowerLastGpio); input selects lie in the main window, clear of every pad register there.
 template <std::size_t Rows>
-constexpr bool ImxPadTableConsistent(const std::array<ImxPadRow, Rows>& rows, const ImxGpioToRow& gpioToRow) {
+constexpr bool ImxPadTableConsistent(const std::array<ImxPadRow, Rows>& rows, const ImxGpioToRow& gpioToRow,
+                                     int lowPowerLastGpio = -1) {
+    constexpr DWORD Words = ImxPadWindowBytes / 4;
+    std::array<std::array<bool, Words>, 2> padWords{};  // [0] main window, [1] low-power window
+    const auto claim = [&](std::size_t window, DWORD offset) {
+        if (offset % 4 != 0 || offset >= ImxPadWindowBytes || padWords[window][offset / 4]) return false;
+        padWords[window][offset / 4] = true;
+        return true;
+    };
     std::array<bool, Rows> used{};
     std::size_t mapped = 0;
-    for (const std::int16_t row : gpioToRow) {
+    for (std::size_t gpio = 0; gpio < gpioToRow.size(); ++gpio) {
+        const std::int16_t row = gpioToRow[gpio];
         if (row < 0) continue;
         if (static_cast<std::size_t>(row) >= Rows || used[static_cast<std::size_t>(row)]) return false;
         used[static_cast<std::size_t>(row)] = true;
         ++mapped;
+        const std::size_t window = static_cast<int>(gpio) <= lowPowerLastGpio ? 1 : 0;
+        if (!claim(window, rows[static_cast<std::size_t>(row)].muxOffset) ||
+            !claim(window, rows[static_cast<std::size_t>(row)].padOffset))
+            return false;
     }
     for (const ImxPadRow& row : rows)
         for (const ImxInputSelect& select : row.inputSelect)
-            if (select.offset != 0 && (select.offset % 4 != 0 || select.offset == row.muxOffset)) return false;
+            if (select.offset != 0 &&
+                (select.offset % 4 != 0 || select.offset >= ImxPadWindowBytes || padWords[0][select.offset / 4]))
+                return false;
     return mapped == Rows;
 }
 

@@ -203,6 +203,11 @@ TEST_F(ImxBoard, Imx6DirectionLevelAndFunctionReachTheRegisters) {
     ASSERT_TRUE(Set(Gpio(0), u"sion=force"));
     EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x15u);
     EXPECT_FALSE(Set(Gpio(0), u"altfn=10"));
+    // Directly, the mode field takes up to 15 (no input selection above 9); beyond, nothing.
+    GpioActiveOps().setAltFn(handle_, Gpio(0), 12);
+    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x1Cu);
+    GpioActiveOps().setAltFn(handle_, Gpio(0), 16);
+    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x20C), 0x1Cu);
 
     // A pin without GPIO.
     EXPECT_EQ(GpioGetDir(handle_, Sodimm(1)), -1);
@@ -251,11 +256,17 @@ TEST_P(ImxFunctions, FunctionsSetTheMultiplexerAndTheirInputSelects) {
 INSTANTIATE_TEST_SUITE_P(Boards, ImxFunctions, ::testing::Values(Imx6, Imx6Ombrel, Imx7),
                          BoardTestName);
 
-TEST_F(ImxBoard, OmbrelImx6PadsAreWhereItsLayoutHasThem) {
+TEST_F(ImxBoard, OmbrelImx6PadsAndSharedPins) {
     if (!OnBoard(Imx6Ombrel)) return;
     Open();
     ASSERT_TRUE(Set(Mxm(84), u"pull=down"));  // GPIO 0: pad control 0x5F0
     EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x5F0) & 0x1F000, 0x3000u);
+    // MXM 239 (GPIO 78) has a routing control: GPIO 130, bank 4 bit 2, goes high as an output.
+    ASSERT_TRUE(Set(Gpio(130), u"altfn=1,pull=down"));
+    GpioSetAsGpio(handle_, Mxm(239));
+    EXPECT_EQ(Get(Gpio(130), u"altfn,dir"), "5outonly");
+    EXPECT_TRUE(BankBit(Imx6Bank(4), Data, 130));
+    EXPECT_EQ(Value(Gpio(78), u"altfn"), 5);
 }
 
 TEST_F(ImxBoard, Imx7FunctionsPadsAndBanks) {
@@ -372,6 +383,10 @@ TEST_F(ImxBoard, Imx6SetAsGpioReleasesOrDrivesTheCompanions) {
     GpioSetAsGpio(handle_, Sodimm(59));
     EXPECT_EQ(Get(Gpio(48), u"dir,altfn,pull"), "in5none");
     EXPECT_EQ(Value(Sodimm(59), u"altfn"), 5);
+
+    // The Ombrel module's MXM 239 control means nothing on a Zentaro module: GPIO 130 stays put.
+    GpioSetAsGpio(handle_, Mxm(239));
+    EXPECT_FALSE(BankBit(Imx6Bank(4), Direction, 130));
 }
 
 TEST_F(ImxBoard, Imx7SetAsGpioReleasesThePartnerFromEitherSide) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/i2c_bus.h"
 #include "sim/imx_gpio_layout.h"
 
 namespace sim {
@@ -36,14 +37,36 @@ private:
     ImxIomuxWindow window_;
 };
 
+// The buses of the board's I2C controllers, by controller index.
+class BoardI2cLines final : public ImxI2cLines {
+public:
+    explicit BoardI2cLines(std::vector<I2cBus*> buses) : buses_(std::move(buses)) {}
+    void DrivePads(unsigned controllerIndex, I2cLine line, bool low) override {
+        if (I2cBus* bus = BusOf(controllerIndex)) bus->DrivePad(line, low);
+    }
+    void ConnectController(unsigned controllerIndex, bool connected) override {
+        if (I2cBus* bus = BusOf(controllerIndex)) bus->ConnectController(connected);
+    }
+    bool LineHigh(unsigned controllerIndex, I2cLine line) override {
+        I2cBus* bus = BusOf(controllerIndex);
+        return bus == nullptr || bus->LineHigh(line);
+    }
+
+private:
+    I2cBus* BusOf(unsigned controllerIndex) const {
+        return controllerIndex < buses_.size() ? buses_[controllerIndex] : nullptr;
+    }
+    std::vector<I2cBus*> buses_;
+};
+
 class ImxGpio final : public ImxGpioBlock {
 public:
     ImxGpio(Board& board, const HardwareState& state, StateRef<ImxGpioState> ref, const ImxSocLayout& layout,
-            std::vector<ImxI2cPadWire> wires)
-        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), banks(*this),
-          mainMux(*this, kImxMainWindow), lowPowerMux(*this, kImxLowPowerWindow) {}
+            std::vector<ImxI2cPadWire> wires, std::vector<I2cBus*> buses)
+        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(std::move(buses)),
+          banks(*this), mainMux(*this, kImxMainWindow), lowPowerMux(*this, kImxLowPowerWindow) {}
 
-    ImxPadModel Model() const { return ImxPadModel(layout_, wires_, state_.At(ref_)); }
+    ImxPadModel Model() const { return ImxPadModel(layout_, wires_, state_.At(ref_), &lines_); }
     const ImxSocLayout& layout() const { return layout_; }
 
     void PowerOn() override { Model().PowerOn(); }
@@ -68,6 +91,7 @@ private:
     StateRef<ImxGpioState> ref_;
     const ImxSocLayout& layout_;
     std::vector<ImxI2cPadWire> wires_;
+    mutable BoardI2cLines lines_;
 
 public:
     ImxBankDevice banks;
@@ -101,12 +125,22 @@ std::vector<ImxI2cPadWire> WiresOf(const Profile& profile, const ImxSocLayout& l
     return wires;
 }
 
+// The buses the I2C installer added, by controller index.
+std::vector<I2cBus*> BusesOf(BoardAssembly& assembly) {
+    std::vector<I2cBus*> buses;
+    for (const I2cControllerConfig& controller : assembly.profile().i2c) {
+        if (buses.size() <= controller.index) buses.resize(controller.index + 1, nullptr);
+        buses[controller.index] = dynamic_cast<I2cBus*>(assembly.Find(controller.name));
+    }
+    return buses;
+}
+
 void InstallImxGpio(BoardAssembly& assembly) {
     const ImxSocLayout* layout = ImxLayoutOf(assembly.profile());
     if (layout == nullptr) return;
     auto gpio = std::make_unique<ImxGpio>(assembly.board(), assembly.state(),
                                           assembly.Reserve<ImxGpioState>("i.MX GPIO banks and pad multiplexer"), *layout,
-                                          WiresOf(assembly.profile(), *layout));
+                                          WiresOf(assembly.profile(), *layout), BusesOf(assembly));
     assembly.Attach("GPIO banks", layout->gpioBase, kImxGpioBanks * layout->bankSpacing, gpio->banks);
     assembly.Attach("IOMUXC", layout->iomuxBase, kImxIomuxcSize, gpio->mainMux);
     if (layout->lowPowerIomuxBase != 0)

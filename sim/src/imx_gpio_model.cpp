@@ -24,6 +24,31 @@ void ImxPadModel::PowerOn() {
         state_.iomux[window][pad.mux / 4] = layout_.GpioModeOf(gpio);
         state_.iomux[window][pad.pad / 4] = layout_.padControlReset;
     }
+    for (const ImxI2cPadWire& wire : wires_) {
+        if (!wire.bootRouting || !layout_.pads[wire.gpio].Present()) continue;
+        const unsigned window = layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow;
+        state_.iomux[window][layout_.pads[wire.gpio].mux / 4] = wire.mode;
+    }
+    UpdateLines();
+}
+
+bool ImxPadModel::LineHigh(const ImxI2cPadWire& wire) const {
+    if (lines_ != nullptr) return lines_->LineHigh(wire.controllerIndex, wire.line);
+    return !GpioPullsLineLow(wire.controllerIndex, wire.line);
+}
+
+void ImxPadModel::UpdateLines() const {
+    if (lines_ == nullptr) return;
+    for (std::size_t i = 0; i < wires_.size(); ++i) {
+        const unsigned controller = wires_[i].controllerIndex;
+        bool seen = false;  // each controller once
+        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
+        if (seen) continue;
+        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
+        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
+        lines_->ConnectController(controller, ControllerOwnsLine(controller, I2cLine::Scl) &&
+                                                  ControllerOwnsLine(controller, I2cLine::Sda));
+    }
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {
@@ -74,7 +99,7 @@ bool ImxPadModel::PadLevel(std::uint32_t gpio) const {
     if (gpio >= layout_.pads.size() || !layout_.pads[gpio].Present()) return false;
     // A pad on an I2C line is that open-drain line, whatever its mode.
     for (const ImxI2cPadWire& wire : wires_)
-        if (wire.gpio == gpio) return !GpioPullsLineLow(wire.controllerIndex, wire.line);
+        if (wire.gpio == gpio) return LineHigh(wire);
     if (DrivesAsGpio(gpio)) return GpioLatch(gpio);
     return PullLevel(gpio);
 }
@@ -107,6 +132,7 @@ std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) const {
 
 void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask) {
     ImxGpioBankState& regs = state_.banks[bank];
+    const ImxGpioBankState before = regs;
     switch (offset) {
     case kImxGpioDr: regs.dr = Merge(regs.dr, value, byteMask); break;
     case kImxGpioGdir: regs.gdir = Merge(regs.gdir, value, byteMask); break;
@@ -117,6 +143,15 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     case kImxGpioEdgeSel: regs.edgeSel = Merge(regs.edgeSel, value, byteMask); break;
     default: break;  // PSR and reserved words are read-only
     }
+    // The buses hear of changes to the pads on their lines.
+    const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
+    if (changed == 0) return;
+    for (const ImxI2cPadWire& wire : wires_) {
+        if (wire.gpio / 32 == bank && (changed & Bit(wire.gpio)) != 0) {
+            UpdateLines();
+            return;
+        }
+    }
 }
 
 std::uint32_t ImxPadModel::ReadIomux(ImxIomuxWindow window, std::uint32_t offset) const {
@@ -124,15 +159,25 @@ std::uint32_t ImxPadModel::ReadIomux(ImxIomuxWindow window, std::uint32_t offset
 }
 
 void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask) {
+    const ImxIomuxRegister kind = layout_.registers->word[window][offset / 4];
     std::uint32_t bits = 0;
-    switch (layout_.registers->word[window][offset / 4]) {
+    switch (kind) {
     case ImxIomuxRegister::Mux: bits = kImxMuxModeMask | kImxMuxSion; break;
     case ImxIomuxRegister::PadControl: bits = layout_.padControlBits; break;
     case ImxIomuxRegister::InputSelect: bits = layout_.inputSelectBits; break;
     case ImxIomuxRegister::None: return;
     }
     std::uint32_t& word = state_.iomux[window][offset / 4];
+    const std::uint32_t before = word;
     word = Merge(word, value, byteMask) & bits;
+    if (kind != ImxIomuxRegister::Mux || word == before) return;
+    for (const ImxI2cPadWire& wire : wires_) {
+        const bool inWindow = (layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow) == window;
+        if (inWindow && layout_.pads[wire.gpio].mux == offset) {
+            UpdateLines();
+            return;
+        }
+    }
 }
 
 bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerCode) {

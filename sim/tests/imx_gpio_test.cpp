@@ -6,7 +6,9 @@
 #include <string>
 
 #include "sim/board.h"
+#include "sim/i2c_bus.h"
 #include "sim/imx_gpio.h"
+#include "sim/imx_gpio_layout.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -41,6 +43,11 @@ protected:
     sim::ImxGpioBlock& Gpio() { return *board_->Find<sim::ImxGpioBlock>(sim::kImxGpioComponent); }
     std::uint32_t Read(std::uint64_t address) { return board_->Read(address, 32); }
     void Write(std::uint64_t address, std::uint32_t value) { board_->Write(address, value, 32); }
+
+    std::uint8_t Connected(sim::I2cBus& bus) {
+        sim::Board::Lock lock(*board_);
+        return bus.StateLocked().controllerConnected;
+    }
 
     std::unique_ptr<sim::Board> board_;
 };
@@ -120,6 +127,10 @@ TEST_F(ImxGpioSimTest, Imx7KeepsGpio0To7InTheLowPowerMultiplexer) {
     Open("imx7");
     Write(kImx7Gpio0Pad, 0xFFFFFFFF);
     EXPECT_EQ(Read(kImx7Gpio0Pad), 0x7Fu);
+    const sim::ImxSocLayout& layout = *sim::ImxLayoutOf(board_->profile());
+    EXPECT_EQ(sim::ImxPadAddressesOf(layout, 0)->mux, kImx7Gpio0Mux);
+    EXPECT_EQ(sim::ImxPadAddressesOf(layout, 8)->padControl, kImx7Gpio8Pad);
+    EXPECT_FALSE(sim::ImxPadAddressesOf(layout, 223));
     EXPECT_EQ(Read(kImx7Iomuxc + 0x30), 0u);  // the main window has no pad of GPIO 0 there
     // GPIO 0 to 15 are GPIOs in mode 0: GPIO 8's pad, in the main window, follows its output.
     Write(kImx7Gpio8Mux, 0);
@@ -147,27 +158,58 @@ TEST_F(ImxGpioSimTest, BoardTriggersProgramTheInterruptConfiguration) {
     EXPECT_FALSE(gpio.SetInterruptTrigger(224, sim::kImxTriggerLow));
 }
 
-TEST_F(ImxGpioSimTest, PadsOfAnI2cControllerShareItsOpenDrainLines) {
+TEST_F(ImxGpioSimTest, PadsOfAnI2cControllerAreOnItsBus) {
     Open("imx7");
     sim::ImxGpioBlock& gpio = Gpio();
-    // GPIO 8 (SODIMM 59) carries I2C3 SCL in mode 4, GPIO 9 (SODIMM 28) its SDA.
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C3");
+    // I2C3 comes up routed to GPIO 89 and 90 (SODIMM 140 and 142, mode 6). GPIO 8 (SODIMM 59)
+    // is on its SCL too, in mode 4; it comes up as a GPIO input.
     const unsigned i2c3 = 2;
-    EXPECT_FALSE(gpio.GpioPullsLineLow(i2c3, sim::I2cLine::Scl));
-    EXPECT_TRUE(gpio.PadLevel(8));  // released lines are high
-    EXPECT_FALSE(gpio.ControllerOwnsLine(i2c3, sim::I2cLine::Scl));  // pads come up as GPIOs
+    EXPECT_TRUE(gpio.ControllerOwnsLine(i2c3, sim::I2cLine::Scl));
+    EXPECT_TRUE(bus.LineHigh(sim::I2cLine::Scl));
+    EXPECT_TRUE(gpio.PadLevel(8));
+
+    // GPIO 8 as an output driving low pulls the bus's SCL low; driving high lets it go.
     Write(kImx7Gpio8Mux, 0);
     Write(kImx7Gpio1 + DR, 0);
     Write(kImx7Gpio1 + GDIR, 1u << 8);
     EXPECT_TRUE(gpio.GpioPullsLineLow(i2c3, sim::I2cLine::Scl));
-    EXPECT_FALSE(gpio.GpioPullsLineLow(i2c3, sim::I2cLine::Sda));
+    EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Scl));
+    EXPECT_TRUE(bus.LineHigh(sim::I2cLine::Sda));
     EXPECT_FALSE(gpio.PadLevel(8));
-    Write(kImx7Gpio1 + DR, 1u << 8);  // driving high only lets the line go
-    EXPECT_FALSE(gpio.GpioPullsLineLow(i2c3, sim::I2cLine::Scl));
+    EXPECT_FALSE(gpio.PadLevel(89));  // the other pad of the line
+    Write(kImx7Gpio1 + DR, 1u << 8);
+    EXPECT_TRUE(bus.LineHigh(sim::I2cLine::Scl));
+
+    // Routed to the controller, the pad no longer follows the GPIO block.
     Write(kImx7Gpio1 + DR, 0);
-    Write(kImx7Gpio8Mux, 4);  // to the controller: the GPIO no longer drives the line
-    EXPECT_TRUE(gpio.ControllerOwnsLine(i2c3, sim::I2cLine::Scl));
+    Write(kImx7Gpio8Mux, 4);
     EXPECT_FALSE(gpio.GpioPullsLineLow(i2c3, sim::I2cLine::Scl));
+    EXPECT_TRUE(bus.LineHigh(sim::I2cLine::Scl));
     EXPECT_TRUE(gpio.PadLevel(8));
+
+    // A slave holding SDA shows on every pad of the line.
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(bus.SetFault(hold, error)) << error;
+    EXPECT_FALSE(gpio.PadLevel(9));   // SODIMM 28
+    EXPECT_FALSE(gpio.PadLevel(90));
+}
+
+TEST_F(ImxGpioSimTest, TheControllerReachesItsBusOnlyThroughItsPads) {
+    Open("imx7");
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C3");
+    const unsigned i2c3 = 2;
+    sim::ImxGpioBlock& gpio = Gpio();
+    // Taking GPIO 89 (I2C3 SCL of the boot routing) to GPIO mode leaves the controller without SCL.
+    const sim::ImxSocLayout& layout = *sim::ImxLayoutOf(board_->profile());
+    Write(sim::ImxPadAddressesOf(layout, 89)->mux, 5);
+    EXPECT_FALSE(gpio.ControllerOwnsLine(i2c3, sim::I2cLine::Scl));
+    EXPECT_EQ(Connected(bus), 0u);
+    Write(sim::ImxPadAddressesOf(layout, 89)->mux, 6);
+    EXPECT_EQ(Connected(bus), 1u);
 }
 
 TEST_F(ImxGpioSimTest, OnlyImxBoardsHaveTheBlock) {

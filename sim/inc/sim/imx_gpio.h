@@ -73,9 +73,9 @@ public:
     // without pad). Takes the board lock.
     virtual bool PadLevel(std::uint32_t gpio) = 0;
 
-    // For the I2C bus model: whether a pad of the controller's line is multiplexed to the
-    // controller, and whether a pad of that line, used as a GPIO output, pulls it low.
-    // Call with the board lock held.
+    // What the pads do to an I2C controller's lines (the buses hear of every change): whether a
+    // pad of the line is multiplexed to the controller, and whether a pad of the line, used as
+    // a GPIO output, pulls it low. Call with the board lock held.
     virtual bool ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const = 0;
     virtual bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const = 0;
 };

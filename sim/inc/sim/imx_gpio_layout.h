@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sim/imx_gpio.h"
@@ -20,12 +21,25 @@ struct ImxPadRegisters {
 };
 inline constexpr ImxPadRegisters kNoPad{0xFFFF, 0xFFFF};
 
-// In multiplexer mode `mode` the pad of `gpio` is the line of the I2C controller (0-based).
+// The pad of `gpio` is on the line of the I2C controller (0-based); in multiplexer mode `mode`
+// the controller drives it. Pads of the boot routing come up in that mode.
 struct ImxI2cPadWire {
     unsigned controllerIndex;
     I2cLine line;
     std::uint16_t gpio;
     std::uint8_t mode;
+    bool bootRouting;
+};
+
+// The I2C buses the pads are on, as the pad model sees them.
+class ImxI2cLines {
+public:
+    virtual ~ImxI2cLines() = default;
+    // What the GPIO pads of a line drive: low while any of them is a GPIO output driving low.
+    virtual void DrivePads(unsigned controllerIndex, I2cLine line, bool low) = 0;
+    // The controller reaches its lines while its pads are multiplexed to it.
+    virtual void ConnectController(unsigned controllerIndex, bool connected) = 0;
+    virtual bool LineHigh(unsigned controllerIndex, I2cLine line) = 0;
 };
 
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
@@ -80,6 +94,14 @@ extern const ImxSocLayout kImx7Layout;
 // The layout of a profile's SoC, or null when the profile is no i.MX6 or i.MX7 module.
 const ImxSocLayout* ImxLayoutOf(const Profile& profile);
 
+// Physical addresses of a GPIO pad's registers (for the platform's bus drivers, which route
+// pads to their controllers); nothing for a GPIO without pad.
+struct ImxPadAddresses {
+    std::uint64_t mux;
+    std::uint64_t padControl;
+};
+std::optional<ImxPadAddresses> ImxPadAddressesOf(const ImxSocLayout& layout, std::uint32_t gpio);
+
 // The register map of a layout's pads and input selects, worked out when it is compiled.
 constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std::span<const std::uint16_t> inputSelects,
                                       int lowPowerLastGpio) {
@@ -112,12 +134,13 @@ struct ImxGpioState {
 };
 
 // The banks and multiplexer registers of one SoC over its state. Pads wired to I2C lines see
-// the line: low while any pad of the line, used as a GPIO output, drives it low; the
-// controllers release their lines until the bus model drives them.
+// the line: the bus's, or without buses, low while any pad of the line, used as a GPIO output,
+// drives it low. Every change of a wired pad's drive or routing goes to the buses.
 class ImxPadModel {
 public:
-    ImxPadModel(const ImxSocLayout& layout, std::span<const ImxI2cPadWire> wires, ImxGpioState& state)
-        : layout_(layout), wires_(wires), state_(state) {}
+    ImxPadModel(const ImxSocLayout& layout, std::span<const ImxI2cPadWire> wires, ImxGpioState& state,
+                ImxI2cLines* lines = nullptr)
+        : layout_(layout), wires_(wires), state_(state), lines_(lines) {}
 
     void PowerOn();
 
@@ -139,10 +162,13 @@ private:
     bool GpioLatch(std::uint32_t gpio) const;
     bool PullLevel(std::uint32_t gpio) const;
     std::uint32_t PadStatus(unsigned bank) const;
+    bool LineHigh(const ImxI2cPadWire& wire) const;
+    void UpdateLines() const;
 
     const ImxSocLayout& layout_;
     std::span<const ImxI2cPadWire> wires_;
     ImxGpioState& state_;
+    ImxI2cLines* lines_;
 };
 
 }  // namespace sim
