@@ -414,16 +414,10 @@ TEST_F(ImxBoard, Imx7SetAsGpioReleasesThePartnerFromEitherSide) {
 
 // ---- interrupt triggers, through the board ----
 
-void ProgramTheGpioBlock(DWORD gpio, DWORD trigger) {
-    if (auto* block = CeBoard().Find<sim::ImxGpioBlock>(sim::kImxGpioComponent)) block->SetInterruptTrigger(gpio, trigger);
-}
-
 class ImxTriggers : public ImxBoard, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ImxTriggers, FallingSetThroughTheBoardReadsBackFromBothConfigurationRegisters) {
     if (!OnBoard(GetParam())) return;
-    // Until the board support forwards recorded triggers to the GPIO block itself.
-    CeSetGpioTriggerHook(ProgramTheGpioBlock);
     Open();
     const bool imx7 = std::string(GetParam()) == Imx7;
     const auto bank = [imx7](DWORD number) { return imx7 ? Imx7Bank(number) : Imx6Bank(number); };
@@ -458,7 +452,6 @@ class ImxListings : public ImxBoard, public ::testing::WithParamInterface<const 
 
 TEST_P(ImxListings, ListingNamesEveryKeywordAndCopiesToAnotherPin) {
     if (!OnBoard(GetParam())) return;
-    CeSetGpioTriggerHook(ProgramTheGpioBlock);
     Open();
     const bool imx7 = std::string(GetParam()) == Imx7;
     const PinId source = Gpio(101);
