@@ -116,12 +116,12 @@ void ImxIomuxDevice::WriteWord(std::uint64_t wordOffset, std::uint32_t value, st
     gpio_.Model().WriteIomux(window_, static_cast<std::uint32_t>(wordOffset), value, byteMask);
 }
 
-// The pads of each I2C controller the module has are wired to its lines.
-std::vector<ImxI2cPadWire> WiresOf(const Profile& profile, const ImxSocLayout& layout) {
+// The pads the profile wires to each I2C controller's lines.
+std::vector<ImxI2cPadWire> WiresOf(const Profile& profile) {
     std::vector<ImxI2cPadWire> wires;
-    for (const ImxI2cPadWire& wire : layout.i2cPads)
-        for (const I2cControllerConfig& controller : profile.i2c)
-            if (controller.index == wire.controllerIndex) wires.push_back(wire);
+    for (const I2cControllerConfig& controller : profile.i2c)
+        for (const I2cPadConfig& pad : controller.pads)
+            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot});
     return wires;
 }
 
@@ -140,7 +140,7 @@ void InstallImxGpio(BoardAssembly& assembly) {
     if (layout == nullptr) return;
     auto gpio = std::make_unique<ImxGpio>(assembly.board(), assembly.state(),
                                           assembly.Reserve<ImxGpioState>("i.MX GPIO banks and pad multiplexer"), *layout,
-                                          WiresOf(assembly.profile(), *layout), BusesOf(assembly));
+                                          WiresOf(assembly.profile()), BusesOf(assembly));
     assembly.Attach("GPIO banks", layout->gpioBase, kImxGpioBanks * layout->bankSpacing, gpio->banks);
     assembly.Attach("IOMUXC", layout->iomuxBase, kImxIomuxcSize, gpio->mainMux);
     if (layout->lowPowerIomuxBase != 0)
