@@ -7,6 +7,7 @@
 #include "board_fixture.h"
 #include "ce/files.h"
 #include "ce/module_state.h"
+#include "gpio.h"
 
 namespace {
 
@@ -215,4 +216,18 @@ TEST_F(Imx7, TheSdkLibraryAndItsEntryPointsDecideWhetherAHandleIsMade) {
         }
         ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
     }
+}
+
+TEST_F(Imx7, TheBusDriverMultiplexesThePadsOfItsRouting) {
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(i2c.Set(u"IoScl", Sodimm(38)), TRUE);  // row 6: GPIO 98 and 99 in function 1
+    ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(36)), TRUE);
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(98)), 1);
+    EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(99)), 1);
+    GpioDeinit(gpio);
+    i2c.Set(u"SlaveAddr", 0x1A);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
 }
