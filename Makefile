@@ -33,11 +33,12 @@ configure: build/default/build.ninja
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
+# tandrel ends with exit code 1 after a run, as on its platform.
 run: build
-	$(BIN)/tandrel $(ARGS)
+	@$(BIN)/tandrel $(ARGS) || [ $$? -eq 1 ]
 
 gui: build
-	$(BIN)/tandrel
+	@$(BIN)/tandrel || [ $$? -eq 1 ]
 
 test: setup build
 	ctest --test-dir build/default -j $(JOBS) --output-on-failure --timeout 300
@@ -52,6 +53,10 @@ test-tsan: setup
 	@[ -f build/tsan/build.ninja ] || cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
+
+screenshot: build
+	@xvfb-run -a -s "-screen 0 1024x768x24" env TANDREL_UI_SCREENSHOT=build/screenshot.png $(BIN)/tandrel || [ $$? -eq 1 ]
+	@echo "build/screenshot.png"
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done

@@ -3,6 +3,8 @@
 // the figures are the front-end's and the parameter engine's alone.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -13,19 +15,6 @@
 #include "i2c_backend.h"
 #include "state_dir_fixture.h"
 
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements pair malloc with free
-void* operator new(std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -74,13 +63,13 @@ private:
 
 void reportAllocations(benchmark::State& state, std::size_t before) {
     state.counters["allocations/op"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FrontEndRead1(benchmark::State& state) {
     OpenBus bus;
     BYTE byte = 0;
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(I2cRead(bus.handle(), &byte, 1));
     reportAllocations(state, before);
 }
@@ -89,7 +78,7 @@ BENCHMARK(BM_FrontEndRead1);
 void BM_FrontEndProbe(benchmark::State& state) {
     OpenBus bus;
     BYTE byte = 0;
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(I2cWrite(bus.handle(), &byte, 0));
     reportAllocations(state, before);
 }
@@ -97,7 +86,7 @@ BENCHMARK(BM_FrontEndProbe);
 
 void BM_FrontEndSetParam(benchmark::State& state) {
     OpenBus bus;
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(I2cSetParam(bus.handle(), I2cParamSlaveAddr, 0x50, TRUE));
     reportAllocations(state, before);
 }
@@ -110,7 +99,7 @@ void BM_RegisterReadSequence(benchmark::State& state) {
     I2cHandle h = bus.handle();
     I2cClose(h);
     std::array<BYTE, 4> value{};
-    std::size_t before = allocations.load();
+    std::size_t before = AllocationCount();
     for (auto _ : state) {
         I2cOpen(h);
         I2cSetParam(h, I2cParamSlaveAddrSize, 7, TRUE);

@@ -1,6 +1,8 @@
 // The parameter engine: the sets and gets every bus operation makes, and its registry paths.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -10,20 +12,6 @@
 #include "param.h"
 #include "state_dir_fixture.h"
 
-// Counts every allocation of the program, so the hot paths can show they make none.
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements pair malloc with free
-void* operator new(std::size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(bytes ? bytes : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -58,7 +46,7 @@ private:
 
 void CountAllocations(benchmark::State& state, std::size_t before) {
     state.counters["allocations/op"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 }  // namespace
@@ -66,7 +54,7 @@ void CountAllocations(benchmark::State& state, std::size_t before) {
 static void BM_ParamGetInt(benchmark::State& state) {
     BusFixture bus(u"I2C1");
     DWORD value = 0;
-    const std::size_t before = allocations.load();
+    const std::size_t before = AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ParamGet(bus.handle(), u"RegisterAddr", &value, ParamSizeInt));
     }
@@ -77,7 +65,7 @@ BENCHMARK(BM_ParamGetInt);
 static void BM_ParamSetIntDoNotStore(benchmark::State& state) {
     BusFixture bus(u"I2C1");
     DWORD value = 0x10;
-    const std::size_t before = allocations.load();
+    const std::size_t before = AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ParamSet(bus.handle(), u"RegisterAddr", &value, ParamSizeInt, TRUE));
     }

@@ -5,6 +5,7 @@
 #include "board_ioctl.h"
 #include "ce/board_access.h"
 #include "ce/board_ioctl.h"
+#include "sim/imx_gpio.h"
 
 namespace {
 
@@ -30,7 +31,12 @@ BOOL RecordGpioTrigger(DWORD gpio, DWORD trigger) {
 BOOL GpioSetIrqTrigger(const IoctlCall& call) {
     BspGpioTriggerRequest request{};
     if (!ReadInput(call, request) || call.outputBytes != 0) return Refuse();
-    return RecordGpioTrigger(request.gpio, request.trigger);
+    if (!RecordGpioTrigger(request.gpio, request.trigger)) return FALSE;
+    // On i.MX the SoC's GPIO block gets the trigger in its interrupt configuration registers.
+    if (auto* block = CeBoard().Find<sim::ImxGpioBlock>(sim::kImxGpioComponent)) {
+        if (!block->SetInterruptTrigger(request.gpio, request.trigger)) return Refuse();
+    }
+    return TRUE;
 }
 
 BOOL GpioToIrq(const IoctlCall& call) {

@@ -6,12 +6,20 @@
 #include "ce/text.h"
 
 extern const CeOutsideLibrary kCoredllLibrary;
+extern const CeOutsideLibrary kImx6SdkLibrary;
+extern const CeOutsideLibrary kImx7SdkLibrary;
+extern const CeOutsideLibrary kImx6BusDriverLibrary;
+extern const CeOutsideLibrary kImx7BusDriverLibrary;
 
 namespace {
 
 std::vector<const CeOutsideLibrary*>& Libraries() {
     static auto* libraries = new std::vector<const CeOutsideLibrary*>{
         &kCoredllLibrary,
+        &kImx6SdkLibrary,
+        &kImx7SdkLibrary,
+        &kImx6BusDriverLibrary,
+        &kImx7BusDriverLibrary,
     };
     return *libraries;
 }

@@ -4,13 +4,16 @@
 
 #include "cpu_id.h"
 #include "gpio_family.h"
+#include "imx_backends.h"
 
 namespace {
 
 // Indexed by CpuFamily (1 PXA, 2 Tegra, 3 Vybrid, 4 i.MX6, 5 i.MX7). A back-end declares its
 // description (extern const GpioFamilyDesc GpioImx6Family;) in its own header and takes its
 // place here.
-constexpr std::array<const GpioFamilyDesc*, CpuFamilyImx7 + 1> Backends{};
+constexpr std::array<const GpioFamilyDesc*, CpuFamilyImx7 + 1> Backends{
+    nullptr, nullptr, nullptr, nullptr, &GpioImx6Family, &GpioImx7Family,
+};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "cpu_id.h"
 #include "i2c_backend.h"
+#include "i2c_imx.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ struct BuiltInBackend {
 };
 
 // One row per family whose back-end is part of the library.
-constexpr std::array<BuiltInBackend, 0> kBuiltInBackends{};
+const std::array<BuiltInBackend, 2> kBuiltInBackends{{
+    {CpuFamilyImx6, &i2c_imx::kImx6Backend},
+    {CpuFamilyImx7, &i2c_imx::kImx7Backend},
+}};
 
 constexpr int kLowestFamily = CpuFamilyUnknown;
 constexpr int kHighestFamily = CpuFamilyImx7;

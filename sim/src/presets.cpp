@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/imx_gpio_layout.h"
 #include "sim/profile.h"
 
 namespace sim {
@@ -112,7 +113,8 @@ std::string Format(const char* format, auto... values) {
     return text;
 }
 
-std::string ControllerText(const ControllerSpec& bus) {
+// The controller with its devices and, on i.MX, the SoC pads the module wires to its lines.
+std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadWire> wires) {
     std::string text = Format("\n[[i2c]]\nname = \"%s\"\nindex = %u\n", bus.name, bus.index);
     if (bus.registerBase) text += Format("register_base = 0x%08X\n", bus.registerBase);
     if (bus.irq) text += Format("irq = %u\n", bus.irq);
@@ -120,7 +122,24 @@ std::string ControllerText(const ControllerSpec& bus) {
         text += Format("[[i2c.devices]]\nkind = \"%s\"\nname = \"%s\"\naddress = 0x%02X\n", device.kind, device.name, device.address);
         if (device.sizeBytes) text += Format("size = %u\n", device.sizeBytes);
     }
+    for (const ImxI2cPadWire& wire : wires) {
+        if (wire.controllerIndex != bus.index) continue;
+        text += Format("[[i2c.pads]]\nline = \"%s\"\ngpio = %u\nmode = %u\n", wire.line == I2cLine::Scl ? "scl" : "sda",
+                       static_cast<unsigned>(wire.gpio), static_cast<unsigned>(wire.mode));
+        if (wire.bootRouting) text += "boot = true\n";
+    }
     return text;
+}
+
+// The pads an i.MX preset's SoC can route its controllers to.
+std::span<const ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
+    Profile soc;
+    soc.mainId = preset.mainId;
+    if (preset.socQuery != kNone) soc.socQuery = static_cast<std::uint32_t>(preset.socQuery);
+    if (preset.configProduct != kNone) soc.configBlock.assign(16, 0);
+    soc.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
+    const ImxSocLayout* layout = ImxLayoutOf(soc);
+    return layout ? layout->i2cPads : std::span<const ImxI2cPadWire>{};
 }
 
 std::string PresetToml(const PresetSpec& preset) {
@@ -130,7 +149,7 @@ std::string PresetToml(const PresetSpec& preset) {
     for (const char* library : preset.libraries) text += Format("%s\"%s\"", library == preset.libraries.front() ? "" : ", ", library);
     text += "]\n";
     if (preset.bootDriver) text += Format("\n[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"%s\"\n", preset.bootDriver);
-    for (const auto& bus : preset.buses) text += ControllerText(bus);
+    for (const auto& bus : preset.buses) text += ControllerText(bus, PadWiresOf(preset));
     if (preset.configProduct != kNone) {
         // Words 4 and 6 at 1 and 0 mark the first pin-out of the Ombrel carrier connector.
         text += Format("\n[config_block]\nproduct = %u\nword_at_4 = %u\nword_at_6 = 0\n",

@@ -317,6 +317,19 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
         controller.faults.push_back(ReadFault(faultReader, controller));
         faultReader.Finish();
     }
+    for (auto& [table, path] : reader.Tables("pads")) {
+        TableReader padReader(*table, path);
+        I2cPadConfig pad;
+        pad.line = padReader.line();
+        const int signal = padReader.Choice("line", {"scl", "sda"});
+        if (signal < 0) padReader.Fail("line", padReader.Node("line"), "missing (scl or sda is required)");
+        else pad.signal = static_cast<I2cLine>(signal);
+        padReader.RequiredInteger("gpio", pad.gpio, 0, 223);
+        padReader.RequiredInteger("mode", pad.mode, 0, 15);
+        padReader.Bool("boot", pad.boot);
+        padReader.Finish();
+        controller.pads.push_back(pad);
+    }
     return controller;
 }
 

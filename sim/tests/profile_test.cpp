@@ -179,6 +179,12 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:10: i2c[0].faults[0].clocks: must be a count or \"forever\""},
         {"bus driver for no controller", std::string(kMinimal) + "[[bus_drivers]]\ncontroller = \"I2C7\"\ndll = \"i2c.dll\"\n",
          "bad.toml:3: bus_drivers[0].controller: \"I2C7\" is no I2C controller"},
+        {"pad of no GPIO", WithController("[[i2c.pads]]\nline = \"scl\"\ngpio = 300\nmode = 3\n"),
+         "bad.toml:10: i2c[0].pads[0].gpio: 0x12C is out of range"},
+        {"pad on no line", WithController("[[i2c.pads]]\nline = \"clk\"\ngpio = 3\nmode = 3\n"),
+         "bad.toml:9: i2c[0].pads[0].line: \"clk\" is not one of"},
+        {"missing entry of an absent library", std::string(kMinimal) + "missing_exports = [\"i2csdk.dll:I2CReset\"]\n",
+         "bad.toml:2: missing_exports: \"i2csdk.dll\" is not in libraries"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@ using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using UINT = unsigned int;
 using INT = int;
+using INT32 = std::int32_t;
 using USHORT = std::uint16_t;
 using UCHAR = std::uint8_t;
 using WCHAR = char16_t;

@@ -82,6 +82,16 @@ struct I2cFaultConfig {
     int line = 0;
 };
 
+// A pad of the SoC that the module wires to a controller's line ([[i2c.pads]]): in
+// multiplexer mode `mode` the controller drives it; pads of the boot routing come up so.
+struct I2cPadConfig {
+    I2cLine signal = I2cLine::Scl;
+    std::uint16_t gpio = 0;
+    std::uint8_t mode = 0;
+    bool boot = false;
+    int line = 0;
+};
+
 struct I2cControllerConfig {
     std::string name;                      // "I2C1": the bus name the platform and tools use
     unsigned index = 0;                    // 0-based controller number of the SoC
@@ -91,6 +101,7 @@ struct I2cControllerConfig {
     std::uint32_t irq = 0;                 // the controller's interrupt number, 0: none
     std::vector<I2cDeviceConfig> devices;  // in profile order
     std::vector<I2cFaultConfig> faults;    // in profile order
+    std::vector<I2cPadConfig> pads;        // SoC pads wired to its SCL and SDA lines
     int line = 0;
 };
 

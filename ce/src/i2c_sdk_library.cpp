@@ -1,0 +1,227 @@
+// The I2C SDK of the i.MX platforms (i2csdk.dll, i2csdk_imx7.dll): handles on an active bus
+// driver's device, its bit rate and time-out, and transfers on the controller's bus.
+//
+// Choices of this SDK: the time-out is in milliseconds and bounds the wait for a busy bus;
+// I2CSetFrequency, I2CSetTimeout and I2CSetAlternatePinout called with handle 0 check the value
+// and accept it (so a value can be set, or restored from the registry, before a handle is
+// open; it reaches the bus at the next open); a transfer is one transfer on the bus: a START,
+// each packet's address and bytes with a repeated START between packets, and a STOP, with
+// nothing of another process in between.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "ce/board_access.h"
+#include "ce/errors.h"
+#include "ce/i2c_sdk.h"
+#include "ce/kernel_object.h"
+#include "ce/sync.h"
+#include "ce/outside_library.h"
+#include "ce/text.h"
+#include "device_table.h"
+#include "sim/i2c_bus.h"
+
+namespace {
+
+constexpr DWORD kMaxBitRateHz = 5'000'000;
+constexpr DWORD kDefaultTimeoutMs = 100;
+constexpr INT32 kMaxPackets = 64;
+
+class SdkHandle : public CeKernelObject {
+public:
+    explicit SdkHandle(sim::I2cBus& bus) : bus(bus) {}
+    sim::I2cBus& bus;
+    DWORD timeoutMs = kDefaultTimeoutMs;
+    DWORD alternatePinout = 0;
+};
+
+std::shared_ptr<SdkHandle> Lookup(HANDLE sdk) { return CeHandleLookupAs<SdkHandle>(sdk); }
+
+// The controller number of a device name "I2C<n>:".
+std::optional<unsigned> ControllerNumber(const WCHAR* name) {
+    std::size_t n = WcsLenBounded(name, 8);
+    if (n != 5 || WcsNICmp(name, u"I2C", 3) != 0 || name[4] != u':' || name[3] < u'1' || name[3] > u'9') {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(name[3] - u'0');
+}
+
+HANDLE I2COpenHandle(const WCHAR* deviceName) {
+    std::optional<unsigned> number = deviceName ? ControllerNumber(deviceName) : std::nullopt;
+    if (!number || !CeFindActiveDevice(deviceName)) {
+        SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    sim::I2cBus* bus = sim::FindI2cBus(CeBoard(), *number - 1);
+    if (!bus) {
+        SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CeHandleInsert(std::make_shared<SdkHandle>(*bus));
+}
+
+void I2CCloseHandle(HANDLE sdk) {
+    if (Lookup(sdk)) CloseHandle(sdk);
+}
+
+BOOL I2CSetFrequency(HANDLE sdk, DWORD bitRateHz) {
+    if (bitRateHz == 0 || bitRateHz > kMaxBitRateHz) return FALSE;
+    if (!sdk) return TRUE;
+    auto handle = Lookup(sdk);
+    if (!handle) return FALSE;
+    handle->bus.SetBitRate(bitRateHz);
+    return TRUE;
+}
+
+BOOL I2CSetTimeout(HANDLE sdk, DWORD timeoutMs) {
+    if (!sdk) return TRUE;
+    auto handle = Lookup(sdk);
+    if (!handle) return FALSE;
+    handle->timeoutMs = timeoutMs;
+    return TRUE;
+}
+
+DWORD I2CGetTimeout(HANDLE sdk) {
+    auto handle = Lookup(sdk);
+    return handle ? handle->timeoutMs : 0;
+}
+
+// The i.MX controllers have one routing per pad pair, so any value is accepted and kept.
+BOOL I2CSetAlternatePinout(HANDLE sdk, DWORD alternatePinout) {
+    if (!sdk) return TRUE;
+    auto handle = Lookup(sdk);
+    if (!handle) return FALSE;
+    handle->alternatePinout = alternatePinout;
+    return TRUE;
+}
+
+BOOL I2CSetMasterMode(HANDLE sdk) { return Lookup(sdk) ? TRUE : FALSE; }
+BOOL I2CIsMaster(HANDLE sdk) { return Lookup(sdk) ? TRUE : FALSE; }
+
+// Nine clocks with SDA released and a STOP: frees a slave that holds SDA.
+BOOL I2CReset(HANDLE sdk) {
+    auto handle = Lookup(sdk);
+    if (!handle) return FALSE;
+    std::uint64_t done;
+    bool released;
+    {
+        sim::Board::Lock lock(CeBoard());
+        released = handle->bus.ClockPulses(9).status == sim::I2cStatus::Ack;
+        done = handle->bus.Stop().doneNs;
+    }
+    sim::WaitUntilNs(done);
+    return released ? TRUE : FALSE;
+}
+
+LONG ResultOf(sim::I2cStatus status) {
+    switch (status) {
+    case sim::I2cStatus::Ack: return 0;
+    case sim::I2cStatus::Nack: return I2C_RESULT_NO_ACK;
+    case sim::I2cStatus::ArbitrationLost: return I2C_RESULT_ARBITRATION_LOST;
+    default: return I2C_RESULT_TIMEOUT;
+    }
+}
+
+// Carries out the packets with the board's lock held; returns the bus time at which the
+// transfer ends, or nothing when the bus could not be started.
+std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, INT32 count, bool& ok) {
+    sim::I2cStep start = bus.Start();
+    if (start.status == sim::I2cStatus::BusBusy) return std::nullopt;
+    ok = start.status == sim::I2cStatus::Ack;
+    std::uint64_t done = start.doneNs;
+    INT32 failed = ok ? count : 0;
+    for (INT32 i = 0; ok && i < count; ++i) {
+        I2C_PACKET& packet = packets[i];
+        bool reading = packet.byRW == I2C_RW_READ;
+        sim::I2cStep step = i == 0 ? start : bus.RepeatedStart();
+        if (step.status == sim::I2cStatus::Ack) {
+            step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));
+        }
+        for (WORD b = 0; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
+            if (reading) {
+                // The ninth bit of a byte read is ours: not acknowledging the last one is no error.
+                step = bus.ReadByte(b + 1 < packet.wLen);
+                packet.pbyBuf[b] = step.data;
+                if (step.status == sim::I2cStatus::Nack) step.status = sim::I2cStatus::Ack;
+            } else {
+                step = bus.WriteByte(packet.pbyBuf[b]);
+            }
+        }
+        done = step.doneNs;
+        *packet.lpiResult = ResultOf(step.status);
+        if (step.status != sim::I2cStatus::Ack) {
+            ok = false;
+            failed = i;
+        }
+    }
+    for (INT32 i = failed + 1; i < count; ++i) *packets[i].lpiResult = I2C_RESULT_NOT_CARRIED_OUT;
+    // After a lost arbitration the other master owns the bus: no STOP of ours.
+    if (failed >= count || *packets[failed].lpiResult != I2C_RESULT_ARBITRATION_LOST) done = bus.Stop().doneNs;
+    return done;
+}
+
+bool ValidBlock(const I2C_TRANSFER_BLOCK* block) {
+    if (!block || !block->pI2CPackets || block->iNumPackets <= 0 || block->iNumPackets > kMaxPackets) return false;
+    for (INT32 i = 0; i < block->iNumPackets; ++i) {
+        const I2C_PACKET& packet = block->pI2CPackets[i];
+        if (!packet.lpiResult || (packet.wLen && !packet.pbyBuf)) return false;
+        if (packet.byRW != I2C_RW_READ && packet.byRW != I2C_RW_WRITE) return false;
+    }
+    return true;
+}
+
+BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
+    auto handle = Lookup(sdk);
+    if (!handle || !ValidBlock(block)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    sim::Board& board = CeBoard();
+    sim::I2cBus& bus = handle->bus;
+    std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{handle->timeoutMs} * 1'000'000u;
+    for (;;) {
+        bool ok = false;
+        std::optional<std::uint64_t> done;
+        std::uint64_t freeAt = 0;
+        {
+            sim::Board::Lock lock(board);
+            done = RunPackets(bus, block->pI2CPackets, block->iNumPackets, ok);
+            if (!done) freeAt = bus.FreeAtNs();
+        }
+        if (done) {
+            sim::WaitUntilNs(*done);  // the transfer's bus time, outside the board's lock
+            return ok ? TRUE : FALSE;
+        }
+        // Busy: wait for the bus to come free, at most until the time-out.
+        std::uint64_t now = sim::Board::NowNs();
+        if (now >= deadline) break;
+        std::uint64_t retryAt = freeAt > now ? freeAt : now + 100'000;
+        sim::WaitUntilNs(retryAt < deadline ? retryAt : deadline);
+    }
+    for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+}
+
+const std::array kSdkExports{
+    CeLibraryExport{u"I2COpenHandle", CeExportEntry(I2COpenHandle)},
+    CeLibraryExport{u"I2CCloseHandle", CeExportEntry(I2CCloseHandle)},
+    CeLibraryExport{u"I2CSetFrequency", CeExportEntry(I2CSetFrequency)},
+    CeLibraryExport{u"I2CTransfer", CeExportEntry(I2CTransfer)},
+    CeLibraryExport{u"I2CSetAlternatePinout", CeExportEntry(I2CSetAlternatePinout)},
+    CeLibraryExport{u"I2CSetTimeout", CeExportEntry(I2CSetTimeout)},
+    CeLibraryExport{u"I2CGetTimeout", CeExportEntry(I2CGetTimeout)},
+    CeLibraryExport{u"I2CSetMasterMode", CeExportEntry(I2CSetMasterMode)},
+    CeLibraryExport{u"I2CIsMaster", CeExportEntry(I2CIsMaster)},
+    CeLibraryExport{u"I2CReset", CeExportEntry(I2CReset)},
+};
+
+// Type checks of the exports against what the system binds them as.
+static_assert(std::is_same_v<decltype(&I2COpenHandle), PFN_I2COpenHandle>);
+static_assert(std::is_same_v<decltype(&I2CTransfer), PFN_I2CTransfer>);
+static_assert(std::is_same_v<decltype(&I2CSetFrequency), PFN_I2CSetFrequency>);
+
+}  // namespace
+
+extern const CeOutsideLibrary kImx6SdkLibrary{u"i2csdk.dll", kSdkExports};
+extern const CeOutsideLibrary kImx7SdkLibrary{u"i2csdk_imx7.dll", kSdkExports};

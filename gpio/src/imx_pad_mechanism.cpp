@@ -1,0 +1,319 @@
+// GPIO banks and pad multiplexer of the i.MX6 and i.MX7: the operations and keyword handlers
+// both back-ends use, driven by the family's description and the module's tables.
+#include "imx_pad_mechanism.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "ce/kernel.h"
+
+namespace {
+
+const ImxGpioHandle* Imx(GpioHandle handle) { return GpioBackendHandle<ImxGpioHandle>(handle); }
+
+// The GPIO number a pin translates to.
+std::optional<DWORD> GpioOf(GpioHandle handle, PinId pin) {
+    if (handle == nullptr) return std::nullopt;
+    const PinId gpio = GpioCommonMapPin(handle, pin);
+    if (!PinIdIsValid(gpio)) return std::nullopt;
+    return PinIdNumber(gpio);
+}
+
+// ---- register access: the platform's accessors, one read-modify-write helper ----
+
+volatile ULONG* RegisterAt(GpioHandle handle, DWORD window, DWORD offset) {
+    return reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(handle->windows[window].view) + offset);
+}
+
+ULONG ReadRegister(volatile ULONG* reg) { return READ_REGISTER_ULONG(reg); }
+void WriteRegister(volatile ULONG* reg, ULONG value) { WRITE_REGISTER_ULONG(reg, value); }
+void ModifyRegister(volatile ULONG* reg, ULONG mask, ULONG bits) {
+    WriteRegister(reg, (ReadRegister(reg) & ~mask) | (bits & mask));
+}
+DWORD ReadField(volatile ULONG* reg, ImxBitField field) { return (ReadRegister(reg) & field.Mask()) >> field.shift; }
+void WriteField(volatile ULONG* reg, ImxBitField field, DWORD value) {
+    ModifyRegister(reg, field.Mask(), value << field.shift);
+}
+
+volatile ULONG* BankRegister(GpioHandle handle, DWORD gpio, ImxBankRegister reg) {
+    return RegisterAt(handle, ImxGpioWindow, gpio / 32 * Imx(handle)->family->bankSpacing + reg);
+}
+ULONG BankBit(DWORD gpio) { return 1u << (gpio % 32); }
+
+// ---- pads ----
+
+struct Pad {
+    const ImxPadRow* row;
+    DWORD gpio;
+};
+
+std::optional<Pad> PadOf(GpioHandle handle, PinId pin) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return std::nullopt;
+    const ImxPadTable& pads = Imx(handle)->tables->pads;
+    const std::int16_t row = (*pads.gpioToRow)[*gpio];
+    if (row < 0) return std::nullopt;
+    return Pad{&pads.rows[static_cast<std::size_t>(row)], *gpio};
+}
+
+DWORD PadWindow(GpioHandle handle, DWORD gpio) {
+    const ImxGpioFamily& family = *Imx(handle)->family;
+    return static_cast<INT>(gpio) <= family.lowPowerLastGpio ? family.lowPowerPadWindow : family.mainPadWindow;
+}
+volatile ULONG* MuxRegister(GpioHandle handle, const Pad& pad) {
+    return RegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->muxOffset);
+}
+volatile ULONG* PadControl(GpioHandle handle, const Pad& pad) {
+    return RegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->padOffset);
+}
+
+DWORD GpioFunctionOf(const ImxGpioFamily& family, DWORD gpio) {
+    return gpio < family.lowGpioFunctionBelow ? family.lowGpioFunction : family.gpioFunction;
+}
+
+void SetGpioLevel(GpioHandle handle, DWORD gpio, DWORD level) {
+    ModifyRegister(BankRegister(handle, gpio, ImxBankData), BankBit(gpio), level == 1 ? ~0u : 0u);
+}
+
+// ---- pulls and shared pins ----
+
+constexpr INT PullNone = 5;
+constexpr INT PullKeeper = 4;
+
+BOOL SetPull(GpioHandle handle, const Pad& pad, INT value) {
+    const ImxPadLayout& layout = Imx(handle)->family->pad;
+    volatile ULONG* reg = PadControl(handle, pad);
+    if (value == PullNone) {
+        WriteField(reg, layout.pullEnable, 0);
+        return TRUE;
+    }
+    if (value == PullKeeper) {
+        // A pad without keeper has nothing to select: it stays as it is.
+        if (!layout.pullOrKeeper.Present()) return FALSE;
+        ModifyRegister(reg, layout.pullEnable.Mask() | layout.pullOrKeeper.Mask(), layout.pullEnable.Mask());
+        return TRUE;
+    }
+    if (value < 0 || static_cast<DWORD>(value) > layout.pullSelect.Max()) return FALSE;
+    const DWORD mask = layout.pullEnable.Mask() | layout.pullOrKeeper.Mask() | layout.pullSelect.Mask();
+    const DWORD bits = layout.pullEnable.Mask() | layout.pullOrKeeper.Mask() |
+                       (static_cast<DWORD>(value) << layout.pullSelect.shift);
+    ModifyRegister(reg, mask, bits);
+    return TRUE;
+}
+
+void ApplyCompanion(GpioHandle handle, const ImxSharedPin& rule) {
+    const PinId companion = MakePinId(PinTypeGpio, rule.companionGpio);
+    switch (rule.step) {
+    case ImxCompanionStep::Release:
+        ImxSetDir(handle, companion, 0);
+        ImxSetAltFn(handle, companion, -1);
+        if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
+        break;
+    case ImxCompanionStep::DriveHigh:
+        SetGpioLevel(handle, rule.companionGpio, 1);
+        ImxSetDir(handle, companion, 1);
+        ImxSetAltFn(handle, companion, -1);
+        break;
+    }
+}
+
+}  // namespace
+
+// ---- operations ----
+
+INT ImxGetDir(GpioHandle handle, PinId pin) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return handle ? Imx(handle)->family->missingDir : -1;
+    return (ReadRegister(BankRegister(handle, *gpio, ImxBankDirection)) & BankBit(*gpio)) != 0 ? 1 : 0;
+}
+
+void ImxSetDir(GpioHandle handle, PinId pin, DWORD output) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return;
+    ModifyRegister(BankRegister(handle, *gpio, ImxBankDirection), BankBit(*gpio), output != 0 ? ~0u : 0u);
+}
+
+INT ImxGetLevel(GpioHandle handle, PinId pin) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return handle ? Imx(handle)->family->missingLevel : -1;
+    // For an input the data register gives the pad's state.
+    return (ReadRegister(BankRegister(handle, *gpio, ImxBankData)) & BankBit(*gpio)) != 0 ? 1 : 0;
+}
+
+INT ImxGetAltFn(GpioHandle handle, PinId pin) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return handle ? Imx(handle)->family->missingAltFn : -1;
+    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxMode));
+}
+
+void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return;
+    const ImxGpioFamily& family = *Imx(handle)->family;
+    if (function == -1) function = static_cast<INT>(GpioFunctionOf(family, pad->gpio));
+    // The mode field holds 0 to 15; the pad rows know input selections of functions 0 to 9.
+    if (function < 0 || static_cast<DWORD>(function) > ImxMuxMode.Max()) return;
+    if (static_cast<std::size_t>(function) < ImxPadFunctions) {
+        const ImxInputSelect& select = pad->row->inputSelect[static_cast<std::size_t>(function)];
+        if (select.offset != 0) WriteRegister(RegisterAt(handle, family.selectWindow, select.offset), select.value);
+    }
+    WriteField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
+}
+
+void ImxSetAsGpio(GpioHandle handle, PinId pin) {
+    if (handle == nullptr) return;
+    ImxSetAltFn(handle, pin, -1);
+    const PinId gpio = GpioCommonMapPin(handle, pin);
+    for (const ImxSharedPin& rule : Imx(handle)->tables->sharedPins) {
+        const PinId subject = rule.byGpio ? gpio : pin;
+        if (subject == rule.trigger) ApplyCompanion(handle, rule);
+    }
+}
+
+namespace {
+
+// ---- keyword handlers ----
+
+INT MissingValue(GpioHandle handle, PinKeywordId id) {
+    return handle ? Imx(handle)->family->missingKeyword[id] : -1;
+}
+
+BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    if (!GpioOf(handle, pin)) return FALSE;
+    ImxSetDir(handle, pin, value != 0 ? 1 : 0);
+    return TRUE;
+}
+INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxGetDir(handle, pin); }
+
+BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return FALSE;
+    SetGpioLevel(handle, *gpio, static_cast<DWORD>(value));
+    return TRUE;
+}
+INT GetLvlKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxGetLevel(handle, pin); }
+
+BOOL SetAltFnKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    if (!PadOf(handle, pin)) return FALSE;
+    ImxSetAltFn(handle, pin, value);
+    return TRUE;
+}
+INT GetAltFnKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxGetAltFn(handle, pin); }
+
+BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    return pad ? SetPull(handle, *pad, value) : FALSE;
+}
+INT GetPullKeyword(GpioHandle handle, PinId pin, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return MissingValue(handle, PinKeywordPull);
+    const ImxPadLayout& layout = Imx(handle)->family->pad;
+    const ULONG reg = ReadRegister(PadControl(handle, *pad));
+    if ((reg & layout.pullEnable.Mask()) == 0) return PullNone;
+    if (layout.pullOrKeeper.Present() && (reg & layout.pullOrKeeper.Mask()) == 0) return PullKeeper;
+    return static_cast<INT>((reg & layout.pullSelect.Mask()) >> layout.pullSelect.shift);
+}
+
+// Pad control fields that a keyword reads and writes whole.
+template <PinKeywordId Id>
+constexpr ImxBitField ImxPadLayout::*PadFieldOf() {
+    if constexpr (Id == PinKeywordStrength) return &ImxPadLayout::strength;
+    else if constexpr (Id == PinKeywordSlew) return &ImxPadLayout::slew;
+    else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
+    else if constexpr (Id == PinKeywordOutMode) return &ImxPadLayout::outMode;
+    else return &ImxPadLayout::inMode;
+}
+
+template <PinKeywordId Id>
+BOOL SetPadFieldKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad || value < 0) return FALSE;
+    const ImxBitField field = Imx(handle)->family->pad.*PadFieldOf<Id>();
+    if (!field.Present()) return FALSE;
+    // A value wider than the field is its strongest setting, never spilling into the next field.
+    const DWORD clamped = static_cast<DWORD>(value) > field.Max() ? field.Max() : static_cast<DWORD>(value);
+    WriteField(PadControl(handle, *pad), field, clamped);
+    return TRUE;
+}
+template <PinKeywordId Id>
+INT GetPadFieldKeyword(GpioHandle handle, PinId pin, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    const ImxBitField field = handle ? Imx(handle)->family->pad.*PadFieldOf<Id>() : ImxBitField{};
+    if (!pad || !field.Present()) return MissingValue(handle, Id);
+    return static_cast<INT>(ReadField(PadControl(handle, *pad), field));
+}
+
+BOOL SetSionKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return FALSE;
+    WriteField(MuxRegister(handle, *pad), ImxMuxSion, value != 0 ? 1 : 0);
+    return TRUE;
+}
+INT GetSionKeyword(GpioHandle handle, PinId pin, DWORD) {
+    const std::optional<Pad> pad = PadOf(handle, pin);
+    if (!pad) return MissingValue(handle, PinKeywordSion);
+    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxSion));
+}
+
+BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio || value < 0 || static_cast<std::size_t>(value) >= ImxTriggerCodes.size()) return FALSE;
+    DWORD request[2] = {*gpio & 0xFFFFu, ImxTriggerCodes[static_cast<std::size_t>(value)]};
+    return KernelIoControl(ImxIoctlSetGpioTrigger, request, sizeof(request), nullptr, 0, nullptr) ? TRUE : FALSE;
+}
+INT GetIrqTrigKeyword(GpioHandle handle, PinId pin, DWORD) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return MissingValue(handle, PinKeywordIrqTrig);
+    const DWORD bit = *gpio % 32;
+    const ImxBankRegister reg = bit < 16 ? ImxBankInterruptConfig1 : ImxBankInterruptConfig2;
+    const ImxBitField field{2 * (bit % 16), 2};
+    const DWORD config = ReadField(BankRegister(handle, *gpio, reg), field);
+    // The configuration value read back through the trigger codes: its name's index.
+    for (std::size_t name = 0; name < ImxTriggerCodes.size(); ++name)
+        if (ImxTriggerCodes[name] == config) return static_cast<INT>(name);
+    return MissingValue(handle, PinKeywordIrqTrig);
+}
+
+INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
+    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    if (!gpio) return -1;
+    DWORD number = *gpio;
+    DWORD irq = 0;
+    if (!KernelIoControl(ImxIoctlGpioToIrq, &number, sizeof(number), &irq, sizeof(irq), nullptr)) return -1;
+    return static_cast<INT>(irq);
+}
+
+constexpr PinKeywordHandlers MakeHandlers() {
+    PinKeywordHandlers handlers{};
+    handlers[PinKeywordDir] = {SetDirKeyword, GetDirKeyword};
+    handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
+    handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
+    handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
+    handlers[PinKeywordStrength] = {SetPadFieldKeyword<PinKeywordStrength>, GetPadFieldKeyword<PinKeywordStrength>};
+    handlers[PinKeywordOutMode] = {SetPadFieldKeyword<PinKeywordOutMode>, GetPadFieldKeyword<PinKeywordOutMode>};
+    handlers[PinKeywordInMode] = {SetPadFieldKeyword<PinKeywordInMode>, GetPadFieldKeyword<PinKeywordInMode>};
+    handlers[PinKeywordImx7InMode] = {SetPadFieldKeyword<PinKeywordImx7InMode>,
+                                      GetPadFieldKeyword<PinKeywordImx7InMode>};
+    handlers[PinKeywordSlew] = {SetPadFieldKeyword<PinKeywordSlew>, GetPadFieldKeyword<PinKeywordSlew>};
+    handlers[PinKeywordSpeed] = {SetPadFieldKeyword<PinKeywordSpeed>, GetPadFieldKeyword<PinKeywordSpeed>};
+    handlers[PinKeywordIrqTrig] = {SetIrqTrigKeyword, GetIrqTrigKeyword};
+    handlers[PinKeywordIrq] = {nullptr, GetIrqKeyword};
+    handlers[PinKeywordSion] = {SetSionKeyword, GetSionKeyword};
+    return handlers;
+}
+
+}  // namespace
+
+void ImxUseTables(GpioHandleRecord* handle, const ImxGpioFamily& family, const ImxModuleTables& tables) {
+    ImxGpioHandle* imx = GpioBackendHandle<ImxGpioHandle>(handle);
+    imx->family = &family;
+    imx->tables = &tables;
+    handle->connectors = tables.connectors;
+}
+
+void ImxSetLevel(GpioHandle handle, PinId pin, DWORD level) {
+    if (const std::optional<DWORD> gpio = GpioOf(handle, pin)) SetGpioLevel(handle, *gpio, level);
+}
+
+constexpr std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords = BindPinKeywords(Imx6KeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords = BindPinKeywords(Imx7KeywordRows, MakeHandlers());

@@ -1,0 +1,125 @@
+// The GPIO mechanism the i.MX6 and i.MX7 back-ends share: GPIO banks with data, direction and
+// interrupt configuration registers, and an I/O multiplexer in which each pad has a
+// multiplexer register, a pad control register and, per alternate function, an optional
+// input-select register, all found through a pad table. What differs between the two families
+// is data: an ImxGpioFamily.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "gpio_family.h"
+#include "imx_pad_table.h"
+#include "keyword_tables.h"
+#include "pin_keyword.h"
+
+// A register field; width 0: the pad has no such field.
+struct ImxBitField {
+    DWORD shift;
+    DWORD width;
+    constexpr bool Present() const { return width != 0; }
+    constexpr DWORD Mask() const { return ((1u << width) - 1u) << shift; }
+    constexpr DWORD Max() const { return (1u << width) - 1u; }
+};
+
+// Pad control register fields, each named after the keyword it serves.
+struct ImxPadLayout {
+    ImxBitField strength;
+    ImxBitField slew;
+    ImxBitField speed;
+    ImxBitField outMode;  // open-drain enable
+    ImxBitField inMode;   // hysteresis
+    ImxBitField pullEnable;
+    ImxBitField pullOrKeeper;  // 1 pull, 0 keeper; width 0: the pad has no keeper
+    ImxBitField pullSelect;
+};
+
+// Multiplexer register fields (the same on both families).
+inline constexpr ImxBitField ImxMuxMode{0, 4};
+inline constexpr ImxBitField ImxMuxSion{4, 1};
+
+// GPIO bank registers (the same on both families; the banks' spacing differs).
+enum ImxBankRegister : DWORD {
+    ImxBankData = 0x00,
+    ImxBankDirection = 0x04,  // 1 = output
+    ImxBankInterruptConfig1 = 0x0C,  // bits 0-15, two bits each
+    ImxBankInterruptConfig2 = 0x10,  // bits 16-31
+};
+
+// What GpioSetAsGpio does to a second pad or routing control wired to the same connector pin.
+enum class ImxCompanionStep {
+    Release,    // input, GPIO function, pull off
+    DriveHigh,  // level high, then output, then GPIO function: the control goes straight to high
+};
+
+struct ImxSharedPin {
+    PinId trigger;
+    // false: the rule applies to exactly this PinId as the caller gave it; true: to any PinId
+    // that translates to the GPIO PinId `trigger`.
+    bool byGpio;
+    DWORD companionGpio;
+    ImxCompanionStep step;
+};
+
+// What a module's tables give a handle.
+struct ImxModuleTables {
+    std::array<ConnectorTable, ConnectorSlots> connectors;
+    ImxPadTable pads;
+    std::span<const ImxSharedPin> sharedPins;
+};
+
+// The windows of a handle, as indexes into GpioHandleRecord::windows.
+inline constexpr DWORD ImxGpioWindow = 0;
+
+struct ImxGpioFamily {
+    DWORD bankSpacing;
+    // The GPIO function of a pad: lowGpioFunction for GPIOs below lowGpioFunctionBelow, else
+    // gpioFunction.
+    DWORD gpioFunction;
+    DWORD lowGpioFunction;
+    DWORD lowGpioFunctionBelow;
+    // Multiplexer and pad control registers of GPIOs up to lowPowerLastGpio lie in window
+    // lowPowerPadWindow, all others in mainPadWindow; input selects are in selectWindow.
+    INT lowPowerLastGpio;
+    DWORD lowPowerPadWindow;
+    DWORD mainPadWindow;
+    DWORD selectWindow;
+    ImxPadLayout pad;
+    // Results for a pin that does not translate (direction, level) or has no pad (function).
+    INT missingDir;
+    INT missingLevel;
+    INT missingAltFn;
+    // Keyword getter results for a pin without pad, by keyword id.
+    std::array<INT, PinKeywordIdCount> missingKeyword;
+};
+
+// A handle of either back-end.
+struct ImxGpioHandle {
+    GpioHandleRecord common;
+    const ImxGpioFamily* family;
+    const ImxModuleTables* tables;
+};
+
+// Puts a module's tables into a fresh handle.
+void ImxUseTables(GpioHandleRecord* handle, const ImxGpioFamily& family, const ImxModuleTables& tables);
+
+// The operations of both back-ends.
+INT ImxGetDir(GpioHandle handle, PinId pin);
+void ImxSetDir(GpioHandle handle, PinId pin, DWORD output);
+INT ImxGetLevel(GpioHandle handle, PinId pin);
+void ImxSetLevel(GpioHandle handle, PinId pin, DWORD level);
+void ImxSetAsGpio(GpioHandle handle, PinId pin);
+INT ImxGetAltFn(GpioHandle handle, PinId pin);
+void ImxSetAltFn(GpioHandle handle, PinId pin, INT function);
+inline constexpr GpioPinOps ImxPinOps{ImxGetDir, ImxSetDir, ImxGetLevel, ImxSetAsGpio, ImxGetAltFn, ImxSetAltFn};
+
+// The families' keyword tables, bound to the handlers both back-ends share.
+extern const std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords;
+extern const std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords;
+
+// Trigger codes of the board's interrupt-trigger control, by the index of the irqtrig names
+// ("rising", "falling", "anyedge", "low", "high").
+inline constexpr std::array<DWORD, 5> ImxTriggerCodes{2, 3, 4, 0, 1};
+// Board kernel I/O controls.
+inline constexpr DWORD ImxIoctlSetGpioTrigger = 0x1012260;
+inline constexpr DWORD ImxIoctlGpioToIrq = 0x10122F4;

@@ -1,0 +1,117 @@
+// Pad tables of the i.MX6 and i.MX7 I/O multiplexers and the connector tables of their
+// modules, as the back-ends hold them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "gpio.h"
+#include "gpio_family.h"
+
+// Alternate functions 0 to 9 may each need an input-select register set.
+inline constexpr std::size_t ImxPadFunctions = 10;
+// GPIO 0 to 223: seven banks of 32.
+inline constexpr std::size_t ImxGpioCount = 224;
+
+struct ImxInputSelect {
+    DWORD offset;  // 0: the function needs no input selection
+    DWORD value;
+};
+
+// One pad: its multiplexer and pad control registers and, per alternate function, the
+// input-select register to set (offsets into the multiplexer window).
+struct ImxPadRow {
+    DWORD muxOffset;
+    DWORD padOffset;
+    std::array<ImxInputSelect, ImxPadFunctions> inputSelect;
+};
+static_assert(sizeof(ImxPadRow) == 22 * sizeof(DWORD));
+
+// Input selection of one alternate function, as the tables are written.
+struct ImxFunctionSelect {
+    DWORD function;
+    DWORD offset;
+    DWORD value;
+};
+
+constexpr ImxPadRow PadRow(DWORD muxOffset, DWORD padOffset, std::initializer_list<ImxFunctionSelect> selects) {
+    ImxPadRow row{muxOffset, padOffset, {}};
+    for (const ImxFunctionSelect& select : selects) row.inputSelect[select.function] = {select.offset, select.value};
+    return row;
+}
+
+// GPIO number -> pad row, -1 for a GPIO without pad.
+using ImxGpioToRow = std::array<std::int16_t, ImxGpioCount>;
+
+struct ImxPadTable {
+    std::span<const ImxPadRow> rows;
+    const ImxGpioToRow* gpioToRow;
+};
+
+// The register window of the pad multiplexer.
+inline constexpr DWORD ImxPadWindowBytes = 0x1000;
+
+// Every row is some GPIO's, and only one GPIO's; each pad's multiplexer and pad control
+// registers are words of their own inside their window (the low-power window for GPIOs up to
+// lowPowerLastGpio); input selects lie in the main window, clear of every pad register there.
+template <std::size_t Rows>
+constexpr bool ImxPadTableConsistent(const std::array<ImxPadRow, Rows>& rows, const ImxGpioToRow& gpioToRow,
+                                     int lowPowerLastGpio = -1) {
+    constexpr DWORD Words = ImxPadWindowBytes / 4;
+    std::array<std::array<bool, Words>, 2> padWords{};  // [0] main window, [1] low-power window
+    const auto claim = [&](std::size_t window, DWORD offset) {
+        if (offset % 4 != 0 || offset >= ImxPadWindowBytes || padWords[window][offset / 4]) return false;
+        padWords[window][offset / 4] = true;
+        return true;
+    };
+    std::array<bool, Rows> used{};
+    std::size_t mapped = 0;
+    for (std::size_t gpio = 0; gpio < gpioToRow.size(); ++gpio) {
+        const std::int16_t row = gpioToRow[gpio];
+        if (row < 0) continue;
+        if (static_cast<std::size_t>(row) >= Rows || used[static_cast<std::size_t>(row)]) return false;
+        used[static_cast<std::size_t>(row)] = true;
+        ++mapped;
+        const std::size_t window = static_cast<int>(gpio) <= lowPowerLastGpio ? 1 : 0;
+        if (!claim(window, rows[static_cast<std::size_t>(row)].muxOffset) ||
+            !claim(window, rows[static_cast<std::size_t>(row)].padOffset))
+            return false;
+    }
+    for (const ImxPadRow& row : rows)
+        for (const ImxInputSelect& select : row.inputSelect)
+            if (select.offset != 0 &&
+                (select.offset % 4 != 0 || select.offset >= ImxPadWindowBytes || padWords[0][select.offset / 4]))
+                return false;
+    return mapped == Rows;
+}
+
+// A connector pin as the tables are written: pin number, GPIO number and, where a second pad
+// is wired to the same pin, its GPIO number.
+struct ImxConnectorPin {
+    DWORD pin;
+    DWORD gpio;
+    DWORD second = NoSecondPad;
+    static constexpr DWORD NoSecondPad = 0xFFFFFFFFu;
+};
+
+// A connector table of Rows rows (row = pin number); unlisted pins have no GPIO.
+template <std::size_t Rows>
+constexpr std::array<ConnectorRow, Rows> ImxConnectorTable(std::initializer_list<ImxConnectorPin> pins) {
+    std::array<ConnectorRow, Rows> table{};
+    for (ConnectorRow& row : table) row = {InvalidPinId, InvalidPinId};
+    for (const ImxConnectorPin& pin : pins) {
+        table[pin.pin].gpio = MakePinId(PinTypeGpio, pin.gpio);
+        if (pin.second != ImxConnectorPin::NoSecondPad) table[pin.pin].second = MakePinId(PinTypeGpio, pin.second);
+    }
+    return table;
+}
+
+template <std::size_t Rows>
+constexpr std::size_t ImxPopulatedRows(const std::array<ConnectorRow, Rows>& table) {
+    std::size_t populated = 0;
+    for (const ConnectorRow& row : table) populated += row.gpio != InvalidPinId ? 1 : 0;
+    return populated;
+}

@@ -1,0 +1,52 @@
+// The i.MX6 back-end on a Zentaro module (imx6 board): I2C1 carries an EEPROM at 0x50 and a
+// sensor at 0x48, I2C2 a register file at 0x1A and a clock at 0x68.
+#include "board_fixture.h"
+
+namespace {
+constexpr DWORD Sodimm(DWORD pin) { return 0x00200000 | pin; }
+constexpr DWORD Ext(DWORD pin) { return 0x00210000 | pin; }
+constexpr DWORD Gpio(DWORD number) { return 0x00100000 | number; }
+}  // namespace
+
+using Imx6 = BoardTest;
+
+TEST_F(Imx6, DefaultPinsAndControllersOfTheZentaroTable) {
+    struct Case {
+        const WCHAR* instance;
+        DWORD scl, sda, altPinout;
+        const char* scan;
+    };
+    const Case cases[] = {
+        {u"I2C1", Sodimm(196), Sodimm(194), 0, "0x48\r\n0x50\r\n"},
+        {u"I2C2", Ext(16), Ext(15), 1, "0x1a\r\n0x68\r\n"},
+        {u"I2C9", Gpio(62), Gpio(80), 0, "0x1a\r\n0x68\r\n"},  // the pads of controller 2
+    };
+    for (const Case& c : cases) {
+        ScopedI2c i2c(c.instance);
+        ASSERT_NE(i2c.get(), nullptr);
+        EXPECT_EQ(i2c.Get(u"IoScl"), c.scl);
+        EXPECT_EQ(i2c.Get(u"IoSda"), c.sda);
+        EXPECT_EQ(i2c.Get(u"AltPinout"), c.altPinout);
+        EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
+        I2cClose(i2c.get());
+        std::string instance(c.instance, c.instance + 4);
+        EXPECT_EQ(Run("tandrel /i " + instance.substr(3) + " /s"), c.scan) << instance;
+    }
+}
+
+TEST_F(Imx6, PairsOfTwoRowsAndOfTwoControllers) {
+    ScopedI2c i2c(u"I2C3");
+    // SODIMM 92 stands only in a row of its own, of the same controller as SODIMM 163.
+    ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(92)), TRUE);
+    EXPECT_EQ(i2c.Set(u"IoScl", Sodimm(92)), FALSE);  // it is no clock pin
+    EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
+    I2cClose(i2c.get());
+    EXPECT_EQ(KeyValues(u"Drivers\\BuiltIn\\I2C3"),
+              (std::vector<std::string>{"Dll=i2c.dll", "Prefix=I2C", "Instance=2", "Index=3", "SclPin=163",
+                                        "SclAf=4", "SdaPin=92", "SdaAf=1"}));
+
+    ScopedI2c mixed(u"I2C1");
+    ASSERT_EQ(mixed.Set(u"IoSda", Ext(15)), TRUE);  // a pin of controller 2
+    EXPECT_EQ(I2cOpen(mixed.get()), FALSE);
+    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx6, 422: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
+}

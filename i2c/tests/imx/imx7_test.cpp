@@ -1,0 +1,233 @@
+// The i.MX7 back-end on the imx7 board: its I2C1 carries an EEPROM at 0x50, a temperature
+// sensor at 0x48 and a clock at 0x68, I2C2 a register file at 0x1A, I2C3 nothing.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "board_fixture.h"
+#include "ce/files.h"
+#include "ce/module_state.h"
+#include "gpio.h"
+
+namespace {
+
+constexpr DWORD Sodimm(DWORD pin) { return 0x00200000 | pin; }
+constexpr DWORD Gpio(DWORD number) { return 0x00100000 | number; }
+
+// Past the EEPROM's write cycle (5 ms) before the next run.
+void AfterWriteCycle() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+}  // namespace
+
+using Imx7 = BoardTest;
+
+TEST_F(Imx7, DefaultPinsAndControllersOfTheInstances) {
+    struct Case {
+        const WCHAR* instance;
+        DWORD scl, sda, altPinout;
+        const WCHAR* device;  // the controller's bus driver, loaded by the first open
+    };
+    const Case cases[] = {
+        {u"I2C1", Sodimm(196), Sodimm(194), 0, u"I2C1:"},
+        {u"I2C2", Sodimm(37), Sodimm(29), 1, u"I2C2:"},
+        {u"I2C3", Sodimm(140), Sodimm(142), 0, u"I2C3:"},
+        {u"I2C9", Gpio(4), Gpio(5), 0, u"I2C4:"},
+    };
+    for (const Case& c : cases) {
+        ScopedI2c i2c(c.instance);
+        ASSERT_NE(i2c.get(), nullptr);
+        EXPECT_EQ(i2c.Get(u"IoScl"), c.scl);
+        EXPECT_EQ(i2c.Get(u"IoSda"), c.sda);
+        EXPECT_EQ(i2c.Get(u"AltPinout"), c.altPinout);
+        EXPECT_EQ(i2c.Get(u"BitRateHz"), 100000u);
+        EXPECT_EQ(i2c.Get(u"Timeout"), 100u);
+        EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
+        EXPECT_TRUE(DeviceActive(c.device));
+        EXPECT_EQ(I2cClose(i2c.get()), TRUE);
+    }
+    // An instance without a pin pair has no pins and does not open some other controller.
+    ScopedI2c none(u"I2C4");
+    ASSERT_NE(none.get(), nullptr);
+    EXPECT_EQ(none.Get(u"IoScl"), 0u);
+    EXPECT_EQ(I2cOpen(none.get()), FALSE);
+}
+
+TEST_F(Imx7, PinChecksAndTheirLimits) {
+    ScopedI2c i2c(u"I2C1");
+    // Pins of two controllers pass the row checks but not the open.
+    EXPECT_EQ(i2c.Set(u"IoScl", Sodimm(196)), TRUE);
+    EXPECT_EQ(i2c.Set(u"IoSda", Sodimm(29)), TRUE);
+    EXPECT_EQ(I2cOpen(i2c.get()), FALSE);
+    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx7, 400: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
+    // A pin of no row, or one that names no pin at all, is refused and the old value stays.
+    for (DWORD refused : {Sodimm(3), Sodimm(250), 0x00400001u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(i2c.Set(u"IoSda", refused), FALSE) << std::hex << refused;
+        EXPECT_EQ(i2c.Get(u"IoSda"), Sodimm(29));
+    }
+    // The same SoC pad given by its GPIO number is accepted.
+    EXPECT_EQ(i2c.Set(u"IoSda", Gpio(7)), TRUE);
+    EXPECT_EQ(i2c.Set(u"SlaveAddrSize", 10), FALSE);
+    EXPECT_EQ(i2c.Get(u"SlaveAddrSize"), 7u);
+    EXPECT_EQ(i2c.Set(u"SlaveAddrSize", 7), TRUE);
+    EXPECT_EQ(i2c.Set(u"RegisterAddrSize", 33), FALSE);
+    EXPECT_EQ(i2c.Set(u"RegisterAddrSize", 32), TRUE);
+    EXPECT_EQ(i2c.Set(u"BitRateHz", 0), FALSE);
+    EXPECT_EQ(i2c.Set(u"BitRateHz", 400000), TRUE);
+}
+
+TEST_F(Imx7, ActivationWritesTheRoutingOnlyWhenItIsNotTheDriversOwn) {
+    {
+        ScopedI2c defaultRouting(u"I2C2");  // row 5 is the driver's own routing
+        ASSERT_EQ(I2cOpen(defaultRouting.get()), TRUE);
+        ScopedI2c otherRouting(u"I2C3");  // row 8 is not
+        ASSERT_EQ(I2cOpen(otherRouting.get()), TRUE);
+    }
+    EXPECT_EQ(KeyValues(u"Drivers\\BuiltIn\\I2C2"),
+              (std::vector<std::string>{"Dll=i2c_imx7.dll", "Prefix=I2C", "Instance=1", "Index=2"}));
+    EXPECT_EQ(KeyValues(u"Drivers\\BuiltIn\\I2C3"),
+              (std::vector<std::string>{"Dll=i2c_imx7.dll", "Prefix=I2C", "Instance=2", "Index=3", "SclPin=140",
+                                        "SclAf=6", "SdaPin=142", "SdaAf=6"}));
+}
+
+TEST_F(Imx7, ADriverLoadedWithOtherPinsStaysAndRefusesTheOpenUntilThePinsMatch) {
+    int code = 0;
+    Run("tandrel /i 3 /s", &code);  // another process loads I2C3's driver with row 8's pins
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(DeviceActive(u"I2C3:"));
+
+    ScopedI2c i2c(u"I2C3");
+    ASSERT_EQ(i2c.Set(u"IoScl", Sodimm(59)), TRUE);  // row 9, same controller
+    ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(28)), TRUE);
+    EXPECT_EQ(I2cOpen(i2c.get()), FALSE);
+    EXPECT_EQ(I2cOpen(i2c.get()), FALSE);  // still pending, tried again
+    ASSERT_EQ(i2c.Set(u"IoScl", Sodimm(140)), TRUE);
+    ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(142)), TRUE);
+    EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
+}
+
+TEST_F(Imx7, PacketsOfReadsAndWritesOnTheBus) {
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x1A);
+
+    // A 3-byte write behind the 16-bit register 0xABCD: one packet of five bytes.
+    i2c.Set(u"RegisterAddrSize", 16);
+    i2c.Set(u"RegisterAddr", 0xABCD);
+    const BYTE three[] = {0x01, 0x02, 0x03};
+    EXPECT_EQ(I2cWrite(i2c.get(), three, 3), 3);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 1AW A AB A CD A 01 A 02 A 03 A P");
+
+    // A 2-byte read from register 0x10: a send packet, then a receive packet after a repeated START.
+    i2c.Set(u"RegisterAddrSize", 8);
+    i2c.Set(u"RegisterAddr", 0x10);
+    BYTE two[2] = {0xEE, 0xEE};
+    EXPECT_EQ(I2cRead(i2c.get(), two, 2), 2);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 1AW A 10 A Sr 1AR A 00 A 00 N P");
+
+    // Little-endian register addresses go out least significant byte first.
+    i2c.Set(u"RegisterAddrSize", 16);
+    i2c.Set(u"RegisterAddrLE", 1);
+    i2c.Set(u"RegisterAddr", 0x1234);
+    EXPECT_EQ(I2cRead(i2c.get(), two, 1), 1);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 1AW A 34 A 12 A Sr 1AR A 00 N P");
+
+    // A write of no bytes and no register: the address alone.
+    i2c.Set(u"RegisterAddrSize", 0);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 1AW A P");
+
+    // Nobody at 0x1B: the transfer fails, in both directions.
+    i2c.Set(u"SlaveAddr", 0x1B);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);
+    EXPECT_EQ(I2cRead(i2c.get(), two, 1), -1);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 1BR N P");
+}
+
+TEST_F(Imx7, CommandLineScansReadsAndWritesTheBoard) {
+    int code = 0;
+    EXPECT_EQ(Run("tandrel /s /a 0x50 /r 0x00", &code), "0x48\r\n0x50\r\n0x68\r\n0xff\r\n");
+    EXPECT_EQ(code, 1);
+    Run("tandrel /a 0x50 /w 0x10 0xAB");
+    AfterWriteCycle();
+    EXPECT_EQ(Run("tandrel /a 0x50 /r 0x10"), "0xab\r\n");
+    EXPECT_EQ(Run("tandrel /i 3 /s"), "");  // a bus without devices
+    EXPECT_EQ(Run("tandrel /i 2 /s"), "0x1a\r\n");
+}
+
+TEST_F(Imx7, TwoByteValuesGoOutMostSignificantByteFirst) {
+    std::FILE* settings = CeOpenModuleFile("\\Windows\\Tandrel.ini", "w");
+    ASSERT_NE(settings, nullptr);
+    std::fputs("[i2c]\ndatawidth=2\n", settings);
+    std::fclose(settings);
+    Run("tandrel /a 0x50 /w 0x20 0x1234");
+    EXPECT_EQ(LastTransaction("I2C1"), "S 50W A 20 A 12 A 34 A P");
+    AfterWriteCycle();
+    EXPECT_EQ(Run("tandrel /a 0x50 /r 0x20"), "0x1234\r\n");
+    EXPECT_EQ(LastTransaction("I2C1"), "S 50W A 20 A Sr 50R A 12 A 34 N P");
+}
+
+TEST_F(Imx7, ScanResultsWithFaultySlaves) {
+    // A slave that acknowledges nothing is not found; one that stops after its address byte is.
+    Run("tandrel-board fault I2C1 nack 0x48 0");
+    Run("tandrel-board fault I2C1 nack 0x68 1");
+    EXPECT_EQ(Run("tandrel /s"), "0x50\r\n0x68\r\n");
+}
+
+namespace {
+
+// A variant of this board's profile, as a file of the state folder.
+std::string WriteProfile(const std::string& from, const std::string& to) {
+    std::string text = BoardTest::Run("tandrel-board presets --toml imx7");
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) return {};
+    text.replace(at, from.size(), to);
+    std::string path = CeStatePath("variant.toml");
+    std::ofstream(path) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST_F(Imx7, TheSdkLibraryAndItsEntryPointsDecideWhetherAHandleIsMade) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool made;
+    };
+    const Case cases[] = {
+        {"\"i2csdk_imx7.dll\", ", "", false},
+        {"libraries = ", "missing_exports = [\"i2csdk_imx7.dll:I2CReset\"]\nlibraries = ", false},
+        {"libraries = ", "missing_exports = [\"i2csdk_imx7.dll:I2CSetTimeout\"]\nlibraries = ", true},
+    };
+    for (const Case& c : cases) {
+        ce_testing::TempStateDir dir;
+        std::string profile = WriteProfile(c.from, c.to);
+        ASSERT_FALSE(profile.empty()) << c.from;
+        ::setenv("TANDREL_BOARD", profile.c_str(), 1);
+        CeUseStateDir(dir.path());
+        {
+            ScopedI2c i2c(u"I2C1");
+            EXPECT_EQ(i2c.get() != nullptr, c.made) << c.to;
+            if (i2c.get()) {
+                EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
+                i2c.Set(u"SlaveAddr", 0x50);
+                EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
+            }
+        }
+        ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
+    }
+}
+
+TEST_F(Imx7, TheBusDriverMultiplexesThePadsOfItsRouting) {
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(i2c.Set(u"IoScl", Sodimm(38)), TRUE);  // row 6: GPIO 98 and 99 in function 1
+    ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(36)), TRUE);
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(98)), 1);
+    EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(99)), 1);
+    GpioDeinit(gpio);
+    i2c.Set(u"SlaveAddr", 0x1A);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
+}

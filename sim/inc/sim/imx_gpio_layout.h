@@ -1,0 +1,174 @@
+// What the simulated i.MX6 and i.MX7 pad multiplexers are made of: for every GPIO the offsets
+// of its pad's multiplexer and pad control registers, the input-select registers, the pads an
+// I2C controller's lines can be routed to, and how a pad control register's pulls read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "sim/imx_gpio.h"
+#include "sim/profile.h"
+
+namespace sim {
+
+// Offsets of a pad's registers in its multiplexer window.
+struct ImxPadRegisters {
+    std::uint16_t mux;
+    std::uint16_t pad;
+    constexpr bool Present() const { return mux != 0xFFFF; }
+};
+inline constexpr ImxPadRegisters kNoPad{0xFFFF, 0xFFFF};
+
+// The pad of `gpio` is on the line of the I2C controller (0-based); in multiplexer mode `mode`
+// the controller drives it. Pads of the boot routing come up in that mode.
+struct ImxI2cPadWire {
+    unsigned controllerIndex;
+    I2cLine line;
+    std::uint16_t gpio;
+    std::uint8_t mode;
+    bool bootRouting;
+};
+
+// The I2C buses the pads are on, as the pad model sees them.
+class ImxI2cLines {
+public:
+    virtual ~ImxI2cLines() = default;
+    // What the GPIO pads of a line drive: low while any of them is a GPIO output driving low.
+    virtual void DrivePads(unsigned controllerIndex, I2cLine line, bool low) = 0;
+    // The controller reaches its lines while its pads are multiplexed to it.
+    virtual void ConnectController(unsigned controllerIndex, bool connected) = 0;
+    virtual bool LineHigh(unsigned controllerIndex, I2cLine line) = 0;
+};
+
+// Pull fields of the pad control register. A pull is active when pullEnable is set and, where
+// the pad has a keeper, pullNotKeeper is set too; pull select 0 pulls down, the others up.
+struct ImxPullBits {
+    std::uint32_t pullEnable;
+    std::uint32_t pullNotKeeper;  // 0: the pad has no keeper
+    std::uint32_t pullSelectMask;
+};
+
+inline constexpr unsigned kImxIomuxWords = kImxIomuxcSize / 4;
+enum ImxIomuxWindow : unsigned { kImxMainWindow = 0, kImxLowPowerWindow = 1 };
+enum class ImxIomuxRegister : std::uint8_t { None, Mux, PadControl, InputSelect };
+
+// What each word of the two multiplexer windows is.
+struct ImxIomuxMap {
+    ImxIomuxRegister word[2][kImxIomuxWords];
+};
+
+struct ImxSocLayout {
+    const char* name;
+    std::uint64_t gpioBase;
+    std::uint64_t bankSpacing;
+    std::uint64_t iomuxBase;
+    std::uint64_t lowPowerIomuxBase;  // 0: one multiplexer window
+    int lowPowerLastGpio;             // pads of GPIO 0 to this lie in the low-power window
+    // GPIO mode of the multiplexer: lowGpioMode below GPIO lowGpioBelow, else gpioMode.
+    std::uint32_t gpioMode;
+    std::uint32_t lowGpioMode;
+    std::uint32_t lowGpioBelow;
+    std::span<const ImxPadRegisters> pads;        // by GPIO number, kImxGpioCount entries
+    std::span<const std::uint16_t> inputSelects;  // offsets in the main window
+    std::span<const ImxI2cPadWire> i2cPads;       // where the SoC can route each controller's lines
+    ImxPullBits pulls;
+    std::uint32_t padControlBits;  // implemented bits of a pad control register
+    std::uint32_t padControlReset;
+    std::uint32_t inputSelectBits;
+    const ImxIomuxMap* registers;
+
+    constexpr std::uint32_t GpioModeOf(std::uint32_t gpio) const { return gpio < lowGpioBelow ? lowGpioMode : gpioMode; }
+    constexpr bool InLowPowerWindow(std::uint32_t gpio) const {
+        return lowPowerIomuxBase != 0 && static_cast<int>(gpio) <= lowPowerLastGpio;
+    }
+};
+
+// The i.MX6 of Zentaro modules and that of Ombrel modules lay their multiplexers out
+// differently.
+extern const ImxSocLayout kImx6ZentaroLayout;
+extern const ImxSocLayout kImx6OmbrelLayout;
+extern const ImxSocLayout kImx7Layout;
+
+// The layout of a profile's SoC, or null when the profile is no i.MX6 or i.MX7 module.
+const ImxSocLayout* ImxLayoutOf(const Profile& profile);
+
+// Physical addresses of a GPIO pad's registers (for the platform's bus drivers, which route
+// pads to their controllers); nothing for a GPIO without pad.
+struct ImxPadAddresses {
+    std::uint64_t mux;
+    std::uint64_t padControl;
+};
+std::optional<ImxPadAddresses> ImxPadAddressesOf(const ImxSocLayout& layout, std::uint32_t gpio);
+
+// The register map of a layout's pads and input selects, worked out when it is compiled.
+constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std::span<const std::uint16_t> inputSelects,
+                                      int lowPowerLastGpio) {
+    ImxIomuxMap map{};
+    for (std::size_t gpio = 0; gpio < pads.size(); ++gpio) {
+        if (!pads[gpio].Present()) continue;
+        const unsigned window = static_cast<int>(gpio) <= lowPowerLastGpio ? kImxLowPowerWindow : kImxMainWindow;
+        map.word[window][pads[gpio].mux / 4] = ImxIomuxRegister::Mux;
+        map.word[window][pads[gpio].pad / 4] = ImxIomuxRegister::PadControl;
+    }
+    for (const std::uint16_t offset : inputSelects) map.word[kImxMainWindow][offset / 4] = ImxIomuxRegister::InputSelect;
+    return map;
+}
+
+// ---- the register model over plain state ----
+
+struct ImxGpioBankState {
+    std::uint32_t dr;
+    std::uint32_t gdir;
+    std::uint32_t icr1;
+    std::uint32_t icr2;
+    std::uint32_t imr;
+    std::uint32_t isr;
+    std::uint32_t edgeSel;
+};
+
+struct ImxGpioState {
+    ImxGpioBankState banks[kImxGpioBanks];
+    std::uint32_t iomux[2][kImxIomuxWords];
+};
+
+// The banks and multiplexer registers of one SoC over its state. Pads wired to I2C lines see
+// the line: the bus's, or without buses, low while any pad of the line, used as a GPIO output,
+// drives it low. Every change of a wired pad's drive or routing goes to the buses.
+class ImxPadModel {
+public:
+    ImxPadModel(const ImxSocLayout& layout, std::span<const ImxI2cPadWire> wires, ImxGpioState& state,
+                ImxI2cLines* lines = nullptr)
+        : layout_(layout), wires_(wires), state_(state), lines_(lines) {}
+
+    void PowerOn();
+
+    std::uint32_t ReadBank(unsigned bank, std::uint32_t offset) const;
+    void WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask);
+    std::uint32_t ReadIomux(ImxIomuxWindow window, std::uint32_t offset) const;
+    void WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask);
+
+    bool PadLevel(std::uint32_t gpio) const;
+    bool SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerCode);
+    bool ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const;
+    bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+
+private:
+    std::uint32_t Mux(std::uint32_t gpio) const;
+    std::uint32_t PadControl(std::uint32_t gpio) const;
+    bool InGpioMode(std::uint32_t gpio) const;
+    bool DrivesAsGpio(std::uint32_t gpio) const;
+    bool GpioLatch(std::uint32_t gpio) const;
+    bool PullLevel(std::uint32_t gpio) const;
+    std::uint32_t PadStatus(unsigned bank) const;
+    bool LineHigh(const ImxI2cPadWire& wire) const;
+    void UpdateLines() const;
+
+    const ImxSocLayout& layout_;
+    std::span<const ImxI2cPadWire> wires_;
+    ImxGpioState& state_;
+    ImxI2cLines* lines_;
+};
+
+}  // namespace sim
