@@ -62,6 +62,26 @@ TEST_F(MainDialog, InstanceListOffersTheInstancesWithPinsAndFallsBackToTheFirst)
     }
 }
 
+// No instance qualifies: an empty list, no handle, and every transfer fails.
+TEST_F(MainDialog, WithoutInstancesTheListIsEmptyAndTransfersFail) {
+    i2c_testing::NoBackendScope noBackend;
+    RunMainDialog([&](HWND dialog) {
+        EXPECT_TRUE(ListEntries(dialog, IdcInstance).empty());
+        EXPECT_EQ(g_app.settings.instance, 0);
+        EXPECT_EQ(g_app.handle, nullptr);
+        EXPECT_EQ(DlgText(dialog, IdcPinMapping), u"");
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
+        EXPECT_EQ(DlgText(dialog, IdcData), u"FAIL");
+        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"1"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        EXPECT_EQ(DlgText(dialog, IdcData), u"FAIL");
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, IdcRead)) != 0; }));
+        EXPECT_TRUE(ListEntries(dialog, IdcSlaveAddress).empty());
+    });
+    EXPECT_NE(ReadSettingsFile().find("instance=0\n"), std::string::npos);
+}
+
 TEST_F(MainDialog, ChoosingAnInstanceReplacesTheHandleAndItsPinDisplay) {
     StorePins(2, MakePinId(7, 1), MakePinId(PinTypeGpio, 4000));
     RunMainDialog([&](HWND dialog) {
