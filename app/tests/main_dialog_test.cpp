@@ -268,8 +268,26 @@ TEST_F(MainDialog, RegisterFieldIsReadAsTheDialogsNumbers) {
 }
 
 TEST_F(MainDialog, WriteSendsTheValueAndShowsFailOnlyOnFailure) {
+    const struct {
+        std::u16string typed;
+        std::vector<BYTE> sent;
+    } values[] = {
+        {u"", {0, 0, 0, 0}},
+        {u"zz", {0, 0, 0, 0}},
+        {u"0x1234567890", {0x34, 0x56, 0x78, 0x90}},
+        {std::u16string(300, u'9'), {0xFF, 0xFF, 0xFF, 0xFF}},  // 127 nines: 10^127 - 1 modulo 2^32
+    };
     RunMainDialog([&](HWND dialog) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcData32Bit));
+        for (const auto& c : values) {
+            ASSERT_TRUE(CeUiTestType(dialog, IdcData, c.typed.c_str()));
+            ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+            EXPECT_EQ(lastTransfer().data, c.sent) << Utf16ToUtf8(c.typed);
+        }
+        // A slave address field with more than it reads: the first 127 characters count.
+        ASSERT_TRUE(CeUiTestType(dialog, IdcSlaveAddress, (u"0x" + std::u16string(124, u'0') + u"51").c_str()));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        EXPECT_EQ(lastTransfer().params.slaveAddr, 5u);
         ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"0x12345678"));
         ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
         EXPECT_THAT(lastTransfer().data, ElementsAre(0x12, 0x34, 0x56, 0x78));
