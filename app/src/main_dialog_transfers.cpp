@@ -1,5 +1,6 @@
 #include "main_dialog_transfers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app_state.h"
@@ -30,7 +31,8 @@ void readString(HWND dialog, DWORD registerAddress, DWORD count) {
         return;
     }
     std::array<WCHAR, kDialogTextUnits> text{};
-    EscapeBytes(std::span<const BYTE>(bytes.data(), static_cast<std::size_t>(received)), text);
+    const auto shown = std::min(static_cast<std::size_t>(received), static_cast<std::size_t>(count));
+    EscapeBytes(std::span<const BYTE>(bytes.data(), shown), text);
     SetDlgItemTextW(dialog, IdcData, text.data());
 }
 
