@@ -54,9 +54,12 @@ test-tsan: setup
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
 
+# The dialog on a fresh imx7 module under Xvfb, saved as build/screenshot.png.
 screenshot: build
-	@xvfb-run -a -s "-screen 0 1024x768x24" env TANDREL_UI_SCREENSHOT=build/screenshot.png $(BIN)/tandrel || [ $$? -eq 1 ]
-	@echo "build/screenshot.png"
+	@rm -f build/screenshot.png; state=$$(mktemp -d); \
+	xvfb-run -a -s "-screen 0 1024x768x24" env TANDREL_BOARD=imx7 TANDREL_STATE_DIR=$$state \
+		TANDREL_UI_SCREENSHOT=$(CURDIR)/build/screenshot.png $(BIN)/tandrel; \
+	rm -rf $$state; test -s build/screenshot.png && echo "saved build/screenshot.png"
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
