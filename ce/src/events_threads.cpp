@@ -1,9 +1,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ce/errors.h"
 #include "ce/kernel_object.h"
@@ -77,6 +80,50 @@ private:
     DWORD exitCode_ = 0;
 };
 
+// The threads CreateThread started. A thread whose routine has returned is joined (it has only
+// its exit left), the next time a thread is created and when the process ends, so that no thread
+// is still on its way out while the process exits; a thread still running then is left alone.
+class RunningThreads {
+public:
+    static RunningThreads& instance() {
+        static auto* threads = new RunningThreads;
+        return *threads;
+    }
+
+    void Add(std::thread thread, std::shared_ptr<std::atomic<bool>> routineDone) {
+        std::lock_guard lock(mutex_);
+        JoinFinished();
+        threads_.push_back(Entry{std::move(thread), std::move(routineDone)});
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> routineDone;
+    };
+
+    RunningThreads() {
+        std::atexit([] {
+            RunningThreads& threads = instance();
+            std::lock_guard lock(threads.mutex_);
+            threads.JoinFinished();
+            for (Entry& entry : threads.threads_) entry.thread.detach();
+            threads.threads_.clear();
+        });
+    }
+
+    void JoinFinished() {
+        std::erase_if(threads_, [](Entry& entry) {
+            if (!entry.routineDone->load(std::memory_order_acquire)) return false;
+            entry.thread.join();
+            return true;
+        });
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> threads_;
+};
+
 }  // namespace
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, const WCHAR*) {
@@ -117,11 +164,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     auto object = std::make_shared<ThreadObject>();
+    auto routineDone = std::make_shared<std::atomic<bool>>(false);
     std::mutex idMutex;
     std::condition_variable idReady;
     DWORD newId = 0;
     try {
-        std::thread([object, start, parameter, &idMutex, &idReady, &newId] {
+        std::thread thread([object, routineDone, start, parameter, &idMutex, &idReady, &newId] {
             {
                 // Notified under the lock: the creator may return and end both at once.
                 std::lock_guard lock(idMutex);
@@ -129,7 +177,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
                 idReady.notify_one();
             }
             object->Finish(start(parameter));
-        }).detach();
+            routineDone->store(true, std::memory_order_release);
+        });
+        RunningThreads::instance().Add(std::move(thread), routineDone);
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

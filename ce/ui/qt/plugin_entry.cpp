@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 
@@ -62,6 +63,9 @@ bool StartGui(char* reason, std::size_t reasonBytes) {
     // Lives for the rest of the process: Qt cannot be started a second time.
     auto* application = new QApplication(argc, argv);
     application->setQuitOnLastWindowClosed(false);
+    // Qt's pooled worker threads are joined before the process ends, so that none is still
+    // on its way out when the process's last clean-up (a leak check) stops every thread.
+    std::atexit([] { QThreadPool::globalInstance()->waitForDone(); });
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!GuiThread::Instance().Attach()) {
         Reason(reason, reasonBytes, "cannot create the dialog thread's wake-up event");
