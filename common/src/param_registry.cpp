@@ -60,10 +60,10 @@ void ParamLoadFromRegistry(ParamHandle* handle) {
         // One unit beyond the 512 bytes keeps a stored text without terminator terminated.
         WCHAR buffer[kLoadBufferBytes / sizeof(WCHAR) + 1] = {};
         DWORD type = REG_NONE, bytes = kLoadBufferBytes;
-        if (RegQueryValueExW(key, row->name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-            static_cast<LONG>(ERROR_SUCCESS)) {
-            continue;
-        }
+        const LONG queried = RegQueryValueExW(key, row->name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+        // A value longer than the buffer is there all the same: its type is still checked.
+        const bool tooLong = queried == static_cast<LONG>(ERROR_MORE_DATA);
+        if (queried != static_cast<LONG>(ERROR_SUCCESS) && !tooLong) continue;
         const bool integer = ParamRowType(*row) == ParamTypeInt;
         if (integer && type != REG_DWORD) {
             LibLog(LogInfo, handle->libraryName, kParamSource, 118, "Wrong Registry Data Type for %S, expected %s",
@@ -75,6 +75,7 @@ void ParamLoadFromRegistry(ParamHandle* handle) {
                    row->name, "REG_SZ");
             continue;
         }
+        if (tooLong) continue;  // more than the engine reads: never applied cut short
         buffer[bytes / sizeof(WCHAR)] = 0;
         ParamSet(handle, row->name, buffer, integer ? ParamSizeInt : static_cast<LONG>(kLoadBufferBytes), TRUE);
     }

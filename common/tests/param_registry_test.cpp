@@ -130,6 +130,7 @@ TEST_F(ParamTest, StoredValuesThatFailTheChecksLeaveTheDefaults) {
     Put(key, u"Mode", REG_BINARY, {1, 0, 0, 0});
     Put(key, u"SlaveAddr", REG_DWORD, Dword(0x50));
     Put(key, u"IoScl", REG_DWORD, Dword(0x200005));
+    Put(key, u"Abort", REG_BINARY, std::vector<BYTE>(600, 1));  // longer than the engine reads
     RegCloseKey(key);
 
     // Created by hand to veto SlaveAddr in the before-set hook, as a library would.
@@ -153,6 +154,7 @@ TEST_F(ParamTest, StoredValuesThatFailTheChecksLeaveTheDefaults) {
                            "I2C Info: config_parser, 120: Wrong Registry Data Type for Label, expected REG_SZ\r\n",
                            "I2C Info: config_parser, 120: Wrong Registry Data Type for Mode, expected REG_SZ\r\n",
                            "I2C Error: config_parser, 272: \"IoScl\" parameter can only be set before Open()\r\n",
+                           "I2C Info: config_parser, 118: Wrong Registry Data Type for Abort, expected REG_DWORD\r\n",
                        }));
 }
 
