@@ -131,8 +131,6 @@ int RenderKeywordList(GpioHandle handle, PinId pin, const PinConfigSet& set, con
     BOOL success = TRUE;
     for (;;) {
         list.SkipWhile(BlankOrComma);
-        // A separator after the last keyword ends the list like its end does.
-        if (list.AtEnd()) break;
         Token token;
         list.TakeUntil(BlankOrComma, token);
         const std::optional<DWORD> row = token.TooLong() ? std::nullopt : PinKeywordFind(set.keywords, token.View());

@@ -207,7 +207,9 @@ TEST_P(ConfigRenderList, WritesTheValuesWithoutSeparators) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, ConfigRenderList,
     ::testing::Values(ListCase{u"dir", 64, u"out", 3}, ListCase{u"dir,lvl", 64, u"out1", 4},
-                      ListCase{u" DIR lvl,,altfn ", 64, u"out15", 5}, ListCase{u"dir,", 64, u"out", 3},
+                      ListCase{u" DIR lvl,,altfn", 64, u"out15", 5},
+                      // A separator after the last keyword is followed by an empty one, which is no keyword.
+                      ListCase{u"dir,", 64, u"", 0}, ListCase{u"dir ", 64, u"", 0},
                       // Read-only keywords have getters and render.
                       ListCase{u"irq", 64, u"41", 2}, ListCase{u"", 64, u"", 0},
                       // An unknown keyword empties everything rendered before it.
