@@ -206,10 +206,10 @@ static_assert(ImxPadTableConsistent(Pads, GpioToRow, 7));
 // SODIMM pins 59 and 67 are wired to both pads of a pair: whichever side becomes the GPIO, the
 // other lets go.
 constexpr std::array<ImxSharedPin, 4> SharedPins{{
-    {0x100008, true, 117, ImxCompanionStep::Release},
-    {0x100075, true, 8, ImxCompanionStep::Release},
-    {0x10000B, true, 116, ImxCompanionStep::Release},
-    {0x100074, true, 11, ImxCompanionStep::Release},
+    {0x100008, true, 117, ImxCompanionStep::ReleaseFunctionFirst},
+    {0x100075, true, 8, ImxCompanionStep::ReleaseFunctionFirst},
+    {0x10000B, true, 116, ImxCompanionStep::ReleaseFunctionFirst},
+    {0x100074, true, 11, ImxCompanionStep::ReleaseFunctionFirst},
 }};
 
 constexpr ConnectorTable Sodimm{SodimmTable, 0};

@@ -109,6 +109,11 @@ void ApplyCompanion(GpioHandle handle, const ImxSharedPin& rule) {
         ImxSetAltFn(handle, companion, -1);
         if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
         break;
+    case ImxCompanionStep::ReleaseFunctionFirst:
+        ImxSetAltFn(handle, companion, -1);
+        ImxSetDir(handle, companion, 0);
+        if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
+        break;
     case ImxCompanionStep::DriveHigh:
         SetGpioLevel(handle, rule.companionGpio, 1);
         ImxSetDir(handle, companion, 1);

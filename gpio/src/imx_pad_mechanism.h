@@ -48,8 +48,9 @@ enum ImxBankRegister : DWORD {
 
 // What GpioSetAsGpio does to a second pad or routing control wired to the same connector pin.
 enum class ImxCompanionStep {
-    Release,    // input, GPIO function, pull off
-    DriveHigh,  // level high, then output, then GPIO function: the control goes straight to high
+    Release,               // input, GPIO function, pull off (i.MX6)
+    ReleaseFunctionFirst,  // GPIO function, input, pull off (i.MX7)
+    DriveHigh,             // level high, then output, then GPIO function: the control goes straight to high
 };
 
 struct ImxSharedPin {
