@@ -22,8 +22,10 @@ bool movesString(LONG dataWidth) { return dataWidth > kValueBytes; }
 
 void showFailure(HWND dialog) { SetDlgItemTextW(dialog, IdcData, u"FAIL"); }
 
+// A byte count the dialog can show as a string, 1 to kMaxEscapedBytes.
+bool showableCount(DWORD count) { return count >= 1 && count <= kMaxEscapedBytes; }
+
 void readString(HWND dialog, DWORD registerAddress, DWORD count) {
-    if (count < 1 || count > kMaxEscapedBytes) return;
     std::array<BYTE, kMaxEscapedBytes> bytes{};
     LONG received = ReadString(registerAddress, bytes.data(), count);
     if (received <= 0) {
@@ -44,16 +46,20 @@ void ReadFromDialog(HWND dialog) {
     const DWORD registerAddress = ParseNumber(dialog, IdcRegister);
     const LONG width = g_app.settings.dataWidth;
     if (movesString(width)) {
-        readString(dialog, registerAddress,
-                   width == kStringDataWidth ? ParseNumber(dialog, IdcDataCustomCount) : static_cast<DWORD>(width));
-        return;
+        const DWORD count =
+            width == kStringDataWidth ? ParseNumber(dialog, IdcDataCustomCount) : static_cast<DWORD>(width);
+        if (showableCount(count)) {
+            readString(dialog, registerAddress, count);
+            return;
+        }
+        // Otherwise a value is read as for any width (at most its four bytes); only a failure shows.
     }
     DWORD value = 0;
     if (!ReadRegister(registerAddress, &value)) {
         showFailure(dialog);
         return;
     }
-    if (width < 1) return;
+    if (width < 1 || width > kValueBytes) return;
     WCHAR text[kDialogTextUnits];
     FormatWide(text, kDialogTextUnits, kValueFormats[static_cast<std::size_t>(width - 1)], value);
     SetDlgItemTextW(dialog, IdcData, text);

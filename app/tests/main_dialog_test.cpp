@@ -356,7 +356,8 @@ TEST_F(MainDialog, CustomCountAndStringModeReadStrings) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
         EXPECT_EQ(DlgText(dialog, IdcData), u"0x1234");
 
-        // String mode reads as many bytes as the count field gives; beyond 31 nothing is read.
+        // String mode reads as many bytes as the count field gives; with no count of 1 to 31 it reads
+        // a value, at most its four bytes, and shows only a failure.
         ASSERT_TRUE(CeUiTestClick(dialog, IdcDataString));
         EXPECT_EQ(g_app.settings.dataWidth, 255);
         ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u"3"));
@@ -369,7 +370,8 @@ TEST_F(MainDialog, CustomCountAndStringModeReadStrings) {
             const std::size_t transfers = Bus().transfers.size();
             ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, count));
             ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
-            EXPECT_EQ(Bus().transfers.size(), transfers);
+            EXPECT_EQ(Bus().transfers.size(), transfers + 1);
+            EXPECT_EQ(lastTransfer().length, 4u);
             EXPECT_EQ(DlgText(dialog, IdcData), u"xyz");
         }
         ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u"31"));
