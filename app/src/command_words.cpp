@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -79,6 +80,12 @@ bool ArgumentVector::Split(const WCHAR* modulePath, const WCHAR* commandLine) {
 
 LONG ParseNumberWord(const char* word) {
     if (!word) return 0;
+    // Base 0 knows hexadecimal and octal only: newer C libraries also read "0b" as binary, where
+    // the number is the 0 before the "b".
+    const char* digits = word;
+    while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+    if (*digits == '+' || *digits == '-') ++digits;
+    if (digits[0] == '0' && (digits[1] == 'b' || digits[1] == 'B')) return 0;
     long long value = std::strtoll(word, nullptr, 0);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;

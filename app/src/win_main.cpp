@@ -10,6 +10,7 @@
 namespace {
 
 constexpr DWORD kModulePathUnits = 256;
+constexpr DWORD kSettingsSourceUnits = 261;  // 260 units and the terminator
 constexpr int kExitDone = 1;
 constexpr int kExitNoModulePath = -3;
 constexpr int kExitNoCommandLine = -4;
@@ -25,7 +26,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     static ArgumentVector arguments;
     if (!arguments.Split(modulePath, commandLine)) std::exit(kExitNoCommandLine);
 
-    g_app.settingsPath = SettingsPathFromModulePath(modulePath);
+    // The settings file is beside the program, from the path taken again with room for 260 units.
+    WCHAR settingsSource[kSettingsSourceUnits] = {};
+    if (GetModuleFileNameW(nullptr, settingsSource, kSettingsSourceUnits) == 0) std::exit(kExitNoModulePath);
+    settingsSource[kSettingsSourceUnits - 1] = 0;
+    g_app.settingsPath = SettingsPathFromModulePath(settingsSource);
     g_app.settings = LoadSettings(g_app.settingsPath.c_str());
 
     if (arguments.Count() < 2) {

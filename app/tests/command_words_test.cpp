@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NumberCase{"0x50", 80}, NumberCase{"80", 80}, NumberCase{"0120", 80}, NumberCase{"0X50", 80},
                       NumberCase{" +80", 80}, NumberCase{"-1", -1}, NumberCase{"-0x10", -16}, NumberCase{"12abc", 12},
                       NumberCase{"08", 0}, NumberCase{"0x", 0}, NumberCase{"abc", 0}, NumberCase{"", 0},
+                      // No binary: the number is the 0 before the b, whatever the C library knows.
+                      NumberCase{"0b101", 0}, NumberCase{" -0B1", 0},
                       NumberCase{"2147483647", INT32_MAX}, NumberCase{"2147483648", INT32_MAX},
                       NumberCase{"0xFFFFFFFF", INT32_MAX}, NumberCase{"-2147483649", INT32_MIN},
                       NumberCase{std::string(100000, '9'), INT32_MAX},
