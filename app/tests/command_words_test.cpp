@@ -88,6 +88,9 @@ TEST(CommandLineSplit, ShellWordsSurviveThePlatformsCommandLine) {
     // Quotes inside a word vanish, as they would on the platform.
     const char* quoted[] = {"a\"b\"c", "x \"y\" z"};
     EXPECT_EQ(split(CeBuildCommandLine(2, quoted)), (std::vector<std::string>{"abc", "x y z"}));
+    // An odd number of quotes neither splits a word nor joins it to the next.
+    const char* odd[] = {"a\" b", "c", "x\"", "y", "\""};
+    EXPECT_EQ(split(CeBuildCommandLine(5, odd)), (std::vector<std::string>{"a b", "c", "x", "y", ""}));
 }
 
 struct NumberCase {

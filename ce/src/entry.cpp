@@ -1,5 +1,6 @@
 #include "ce/entry.h"
 
+#include <string>
 #include <string_view>
 
 #include "ce/text.h"
@@ -24,7 +25,11 @@ bool needsQuotes(std::string_view word) {
 std::u16string CeBuildCommandLine(int wordCount, const char* const* words) {
     std::u16string line;
     for (int i = 0; i < wordCount; ++i) {
-        std::string_view word = words[i] ? std::string_view(words[i]) : std::string_view();
+        // The program's splitting drops every double quote, so a word's own quotes are dropped
+        // here: left in, an odd number of them would join or split the words around it.
+        std::string text = words[i] ? std::string(words[i]) : std::string();
+        std::erase(text, '"');
+        std::string_view word = text;
         if (i > 0) line.push_back(u' ');
         bool quoted = needsQuotes(word);
         if (quoted) line.push_back(u'"');
