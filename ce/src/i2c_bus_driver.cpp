@@ -2,8 +2,8 @@
 // I2C. Init reads the controller and its routing from the activation key (Index; SclPin,
 // SclAf, SdaPin, SdaAf, or the controller's default routing when they are absent) and
 // multiplexes the pads of that routing to the controller: of the pads the module wires to the
-// controller's line, the one of the boot routing, or for another routing the one that carries
-// the line in the function (SclAf, SdaAf) the key names.
+// controller's line, the one of the boot routing, or for another routing the pad of the
+// connector pin (SclPin, SdaPin) in the function (SclAf, SdaAf) the key names.
 #include <array>
 
 #include "ce/board_access.h"
@@ -23,14 +23,19 @@ bool ReadWord(HKEY key, const WCHAR* name, DWORD& value) {
 }
 
 // Puts the pad that carries a line of the controller in the routing into its I2C function:
-// the boot routing's pad for function -1, else the pad wired in that function.
+// the boot routing's pad for function -1; else the pad of the key's connector pin in that
+// function, or without such a pad the one wired in that function.
 bool RouteLine(sim::Board& board, const sim::ImxSocLayout& layout, const sim::I2cControllerConfig& controller,
-               sim::I2cLine line, int function) {
+               sim::I2cLine line, int function, DWORD connectorPin) {
     const sim::I2cPadConfig* chosen = nullptr;
+    auto rank = [&](const sim::I2cPadConfig& pad) {
+        if (function < 0) return pad.boot ? 1 : 0;
+        if (pad.mode != function) return 0;
+        if (pad.pin != 0 && pad.pin == connectorPin) return 3;
+        return pad.boot ? 1 : 2;
+    };
     for (const sim::I2cPadConfig& pad : controller.pads) {
-        if (pad.signal != line) continue;
-        bool fits = function < 0 ? pad.boot : pad.mode == function;
-        if (fits && (!chosen || (chosen->boot && !pad.boot))) chosen = &pad;
+        if (pad.signal == line && rank(pad) > (chosen ? rank(*chosen) : 0)) chosen = &pad;
     }
     if (!chosen) return false;
     std::optional<sim::ImxPadAddresses> registers = sim::ImxPadAddressesOf(layout, chosen->gpio);
@@ -71,8 +76,8 @@ DWORD I2C_Init(const WCHAR* activeKey, LPCVOID) {
     const sim::I2cControllerConfig& controller = bus->config();
     const int sclFunction = routed ? static_cast<int>(pins[1] & 0xF) : -1;
     const int sdaFunction = routed ? static_cast<int>(pins[3] & 0xF) : -1;
-    if (!RouteLine(board, *layout, controller, sim::I2cLine::Scl, sclFunction) ||
-        !RouteLine(board, *layout, controller, sim::I2cLine::Sda, sdaFunction)) {
+    if (!RouteLine(board, *layout, controller, sim::I2cLine::Scl, sclFunction, pins[0]) ||
+        !RouteLine(board, *layout, controller, sim::I2cLine::Sda, sdaFunction, pins[2])) {
         SetLastError(ERROR_INVALID_DATA);
         return 0;
     }

@@ -121,7 +121,7 @@ std::vector<ImxI2cPadWire> WiresOf(const Profile& profile) {
     std::vector<ImxI2cPadWire> wires;
     for (const I2cControllerConfig& controller : profile.i2c)
         for (const I2cPadConfig& pad : controller.pads)
-            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot});
+            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot, pad.pin});
     return wires;
 }
 

@@ -127,6 +127,7 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
         text += Format("[[i2c.pads]]\nline = \"%s\"\ngpio = %u\nmode = %u\n", wire.line == I2cLine::Scl ? "scl" : "sda",
                        static_cast<unsigned>(wire.gpio), static_cast<unsigned>(wire.mode));
         if (wire.bootRouting) text += "boot = true\n";
+        if (wire.connectorPin) text += Format("pin = %u\n", static_cast<unsigned>(wire.connectorPin));
     }
     return text;
 }

@@ -327,6 +327,7 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
         padReader.RequiredInteger("gpio", pad.gpio, 0, 223);
         padReader.RequiredInteger("mode", pad.mode, 0, 15);
         padReader.Bool("boot", pad.boot);
+        padReader.Integer("pin", pad.pin, 0, 0xFFFF);
         padReader.Finish();
         controller.pads.push_back(pad);
     }

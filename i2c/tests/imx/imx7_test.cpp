@@ -231,3 +231,26 @@ TEST_F(Imx7, TheBusDriverMultiplexesThePadsOfItsRouting) {
     i2c.Set(u"SlaveAddr", 0x1A);
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
 }
+
+TEST_F(Imx7, TheBusDriverTakesThePadOfTheNamedPinWhereTwoShareAFunction) {
+    // Without a driver loaded at boot, I2C1's first open activates one with SODIMM 196 (GPIO 200)
+    // for SCL and SODIMM 24 (GPIO 177) for SDA, both in function 3, which GPIO 176 also has.
+    ce_testing::TempStateDir dir;
+    std::string profile = WriteProfile("[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"i2c_imx7.dll\"\n", "");
+    ASSERT_FALSE(profile.empty());
+    ::setenv("TANDREL_BOARD", profile.c_str(), 1);
+    CeUseStateDir(dir.path());
+    {
+        GpioHandle gpio = GpioInit(nullptr);
+        ASSERT_NE(gpio, nullptr);
+        const INT sharedBefore = GpioActiveOps().getAltFn(gpio, Gpio(176));
+        ScopedI2c i2c(u"I2C1");
+        ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(24)), TRUE);
+        ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+        EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(200)), 3);
+        EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(177)), 3);
+        EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(176)), sharedBefore);
+        GpioDeinit(gpio);
+    }
+    ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
+}

@@ -29,6 +29,7 @@ struct ImxI2cPadWire {
     std::uint16_t gpio;
     std::uint8_t mode;
     bool bootRouting;
+    std::uint16_t connectorPin = 0;  // the module's edge-connector pin wired to the pad, 0: none
 };
 
 // The I2C buses the pads are on, as the pad model sees them.

@@ -89,6 +89,7 @@ struct I2cPadConfig {
     std::uint16_t gpio = 0;
     std::uint8_t mode = 0;
     bool boot = false;
+    std::uint16_t pin = 0;  // the module's edge-connector pin wired to the pad, 0: none
     int line = 0;
 };
 
