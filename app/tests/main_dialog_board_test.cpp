@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app_fixture.h"
 #include "app_state.h"
 #include "ce/text.h"
 #include "cpu_id.h"
@@ -22,20 +23,14 @@ using ::testing::HasSubstr;
 class MainDialogOnBoard : public ce_testing::FreshModuleTest {
 protected:
     void SetUp() override {
-        g_app.settings = AppSettings{};
-        g_app.slaveAddress = 0;
-        g_app.registerAddrLE = 0;
-        g_app.dataLE = 0;
+        ResetAppState();
         PrepareProgram();
         if (CpuGetFamily() != CpuFamilyImx7) GTEST_SKIP() << "these checks are made on the i.MX7 module";
         I2cHandle probe = I2cInit(u"I2C1");
         if (!probe) GTEST_SKIP() << "this build has no I2C back-end for the i.MX7 yet (I2cInit gives no handle)";
         I2cDeinit(probe);
     }
-    void TearDown() override {
-        if (g_app.handle) I2cDeinit(g_app.handle);
-        g_app.handle = nullptr;
-    }
+    void TearDown() override { ReleaseAppHandle(); }
     static std::string busTrace() {
         std::string text;
         FILE* pipe = ::popen((ce_testing::BinDir() + "/tandrel-board trace 2>&1").c_str(), "r");

@@ -183,11 +183,7 @@ HANDLE FindFirstDevice(DeviceSearchType searchType, LPCVOID searchParam, DEVMGR_
 }
 
 BOOL FindClose(HANDLE search) {
-    if (!CeHandleLookupAs<DeviceSearch>(search)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return CloseHandle(search);
+    return CeHandleObject<DeviceSearch>(search) ? CloseHandle(search) : FALSE;
 }
 
 HANDLE ActivateDeviceEx(const WCHAR* registryPath, LPCVOID, DWORD, LPVOID) {

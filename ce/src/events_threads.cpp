@@ -131,21 +131,15 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 }
 
 BOOL SetEvent(HANDLE event) {
-    auto object = CeHandleLookupAs<EventObject>(event);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    auto object = CeHandleObject<EventObject>(event);
+    if (!object) return FALSE;
     object->Set();
     return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
-    auto object = CeHandleLookupAs<EventObject>(event);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    auto object = CeHandleObject<EventObject>(event);
+    if (!object) return FALSE;
     object->Reset();
     return TRUE;
 }

@@ -28,11 +28,7 @@ private:
     int fd_;
 };
 
-std::shared_ptr<FileObject> FileOf(HANDLE handle) {
-    auto file = CeHandleLookupAs<FileObject>(handle);
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
+std::shared_ptr<FileObject> FileOf(HANDLE handle) { return CeHandleObject<FileObject>(handle); }
 
 BOOL Fail(DWORD error) {
     SetLastError(error);

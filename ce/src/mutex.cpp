@@ -211,10 +211,6 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, const WCHAR* name)
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-    auto object = CeHandleLookupAs<MutexObject>(mutex);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return object->Release() ? TRUE : FALSE;
+    auto object = CeHandleObject<MutexObject>(mutex);
+    return object && object->Release() ? TRUE : FALSE;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ce/errors.h"
 #include "ce/types.h"
 
 class CeKernelObject {
@@ -20,6 +21,13 @@ std::shared_ptr<CeKernelObject> CeHandleLookup(HANDLE handle);
 template <typename T>
 std::shared_ptr<T> CeHandleLookupAs(HANDLE handle) {
     return std::dynamic_pointer_cast<T>(CeHandleLookup(handle));
+}
+// The same, setting ERROR_INVALID_HANDLE when the handle names no object of that kind.
+template <typename T>
+std::shared_ptr<T> CeHandleObject(HANDLE handle) {
+    std::shared_ptr<T> object = CeHandleLookupAs<T>(handle);
+    if (!object) SetLastError(ERROR_INVALID_HANDLE);
+    return object;
 }
 // Removes the handle; the object goes when its last handle and user have gone.
 bool CeHandleClose(HANDLE handle);

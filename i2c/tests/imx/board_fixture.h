@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "ce/debug.h"
+#include "gpio.h"
 #include "i2c.h"
 #include "state_dir_fixture.h"
+
+// Pins as the pin-pair tables name them.
+constexpr DWORD Sodimm(DWORD pin) { return MakePinId(PinTypeSodimm, pin); }
+constexpr DWORD Ext(DWORD pin) { return MakePinId(PinTypeExt, pin); }
+constexpr DWORD Mxm(DWORD pin) { return MakePinId(PinTypeMxm, pin); }
+constexpr DWORD Gpio(DWORD number) { return MakePinId(PinTypeGpio, number); }
 
 // Releases a handle at the end of a scope.
 class ScopedI2c {

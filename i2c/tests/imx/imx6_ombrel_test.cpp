@@ -1,12 +1,6 @@
 // The i.MX6 back-end on an Ombrel module (imx6-ombrel board): the MXM pin-pair table.
 #include "board_fixture.h"
 
-namespace {
-constexpr DWORD Mxm(DWORD pin) { return 0x00300000 | pin; }
-constexpr DWORD Ext(DWORD pin) { return 0x00210000 | pin; }
-constexpr DWORD Gpio(DWORD number) { return 0x00100000 | number; }
-}  // namespace
-
 using Imx6Ombrel = BoardTest;
 
 TEST_F(Imx6Ombrel, DefaultPinsOfTheMxmTable) {

@@ -2,12 +2,6 @@
 // sensor at 0x48, I2C2 a register file at 0x1A and a clock at 0x68.
 #include "board_fixture.h"
 
-namespace {
-constexpr DWORD Sodimm(DWORD pin) { return 0x00200000 | pin; }
-constexpr DWORD Ext(DWORD pin) { return 0x00210000 | pin; }
-constexpr DWORD Gpio(DWORD number) { return 0x00100000 | number; }
-}  // namespace
-
 using Imx6 = BoardTest;
 
 TEST_F(Imx6, DefaultPinsAndControllersOfTheZentaroTable) {

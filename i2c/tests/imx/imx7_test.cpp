@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr DWORD Sodimm(DWORD pin) { return 0x00200000 | pin; }
-constexpr DWORD Gpio(DWORD number) { return 0x00100000 | number; }
-
 // Past the EEPROM's write cycle (5 ms) before the next run.
 void AfterWriteCycle() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
