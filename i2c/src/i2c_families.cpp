@@ -6,6 +6,7 @@
 #include "cpu_id.h"
 #include "i2c_backend.h"
 #include "i2c_imx.h"
+#include "i2c_teg.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ struct BuiltInBackend {
 };
 
 // One row per family whose back-end is part of the library.
-const std::array<BuiltInBackend, 2> kBuiltInBackends{{
+const std::array<BuiltInBackend, 3> kBuiltInBackends{{
+    {CpuFamilyTegra, &i2c_teg::kTegraBackend},
     {CpuFamilyImx6, &i2c_imx::kImx6Backend},
     {CpuFamilyImx7, &i2c_imx::kImx7Backend},
 }};

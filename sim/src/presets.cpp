@@ -61,7 +61,7 @@ constexpr std::array<DeviceSpec, 2> kTegraBus1{kModuleEeprom, Sensor(0x4C)};
 constexpr std::array<DeviceSpec, 1> kTegraBus2{kClock};
 constexpr std::array<DeviceSpec, 1> kTegraBus3{{{"regfile", "camera sensor", 0x2A, 0}}};
 constexpr std::array<DeviceSpec, 1> kTegraBus4{{{"eeprom", "display EEPROM (24C04)", 0x52, 512}}};
-constexpr std::array<DeviceSpec, 1> kTegraPowerBus{kPower};
+constexpr std::array<DeviceSpec, 2> kTegraPowerBus{{kPower, {"eeprom", "power board EEPROM (24C02)", 0x56, 256}}};
 constexpr std::array<ControllerSpec, 5> kTegraBuses{{{"I2C1", 0, 0x7000C000, 70, kTegraBus1},
                                                      {"I2C2", 1, 0x7000C400, 116, kTegraBus2},
                                                      {"I2C3", 2, 0x7000C500, 124, kTegraBus3},

@@ -1,0 +1,175 @@
+// The Tegra back-end: parameters, defaults, pin selection, open and close, and the hand-over
+// of the resource-manager bus (controller index 9) to nv_i2c.
+#include "i2c_teg.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "cpu_id.h"
+#include "liblog.h"
+
+namespace i2c_teg {
+
+namespace {
+
+constexpr char kSource[] = "i2c_teg";
+constexpr DWORD kTegra2SocId = 0x411FC09;
+constexpr DWORD kMinBitRateHz = 10000;
+constexpr DWORD kMaxBitRateHz = 3400000;
+
+constexpr auto kParams = I2cParamTable();
+
+Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
+I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
+
+bool IsNoPin(DWORD pin) { return pin >= kNoPin; }
+
+// The active pin table: every handle of the process is on the same module, so each create
+// stores the same choice.
+const std::span<const PinRow> kTables[] = {ZentaroTegra3PinRows(), OmbrelPinRows(), ZentaroTegra2PinRows()};
+std::atomic<const std::span<const PinRow>*> activeTable{&kTables[0]};
+
+std::span<const PinRow> ActiveRows() { return *activeTable.load(std::memory_order_relaxed); }
+
+void ChooseActiveTable() {
+    const std::span<const PinRow>* table = IsOmbrelModule() == 1           ? &kTables[1]
+                                           : CpuGetSocId() == kTegra2SocId ? &kTables[2]
+                                                                           : &kTables[0];
+    activeTable.store(table, std::memory_order_relaxed);
+}
+
+int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
+    Handle& handle = Of(header);
+    DWORD value;
+    std::memcpy(&value, newValue, sizeof value);
+    switch (row) {
+    case I2cRowIoScl: return TegraI2cFindRow(handle, value, kNoPin) >= 0 ? 1 : 0;
+    case I2cRowIoSda: return TegraI2cFindRow(handle, kNoPin, value) >= 0 ? 1 : 0;
+    case I2cRowBitRateHz: return value >= kMinBitRateHz && value <= kMaxBitRateHz ? 1 : 0;
+    case I2cRowSlaveAddrSize:
+        if (value == 7 || value == 10) return 1;
+        LibLog(LogError, "I2C", kSource, 718, "Invalid size, only 7 and 10 bits addresses are supported");
+        return 0;
+    case I2cRowRegisterAddrSize:
+        if (value <= 32) return 1;
+        LibLog(LogError, "I2C", kSource, 724, "Invalid size, size range is 0-32");
+        return 0;
+    default: return 1;
+    }
+}
+
+void TegraI2cDefaults(Handle& handle) {
+    I2cBusParams& bus = Bus(handle);
+    bus.timeout = 100;
+    bus.bitRateHz = 100000;
+    bus.slaveAddrSize = 7;
+    bus.registerAddr = 0xFFFFFFFF;
+    bus.registerAddrSize = 0;
+    bus.slaveAddr = 0;
+    bus.ioScl = bus.ioSda = kNoPin;
+    handle.controllerIndex = 1;
+    handle.controllerNumber = 0;
+    LONG instance = handle.common.param.instanceNumber;
+    for (const PinRow& row : ActiveRows()) {
+        if (static_cast<LONG>(InstanceNumber(row.packed)) != instance) continue;
+        bus.ioScl = row.scl;
+        bus.ioSda = row.sda;
+        handle.controllerIndex = ControllerIndex(row.packed);
+        handle.controllerNumber = handle.controllerIndex - 1;
+        break;
+    }
+    if (IsNoPin(bus.ioScl)) {
+        LibLog(LogInfo, "I2C", kSource, 777, "Could not find default pin configuration for instance %d", instance);
+    }
+}
+
+bool IsResourceManagerBus(const Handle& handle) { return handle.controllerIndex == kResourceManagerController; }
+
+bool TegraI2cSelect(Handle& handle) {
+    int found = TegraI2cFindRow(handle, Bus(handle).ioScl, Bus(handle).ioSda);
+    if (found < 0) {
+        LibLog(LogError, "I2C", kSource, 645, "Illegal Io configuration");
+        return false;
+    }
+    const PinRow& row = ActiveRows()[static_cast<std::size_t>(found)];
+    handle.sdaFunction = handle.sclFunction = PinFunction(row.packed);
+    // The resource-manager pins pass the pin checks on every instance, but only instance 9
+    // reaches that bus: on another instance they select a controller without registers.
+    if (!ControllerOf(ControllerIndex(row.packed))) {
+        LibLog(LogError, "I2C", kSource, 645, "Illegal Io configuration");
+        return false;
+    }
+    LibLog(LogError, "I2C", kSource, 0, "Register-level controller %d is not available", ControllerIndex(row.packed));
+    return false;
+}
+
+bool Create(ParamHandle* header) {
+    Handle& handle = Of(header);
+    header->beforeSet = TegraI2cCheckParam;
+    ChooseActiveTable();
+    handle.gpio = GpioInit(nullptr);
+    TegraI2cDefaults(handle);
+    nv_i2c::NvI2cSetup(handle.resourceManager);  // its report is not needed: a failure shows at the transfers
+    return true;
+}
+
+bool Open(ParamHandle* header) {
+    Handle& handle = Of(header);
+    if (IsResourceManagerBus(handle)) return nv_i2c::NvI2cOpen(handle.resourceManager) == 0;
+    return TegraI2cSelect(handle);
+}
+
+bool Close(ParamHandle* header) {
+    Handle& handle = Of(header);
+    if (IsResourceManagerBus(handle)) nv_i2c::NvI2cClose(handle.resourceManager);
+    return true;
+}
+
+BOOL Release(ParamHandle* header) {
+    Handle& handle = Of(header);
+    if (handle.gpio) GpioDeinit(handle.gpio);
+    handle.gpio = nullptr;
+    nv_i2c::NvI2cRelease(handle.resourceManager);
+    return TRUE;
+}
+
+LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
+    Handle& handle = Of(header);
+    if (!IsResourceManagerBus(handle)) return -1;
+    const I2cBusParams& bus = Bus(handle);
+    DWORD result = nv_i2c::NvI2cRead(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
+    return result == 0 ? static_cast<LONG>(length) : -1;
+}
+
+LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
+    Handle& handle = Of(header);
+    if (!IsResourceManagerBus(handle)) {
+        // The register-level controllers take no empty packet.
+        if (length == 0) LibLog(LogError, "I2C", "LibCmnFn", 212, "Size is 0");
+        return -1;
+    }
+    const I2cBusParams& bus = Bus(handle);
+    DWORD result = nv_i2c::NvI2cWrite(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
+    return result == 0 ? static_cast<LONG>(length) : -1;
+}
+
+}  // namespace
+
+int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
+    DWORD queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(handle.gpio, scl);
+    DWORD querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(handle.gpio, sda);
+    std::span<const PinRow> rows = ActiveRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bool match;
+        if (IsNoPin(queryScl)) match = !IsNoPin(querySda) && querySda == rows[i].sda;
+        else if (IsNoPin(querySda)) match = queryScl == rows[i].scl;
+        else match = queryScl == rows[i].scl && querySda == rows[i].sda;
+        if (match) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const I2cBackendOps kTegraBackend{sizeof(Handle), Create, Open,      Close, Release, Read, Write, kParams.data(),
+                                  TegraI2cCheckParam, true, false};
+
+}  // namespace i2c_teg
