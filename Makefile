@@ -3,13 +3,14 @@
 PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
-	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli
+	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
+	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio
 
 ARGS ?= /s /a 0x50 /r 0x00
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup configure build run gui test test-asan test-tsan bench screenshot clean
+.PHONY: setup configure build run gui test test-asan test-tsan test-host bench screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -42,6 +43,10 @@ gui: build
 
 test: setup build
 	ctest --test-dir build/default -j $(JOBS) --output-on-failure --timeout 300
+
+# tandrel on real kernel adapters, beside i2c-tools, in a throw-away virtual machine.
+test-host: setup build
+	tools/host-vm/run-host-test.sh $(BIN)
 
 test-asan: setup
 	@[ -f build/asan/build.ninja ] || cmake --preset asan

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "ce/board_access.h"
+#include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/i2c_sdk.h"
 #include "ce/kernel_object.h"
@@ -19,6 +20,7 @@
 #include "ce/outside_library.h"
 #include "ce/text.h"
 #include "device_table.h"
+#include "host_i2c_adapter.h"
 #include "sim/i2c_bus.h"
 
 namespace {
@@ -33,6 +35,7 @@ public:
     sim::I2cBus& bus;
     DWORD timeoutMs = kDefaultTimeoutMs;
     DWORD alternatePinout = 0;
+    std::unique_ptr<HostI2cAdapter> host;  // a controller on one of the machine's adapters
 };
 
 std::shared_ptr<SdkHandle> Lookup(HANDLE sdk) { return CeHandleLookupAs<SdkHandle>(sdk); }
@@ -57,7 +60,28 @@ HANDLE I2COpenHandle(const WCHAR* deviceName) {
         SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
         return INVALID_HANDLE_VALUE;
     }
-    return CeHandleInsert(std::make_shared<SdkHandle>(*bus));
+    auto handle = std::make_shared<SdkHandle>(*bus);
+    if (!bus->config().adapter.empty()) {
+        DWORD error = ERROR_DEVICE_NOT_AVAILABLE;
+        handle->host = HostI2cAdapter::Open(*bus, error);
+        if (!handle->host) {
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return CeHandleInsert(std::move(handle));
+}
+
+// A machine's adapter runs at the rate its driver gives it; the value asked for is accepted.
+BOOL HostFrequency(const HostI2cAdapter& host, DWORD bitRateHz) {
+    if (std::optional<std::uint32_t> rate = host.BitRateHz()) {
+        NKDbgPrintfW(u"I2C SDK: %S runs at %u Hz, as its driver sets it, not at %u Hz\r\n", host.node().c_str(), *rate,
+                     bitRateHz);
+    } else {
+        NKDbgPrintfW(u"I2C SDK: %S runs at the rate its driver sets (the kernel does not tell it), not at %u Hz\r\n",
+                     host.node().c_str(), bitRateHz);
+    }
+    return TRUE;
 }
 
 void I2CCloseHandle(HANDLE sdk) {
@@ -69,6 +93,7 @@ BOOL I2CSetFrequency(HANDLE sdk, DWORD bitRateHz) {
     if (!sdk) return TRUE;
     auto handle = Lookup(sdk);
     if (!handle) return FALSE;
+    if (handle->host) return HostFrequency(*handle->host, bitRateHz);
     handle->bus.SetBitRate(bitRateHz);
     return TRUE;
 }
@@ -102,6 +127,10 @@ BOOL I2CIsMaster(HANDLE sdk) { return Lookup(sdk) ? TRUE : FALSE; }
 BOOL I2CReset(HANDLE sdk) {
     auto handle = Lookup(sdk);
     if (!handle) return FALSE;
+    if (handle->host) {
+        NKDbgPrintfW(u"I2C SDK: %S: the lines of a machine's adapter cannot be clocked from here\r\n", handle->host->node().c_str());
+        return FALSE;
+    }
     std::uint64_t done;
     bool released;
     {
@@ -176,6 +205,7 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (handle->host) return handle->host->Transfer(block->pI2CPackets, block->iNumPackets) ? TRUE : FALSE;
     sim::Board& board = CeBoard();
     sim::I2cBus& bus = handle->bus;
     std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{handle->timeoutMs} * 1'000'000u;

@@ -37,6 +37,7 @@ void I2cTraceFormatter::Add(const I2cTraceEvent& e) {
         line.pid = e.pid;
     }
     line.lastNs = e.timeNs;
+    if ((e.flags & kI2cTraceMessageLevel) != 0) line.messageLevel = true;
     bool ends = false;
     switch (e.kind) {
     case I2cTraceKind::Start:
@@ -91,7 +92,8 @@ void I2cTraceFormatter::Close(std::uint8_t bus) {
     std::snprintf(prefix, sizeof prefix, "%6llu.%06llu  pid %-6u  ",
                   static_cast<unsigned long long>(line.firstNs / 1'000'000'000),
                   static_cast<unsigned long long>(line.firstNs / 1000 % 1'000'000), line.pid);
-    emit_(prefix + (name != names_.end() ? name->second : std::string("I2C?")) + " " + line.tokens);
+    emit_(prefix + (name != names_.end() ? name->second : std::string("I2C?")) + " " + line.tokens +
+          (line.messageLevel ? "  (message level)" : ""));
     open_.erase(it);
 }
 

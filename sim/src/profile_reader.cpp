@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "sim/profile.h"
+#include "host_profile.h"
 
 namespace sim {
 namespace {
@@ -306,13 +307,22 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     reader.Bool("pacing", controller.pacing);
     reader.Integer("register_base", controller.registerBase, 0, 0xFFFFF000);
     reader.Integer("irq", controller.irq, 0, 1023);
+    reader.String("adapter", controller.adapter);
     for (auto& [table, path] : reader.Tables("devices")) {
         TableReader deviceReader(*table, path);
         controller.devices.push_back(ReadDevice(deviceReader));
         deviceReader.Finish();
     }
     CheckAddressesDistinct(controller, reader.path());
+    if (!controller.adapter.empty() && !controller.devices.empty()) {
+        throw ProfileError{controller.devices.front().line, reader.path() + ".devices",
+                           "a controller on a host adapter has no simulated devices"};
+    }
     for (auto& [table, path] : reader.Tables("faults")) {
+        if (!controller.adapter.empty()) {
+            throw ProfileError{static_cast<int>(table->source().begin.line), path,
+                               "a controller on a host adapter has no simulated faults"};
+        }
         TableReader faultReader(*table, path);
         controller.faults.push_back(ReadFault(faultReader, controller));
         faultReader.Finish();
@@ -569,6 +579,7 @@ std::optional<Profile> ParseProfile(const std::string& text, const std::string& 
 }
 
 std::optional<Profile> LoadProfile(const std::string& selection, std::string& error) {
+    if (selection == "host") return HostProfile(error);
     if (auto preset = PresetText(selection)) return Parse(*preset, "<preset:" + selection + ">", selection, error);
     // A path; a bare word that names no preset is most likely a misspelt preset.
     if (selection.find('/') == std::string::npos && selection.find('.') == std::string::npos) {

@@ -130,6 +130,10 @@ public:
     // Faults at run time (profile form; a slave fault names a device of the bus). False with
     // a message, and nothing changed, when the fault is out of range or names no device.
     bool SetFault(const I2cFaultConfig& fault, std::string& error);
+
+    // A controller on a host adapter: the kernel carries out its transfers, and the platform
+    // records their steps here, marked as recorded at message level.
+    void RecordMessageStep(I2cTraceKind kind, std::uint64_t timeNs, std::uint8_t data = 0, bool ack = false);
     void ClearFaults();
 
     // For tools, with the board's lock held by the caller.

@@ -42,6 +42,7 @@ private:
         std::string tokens;
         std::uint8_t tenBitHigh = 0xFF;  // first byte of a 10-bit address awaiting its low byte
         std::uint16_t tenBitAddress = 0xFFFF;  // the 10-bit address written in this transfer
+        bool messageLevel = false;  // recorded from a host adapter's messages
     };
     void Close(std::uint8_t bus);
     void Token(OpenLine& line, const std::string& token);

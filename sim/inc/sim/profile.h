@@ -103,6 +103,9 @@ struct I2cControllerConfig {
     std::vector<I2cDeviceConfig> devices;  // in profile order
     std::vector<I2cFaultConfig> faults;    // in profile order
     std::vector<I2cPadConfig> pads;        // SoC pads wired to its SCL and SDA lines
+    // A bus of the machine instead of a simulated one: the adapter's device node ("/dev/i2c-1")
+    // or its name as the kernel gives it. Such a controller has no simulated devices or faults.
+    std::string adapter;
     int line = 0;
 };
 
