@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "board_register_test.h"
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/tegra_gpio.h"
-#include "state_dir_fixture.h"
 
 namespace {
 
@@ -18,23 +18,13 @@ constexpr std::uint64_t kTegra2Pinmux = 0x70000000;
 constexpr std::uint64_t kTegra3Pinmux = 0x70003000;
 constexpr std::uint64_t CNF = 0x00, OE = 0x10, OUT = 0x20, IN = 0x30;
 
-class TegraGpioSimTest : public ce_testing::FreshModuleTest {
+class TegraGpioSimTest : public BoardRegisterTest {
 protected:
-    sim::Board& Open(const std::string& preset) {
-        std::string error;
-        board_ = sim::Board::Open(state_.path(), preset, error);
-        EXPECT_TRUE(board_) << error;
-        return *board_;
-    }
     sim::TegraGpioBlock& Gpio() { return *board_->Find<sim::TegraGpioBlock>(sim::kTegraGpioComponent); }
-    std::uint32_t Read(std::uint64_t address) { return board_->Read(address, 32); }
-    void Write(std::uint64_t address, std::uint32_t value) { board_->Write(address, value, 32); }
     bool Connected(const char* controller) {
         sim::Board::Lock lock(*board_);
         return sim::FindI2cBus(*board_, controller)->StateLocked().controllerConnected != 0;
     }
-
-    std::unique_ptr<sim::Board> board_;
 };
 
 TEST_F(TegraGpioSimTest, MaskedWritesChangeOnlyTheSelectedBitsOnBothBankSpacings) {
