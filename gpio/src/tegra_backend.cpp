@@ -157,7 +157,7 @@ void TegraSetDir(GpioHandle handle, PinId pin, DWORD output) {
     if (!gpio) return;
     MaskedWrite(handle, *gpio, TegraGpioOe, output & 1u);
     // An open-drain output could only pull low.
-    if ((output & 1u) != 0) WriteMuxField(handle, *gpio, PinField::OpenDrain, 0);
+    if ((output & 1u) != 0) WriteMuxField(handle, *gpio, PinField::OpenDrain, 0, true);
 }
 
 INT TegraGetLevel(GpioHandle handle, PinId pin) {
@@ -188,7 +188,7 @@ void TegraSetAltFn(GpioHandle handle, PinId pin, INT function) {
         MaskedWrite(handle, *gpio, TegraGpioCnf, 0);
     }
     SetTristate(handle, *gpio, 0);
-    WriteMuxField(handle, *gpio, PinField::InputEnable, 1);
+    WriteMuxField(handle, *gpio, PinField::InputEnable, 1, true);
 }
 
 // SODIMM pins wired to two pads: the second pad lets go when the pin becomes a GPIO.
