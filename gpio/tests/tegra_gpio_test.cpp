@@ -3,6 +3,7 @@
 // on its board. Register addresses and bits are the SoCs', written out by hand.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -149,9 +150,14 @@ TEST_F(TegraBoard, TwoThreadsDrivingTwoPinsOfOnePortEachKeepTheirOwn) {
     const PinId first = Gpio(165), second = Gpio(166);  // bits 5 and 6 of bank 5, port 0
     ASSERT_TRUE(Set(first, u"altfn=-1,dir=out"));
     ASSERT_TRUE(Set(second, u"altfn=-1,dir=out"));
+    // Each thread sees its own pin as it set it last: nobody else's write may put back an old bit.
+    std::atomic<int> wrongReads{0};
     for (const DWORD finalFirst : {1u, 0u}) {
-        const auto drive = [this](PinId pin, DWORD last) {
-            for (DWORD i = 0; i < 2000; ++i) GpioSetLevel(handle_, pin, i & 1);
+        const auto drive = [&](PinId pin, DWORD last) {
+            for (DWORD i = 0; i < 5000; ++i) {
+                GpioSetLevel(handle_, pin, i & 1);
+                if (GpioGetLevel(handle_, pin) != static_cast<INT>(i & 1)) ++wrongReads;
+            }
             GpioSetLevel(handle_, pin, last);
         };
         std::thread a(drive, first, finalFirst);
@@ -160,6 +166,7 @@ TEST_F(TegraBoard, TwoThreadsDrivingTwoPinsOfOnePortEachKeepTheirOwn) {
         b.join();
         EXPECT_EQ(ReadPhysical(0x6000D520), finalFirst ? 0x20u : 0x40u);
     }
+    EXPECT_EQ(wrongReads.load(), 0);
 }
 
 // ---- Tegra 2 pin groups ----
