@@ -5,6 +5,7 @@
 #include "cpu_id.h"
 #include "gpio_family.h"
 #include "imx_backends.h"
+#include "tegra_backend.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 // description (extern const GpioFamilyDesc GpioImx6Family;) in its own header and takes its
 // place here.
 constexpr std::array<const GpioFamilyDesc*, CpuFamilyImx7 + 1> Backends{
-    nullptr, nullptr, nullptr, nullptr, &GpioImx6Family, &GpioImx7Family,
+    nullptr, nullptr, &GpioTegraFamily, nullptr, &GpioImx6Family, &GpioImx7Family,
 };
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "gpio.h"
 #include "imx_board_process.h"
 #include "kernel_map.h"
+#include "gpio_board_fixture.h"
+#include "physical_registers.h"
 #include "sim/imx_gpio.h"
 
 namespace {
@@ -25,24 +27,8 @@ constexpr const char* Imx6 = "imx6";
 constexpr const char* Imx6Ombrel = "imx6-ombrel";
 constexpr const char* Imx7 = "imx7";
 
-// ---- registers, read through a view of their own ----
-
-DWORD ReadPhysical(DWORD_PTR address) {
-    void* view = MapRegisters(address & ~DWORD_PTR{0xFFF}, 0x1000);
-    EXPECT_NE(view, nullptr);
-    if (view == nullptr) return 0xDEADBEEF;
-    const DWORD value = READ_REGISTER_ULONG(
-        reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + (address & 0xFFF)));
-    Unmap(view);
-    return value;
-}
-
-void WritePhysical(DWORD_PTR address, DWORD value) {
-    void* view = MapRegisters(address & ~DWORD_PTR{0xFFF}, 0x1000);
-    ASSERT_NE(view, nullptr);
-    WRITE_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + (address & 0xFFF)), value);
-    Unmap(view);
-}
+using gpio_test::ReadPhysical;
+using gpio_test::WritePhysical;
 
 constexpr DWORD_PTR Imx6Bank(DWORD bank) { return 0x0209C000 + bank * 0x4000; }
 constexpr DWORD_PTR Imx7Bank(DWORD bank) { return 0x30200000 + bank * 0x10000; }
@@ -53,51 +39,17 @@ constexpr DWORD Data = 0x00, Direction = 0x04, Icr1 = 0x0C, Icr2 = 0x10;
 
 bool BankBit(DWORD_PTR bank, DWORD reg, DWORD gpio) { return (ReadPhysical(bank + reg) >> (gpio % 32) & 1) != 0; }
 
-constexpr PinId Gpio(DWORD number) { return MakePinId(PinTypeGpio, number); }
-constexpr PinId Sodimm(DWORD number) { return MakePinId(PinTypeSodimm, number); }
-constexpr PinId Ext(DWORD number) { return MakePinId(PinTypeExt, number); }
-constexpr PinId Mxm(DWORD number) { return MakePinId(PinTypeMxm, number); }
+using gpio_test::BoardTestName;
+using gpio_test::Ext;
+using gpio_test::Gpio;
+using gpio_test::Mxm;
+using gpio_test::Sodimm;
 
-// Test names of the boards a test runs on ("imx6_ombrel").
-std::string BoardTestName(const ::testing::TestParamInfo<const char*>& info) {
-    std::string name = info.param;
-    for (char& c : name) c = c == '-' ? '_' : c;
-    return name;
-}
-
-class ImxBoard : public ::testing::Test {
-protected:
-    void TearDown() override { GpioDeinit(handle_); }
-    GpioHandle Open(const WCHAR* subKey = nullptr) {
-        handle_ = GpioInit(subKey);
-        EXPECT_NE(handle_, nullptr);
-        return handle_;
-    }
-    BOOL Set(PinId pin, const char16_t* text) { return GpioSetConfig(handle_, pin, 0, text, TRUE); }
-    std::string Get(PinId pin, const char16_t* keywords = nullptr) {
-        WCHAR buffer[512];
-        if (GpioGetConfig(handle_, pin, keywords, buffer, sizeof buffer) == 0) return "<failed>";
-        return Utf16ToUtf8(buffer);
-    }
-    INT Value(PinId pin, const char16_t* keyword) {
-        INT value = 0x7777;
-        EXPECT_EQ(GpioGetConfigValue(handle_, pin, keyword, &value), 4u) << Utf16ToUtf8(keyword);
-        return value;
-    }
-    GpioHandle handle_ = nullptr;
-};
+class ImxBoard : public gpio_test::GpioBoard {};
 
 // ---- translation ----
 
-struct Translation {
-    PinId pin;
-    PinId gpio;
-};
-
-void ExpectTranslations(GpioHandle handle, std::initializer_list<Translation> cases) {
-    for (const Translation& c : cases)
-        EXPECT_EQ(GpioMapPin(handle, c.pin), c.gpio) << std::hex << "PinId 0x" << c.pin;
-}
+using gpio_test::ExpectTranslations;
 
 TEST_F(ImxBoard, ZentaroImx6TranslatesSodimmAndExtensionPins) {
     if (!OnBoard(Imx6)) return;

@@ -10,6 +10,7 @@
 
 #include "sim/imx_gpio_layout.h"
 #include "sim/profile.h"
+#include "sim/tegra_gpio_layout.h"
 
 namespace sim {
 namespace {
@@ -132,15 +133,19 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
     return text;
 }
 
-// The pads an i.MX preset's SoC can route its controllers to.
-std::span<const ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
+// The pads an i.MX or Tegra preset's SoC can route its controllers to.
+std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     Profile soc;
     soc.mainId = preset.mainId;
     if (preset.socQuery != kNone) soc.socQuery = static_cast<std::uint32_t>(preset.socQuery);
     if (preset.configProduct != kNone) soc.configBlock.assign(16, 0);
     soc.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
-    const ImxSocLayout* layout = ImxLayoutOf(soc);
-    return layout ? layout->i2cPads : std::span<const ImxI2cPadWire>{};
+    if (const ImxSocLayout* layout = ImxLayoutOf(soc)) return {layout->i2cPads.begin(), layout->i2cPads.end()};
+    std::vector<ImxI2cPadWire> wires;
+    if (const TegraSocLayout* tegra = TegraLayoutOf(soc))
+        for (const TegraI2cPadWire& pad : tegra->i2cPads)
+            wires.push_back({pad.controllerIndex, pad.line, pad.gpio, pad.function, pad.bootRouting});
+    return wires;
 }
 
 std::string PresetToml(const PresetSpec& preset) {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "board_register_test.h"
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/imx_gpio.h"
 #include "sim/imx_gpio_layout.h"
-#include "state_dir_fixture.h"
 
 namespace {
 
@@ -32,24 +32,14 @@ constexpr std::uint64_t kImx7Gpio8Mux = kImx7Iomuxc + 0x14, kImx7Gpio8Pad = kImx
 constexpr std::uint32_t kImx6PullDown = 0x3000, kImx6PullUp100k = 0xB000, kImx6Keeper = 0x1000;
 constexpr std::uint32_t kImx7PullDown = 0x10, kImx7PullUp100k = 0x70;
 
-class ImxGpioSimTest : public ce_testing::FreshModuleTest {
+class ImxGpioSimTest : public BoardRegisterTest {
 protected:
-    sim::Board& Open(const std::string& preset) {
-        std::string error;
-        board_ = sim::Board::Open(state_.path(), preset, error);
-        EXPECT_TRUE(board_) << error;
-        return *board_;
-    }
     sim::ImxGpioBlock& Gpio() { return *board_->Find<sim::ImxGpioBlock>(sim::kImxGpioComponent); }
-    std::uint32_t Read(std::uint64_t address) { return board_->Read(address, 32); }
-    void Write(std::uint64_t address, std::uint32_t value) { board_->Write(address, value, 32); }
 
     std::uint8_t Connected(sim::I2cBus& bus) {
         sim::Board::Lock lock(*board_);
         return bus.StateLocked().controllerConnected;
     }
-
-    std::unique_ptr<sim::Board> board_;
 };
 
 TEST_F(ImxGpioSimTest, DataRegisterReadsTheLatchForOutputsAndThePadForInputs) {
