@@ -100,6 +100,11 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 
+// The selection of an edit as start and end position (low and high word, also stored through
+// wParam and lParam when they point to DWORDs); both are the caret's position when nothing
+// is selected.
+inline constexpr UINT EM_GETSEL = 0x00B0;
+
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BM_CLICK = 0x00F5;
