@@ -120,6 +120,7 @@ inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_FINDSTRING = 0x014C;
 inline constexpr UINT CB_SELECTSTRING = 0x014D;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr LRESULT CB_OKAY = 0;
 inline constexpr LRESULT CB_ERR = -1;
@@ -131,6 +132,21 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
+
+// Virtual keys; a letter or digit key is the code of its upper-case character.
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_F4 = 0x73;
+// Modifier keys held with a key.
+inline constexpr UINT MOD_ALT = 0x1;
+inline constexpr UINT MOD_CONTROL = 0x2;
+inline constexpr UINT MOD_SHIFT = 0x4;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -324,5 +340,11 @@ BOOL CeUiTestClick(HWND dialog, int id);                          // button
 BOOL CeUiTestSelect(HWND dialog, int id, int index);              // combo box list entry
 BOOL CeUiTestType(HWND dialog, int id, LPCWSTR text);             // edit or editable combo box
 BOOL CeUiTestClose(HWND dialog);                                  // the close box
+// A key pressed and released with the modifiers (MOD_*) held, where the keyboard focus is (in
+// an open drop-down list, else in the dialog); FALSE for a key it does not know.
+BOOL CeUiTestKey(HWND dialog, UINT virtualKey, UINT modifiers = 0);
+int CeUiTestFocus(HWND dialog);                                   // id of the focused control; 0: none
+// An open drop-down list's place in the dialog; FALSE when the combo box's list is closed.
+BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels);
 BOOL CeUiTestControlRect(HWND dialog, int id, RECT* pixels);      // control's place in the dialog
 BOOL CeUiTestClientRect(HWND dialog, RECT* pixels);               // the dialog's client area

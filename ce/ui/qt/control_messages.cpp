@@ -2,10 +2,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 
+#include "platform_controls.h"
 #include "qt_text.h"
 
 namespace {
@@ -13,8 +12,8 @@ namespace {
 QString TextOf(const Control& control) {
     QWidget* widget = control.widget;
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-    if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* box = dynamic_cast<PlatformGroupBox*>(widget)) return box->Title();
+    if (auto* label = dynamic_cast<PlatformLabel*>(widget)) return label->Text();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         if (combo->isEditable()) return combo->lineEdit()->text();
@@ -26,9 +25,9 @@ QString TextOf(const Control& control) {
 Outcome SetText(DialogWindow& dialog, Control& control, LPCWSTR text) {
     const QString value = ToQString(text);
     QWidget* widget = control.widget;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(value);
-    else if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(value);
-    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) SetButtonText(*button, value);
+    else if (auto* box = dynamic_cast<PlatformGroupBox*>(widget)) box->SetTitle(value);
+    else if (auto* label = dynamic_cast<PlatformLabel*>(widget)) label->SetText(value);
     else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         // Text the program sets shows from its first character, with the caret before it.
