@@ -132,8 +132,10 @@ TEST_F(MainDialogScan, ChoicesChangedDuringAScanApplyFromTheNextTransfer) {
         WaitUntil([&] { return changed.load(); });
     };
     RunMainDialog([&](HWND dialog) {
+        // The changes follow the scan's start but nothing the scan does after it: the scan may
+        // not have configured the bus yet.
         ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
-        ASSERT_TRUE(WaitUntil([&] { return probing_.load(); }));
+        ASSERT_TRUE(scanButtonReads(dialog, u"Abort"));
         ASSERT_TRUE(CeUiTestSelect(dialog, IdcSpeed, 1));
         ASSERT_TRUE(CeUiTestClick(dialog, IdcAddress10Bit));
         ASSERT_TRUE(CeUiTestClick(dialog, IdcOffsetLittleEndian));

@@ -261,12 +261,8 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::reject() { CloseBox(); }
 
-void DialogWindow::keyPressEvent(QKeyEvent* event) {
-    if (!DialogKey(*event)) QDialog::keyPressEvent(event);
-}
-
 bool DialogWindow::event(QEvent* event) {
-    // Tab never reaches keyPressEvent: QWidget::event takes it first.
+    // Before QWidget::event, which would take Tab for Qt's own focus chain.
     if (event->type() == QEvent::KeyPress && DialogKey(*static_cast<QKeyEvent*>(event))) return true;
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::Paint && !firstFrameSeen_) {

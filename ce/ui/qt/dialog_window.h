@@ -52,7 +52,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QThreadPool>
 
-#include <xcb/xcb.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "dialog_window.h"
 #include "platform_style.h"
 #include "qt_text.h"
+#include "window_system.h"
 #include "window_table.h"
 
 namespace {
@@ -31,10 +32,20 @@ int argc = 1;
 char programName[] = "tandrel";
 char* argv[] = {programName, nullptr};
 
+// While Qt starts, a fatal failure of its window system ends the process with one line and
+// exit code 1, as any other failure to show a dialog is reported, instead of an abort.
+bool starting = false;
+
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
     const std::string line = "Qt: " + text.toStdString();
     host->debugLine(line.c_str());
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", line.c_str());
+    if (type != QtFatalMsg) return;
+    if (starting) {
+        std::fprintf(stderr, "%s: cannot show the dialog: %s\n", program_invocation_short_name,
+                     text.section(u'\n', 0, 0).toStdString().c_str());
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void Reason(char* reason, std::size_t bytes, const std::string& text) {
@@ -44,26 +55,29 @@ void Reason(char* reason, std::size_t bytes, const std::string& text) {
     reason[length] = 0;
 }
 
-// Qt ends the process when its platform cannot start, so an X display is tried first.
-bool XDisplayReachable() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    return reachable;
-}
-
 bool StartGui(char* reason, std::size_t reasonBytes) {
+    // Qt cannot be started a second time, so a start that went wrong stays wrong.
+    static std::string failed;
+    if (!failed.empty()) {
+        Reason(reason, reasonBytes, failed);
+        return false;
+    }
     if (QApplication::instance()) return true;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* display = std::getenv("DISPLAY");
-    const bool usesX = !(platform && *platform) || std::strncmp(platform, "xcb", 3) == 0;
-    if (usesX && display && *display && !XDisplayReachable()) {
-        Reason(reason, reasonBytes, std::string("cannot connect to the display ") + display);
+    std::string why;
+    if (!WindowSystemAvailable(why)) {
+        Reason(reason, reasonBytes, why);
         return false;
     }
     qInstallMessageHandler(&ForwardQtMessage);
-    // Lives for the rest of the process: Qt cannot be started a second time.
+    starting = true;
+    // Lives for the rest of the process.
     auto* application = new QApplication(argc, argv);
+    starting = false;
+    if (!QGuiApplication::primaryScreen()) {
+        failed = "the window system " + QGuiApplication::platformName().toStdString() + " has no screen";
+        Reason(reason, reasonBytes, failed);
+        return false;
+    }
     application->setQuitOnLastWindowClosed(false);
     // Qt's pooled worker threads are joined before the process ends, so that none is still
     // on its way out when the process's last clean-up (a leak check) stops every thread.
