@@ -345,6 +345,7 @@ TEST_F(MainDialog, StringReadWrittenBackSendsTheBytesRead) {
             Bus().readBytes.assign(piece.begin(), piece.end());
             ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
             ASSERT_NE(DlgText(dialog, IdcData), u"FAIL");
+            EXPECT_EQ(SendDlgItemMessageW(dialog, IdcData, EM_GETSEL, 0, 0), 0);  // shown from its start
             ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
             EXPECT_EQ(lastTransfer().data, piece);
         }
