@@ -13,6 +13,13 @@
 // dialog that has ended, or that ends while the call waits, fails at once with
 // ERROR_INVALID_WINDOW_HANDLE. A dialog thread that waits for another thread with a plain
 // WaitForSingleObject does not serve that thread's calls, as on the platform.
+//
+// Every dialog gets the platform's dialog keys: Tab and Shift+Tab move between WS_TABSTOP
+// controls (a group of radio buttons is one stop, at its checked button); the arrow keys move
+// within a group that WS_GROUP delimits, wrapping round, and check a radio button they land on
+// with the BN_CLICKED a click sends; Enter presses the focused push button, else the default
+// one, else sends IDOK; Escape sends IDCANCEL; Alt with the letter after '&' in a control's
+// text clicks that button, or focuses the control after that label.
 #pragma once
 
 #include <cstdint>
