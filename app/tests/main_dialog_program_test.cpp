@@ -62,10 +62,14 @@ TEST_F(TandrelDialog, AWindowSystemThatCannotStartGivesOneLine) {
         {"QT_QPA_PLATFORM='bogus;other:option'", "tandrel: cannot show the dialog: no window system \"bogus;other:option\""},
         {"QT_QPA_PLATFORM=xcb", "tandrel: cannot show the dialog: cannot connect to an X display: DISPLAY is not set"},
     };
-    // A platform that fails inside Qt's start, where the machine has no graphics device for it.
+    // Platforms that fail inside Qt's start (eglfs) or start without a screen (linuxfb), where
+    // the machine has no graphics device for them.
     std::error_code ec;
     if (!std::filesystem::exists("/dev/dri", ec) && !std::filesystem::exists("/dev/fb0", ec)) {
         cases.push_back({"QT_QPA_PLATFORM=eglfs", "tandrel: cannot show the dialog: "});
+    }
+    if (!std::filesystem::exists("/dev/fb0", ec)) {
+        cases.push_back({"QT_QPA_PLATFORM=linuxfb", "tandrel: cannot show the dialog: the window system linuxfb has no screen"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
