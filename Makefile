@@ -10,7 +10,7 @@ ARGS ?= /s /a 0x50 /r 0x00
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup configure build run gui test test-asan test-tsan test-host bench screenshot clean
+.PHONY: setup configure build run gui test test-asan test-tsan test-host bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -57,7 +57,8 @@ test-asan: setup
 test-tsan: setup
 	@[ -f build/tsan/build.ninja ] || cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
+	TSAN_OPTIONS=suppressions=$(CURDIR)/cmake/tsan_suppressions.txt \
+		ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
 
 # The dialog on a fresh imx7 module under Xvfb, saved as build/screenshot.png.
 screenshot: build
@@ -65,6 +66,10 @@ screenshot: build
 	xvfb-run -a -s "-screen 0 1024x768x24" env TANDREL_BOARD=imx7 TANDREL_STATE_DIR=$$state \
 		TANDREL_UI_SCREENSHOT=$(CURDIR)/build/screenshot.png $(BIN)/tandrel; \
 	rm -rf $$state; test -s build/screenshot.png && echo "saved build/screenshot.png"
+
+# The screenshot the README shows (docs/dialog.png), made as above.
+readme-screenshot: screenshot
+	cp build/screenshot.png docs/dialog.png
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done

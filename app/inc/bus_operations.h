@@ -4,8 +4,17 @@
 
 #include "ce/types.h"
 
+// The choices that configure the bus for a transfer.
+struct BusSetup {
+    DWORD slaveAddrSize;
+    DWORD bitRateHz;
+    DWORD registerAddrLE;
+};
+// The program's choices as they stand now.
+BusSetup CurrentBusSetup();
+
 // 1 with the bus open and configured; 0 with the bus closed again.
-BOOL ConfigureTransfer();
+BOOL ConfigureTransfer(const BusSetup& setup = CurrentBusSetup());
 // Writes the data-width bytes of value to the register (16-bit address).
 BOOL WriteRegister(WORD registerAddress, DWORD value);
 // Writes length bytes to the register (16-bit address).
@@ -30,7 +39,9 @@ public:
     virtual void ScanEnded() {}
 };
 
-// Probes addresses 0x08 to 0x77 with address-only writes until the abort flag is set.
-void ScanBus(ScanListener& listener);
+// Probes addresses 0x08 to 0x77 with address-only writes until the abort flag is set. A scan
+// on its own thread gets a setup copied before it starts, so that it reads no choice the
+// dialog may change meanwhile.
+void ScanBus(ScanListener& listener, const BusSetup& setup = CurrentBusSetup());
 // The console form: "0x%02x\r\n" for each answering address.
 void ScanBusOnConsole();

@@ -18,16 +18,16 @@ DWORD ParseNumberText(std::u16string_view text);
 // The number typed into a control of the dialog (at most 127 characters of it).
 DWORD ParseNumber(HWND dialog, int id);
 
-// Replaces the escapes \a \b \f \n \r \t \v \\ \' \" of a zero-terminated text by their bytes,
-// in place; any other escape is dropped, and a backslash at the end ends the text. Terminates
-// the result and returns its length in bytes.
+// Replaces the escapes \a \b \f \n \r \t \v \\ \' \" and \xHH (two hex digits, either case) of a
+// zero-terminated text by their bytes, in place; any other escape (\x without two hex digits
+// among them) is dropped, and a backslash at the end ends the text. Terminates the result and
+// returns its length in bytes, which counts any zero byte an escape produced.
 int Unescape(char* text);
 
 // The longest byte string whose escaped form (at most 4 characters a byte) still fits the
 // 127 characters the dialog reads back from a field.
 inline constexpr DWORD kMaxEscapedBytes = 31;
 // Writes bytes as text that Unescape reads back: printable characters as they are, the
-// backslash and the control characters above as their escapes, any other byte as \xHH (shown
-// only; Unescape drops it). Returns the units written, terminator excluded; the output is
+// backslash and the control characters above as their escapes, any other byte as \xHH. Returns the units written, terminator excluded; the output is
 // always terminated and never longer than `out`.
 std::size_t EscapeBytes(std::span<const BYTE> bytes, std::span<WCHAR> out);

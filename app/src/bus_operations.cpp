@@ -57,16 +57,21 @@ public:
 
 }  // namespace
 
-BOOL ConfigureTransfer() {
+BusSetup CurrentBusSetup() {
+    return {static_cast<DWORD>(g_app.settings.slaveAddrSize), static_cast<DWORD>(g_app.settings.speed),
+            g_app.registerAddrLE};
+}
+
+BOOL ConfigureTransfer(const BusSetup& setup) {
     if (!g_app.handle) {
         I2cClose(nullptr);
         return FALSE;
     }
     if (I2cOpen(g_app.handle)) {
-        set(I2cParamSlaveAddrSize, static_cast<DWORD>(g_app.settings.slaveAddrSize));
+        set(I2cParamSlaveAddrSize, setup.slaveAddrSize);
         set(I2cParamRegisterAddrSize, 0);
-        set(I2cParamRegisterAddrLE, g_app.registerAddrLE);
-        if (set(I2cParamBitRateHz, static_cast<DWORD>(g_app.settings.speed))) return TRUE;
+        set(I2cParamRegisterAddrLE, setup.registerAddrLE);
+        if (set(I2cParamBitRateHz, setup.bitRateHz)) return TRUE;
     }
     I2cClose(g_app.handle);
     return FALSE;
@@ -114,11 +119,11 @@ LONG ReadString(DWORD registerAddress, BYTE* bytes, DWORD length) {
     return received;
 }
 
-void ScanBus(ScanListener& listener) {
+void ScanBus(ScanListener& listener, const BusSetup& setup) {
     g_app.scanAbort.store(0, std::memory_order_relaxed);
     listener.ScanStarted();
     set(I2cParamBusResetOnOpen, 1);
-    if (ConfigureTransfer()) {
+    if (ConfigureTransfer(setup)) {
         set(I2cParamRegisterAddrSize, 0);
         int found = 0;
         BYTE probe = 0;

@@ -61,6 +61,16 @@ int Unescape(char* text) {
             continue;
         }
         if (*++in == 0) break;
+        // \xHH, as a read shows the bytes it has no other escape for.
+        if (*in == 'x') {
+            const std::optional<DWORD> high = digitValue(static_cast<unsigned char>(in[1]));
+            const std::optional<DWORD> low = high ? digitValue(static_cast<unsigned char>(in[2])) : std::nullopt;
+            if (high && low) {
+                *out++ = static_cast<char>(*high << 4 | *low);
+                in += 2;
+            }
+            continue;
+        }
         for (const Escape& escape : kEscapes) {
             if (escape.letter == *in) {
                 *out++ = escape.byte;

@@ -21,6 +21,10 @@ std::atomic<bool> scanRunning{false};
 bool abortRequested = false;
 std::mutex abortLock;
 
+// The choices the running scan configures the bus with, copied by the dialog thread before it
+// starts the scan thread and not written again until that thread has been joined.
+BusSetup scanSetup{};
+
 constexpr std::array<int, 3> kIdleOnlyControls{IdcInstance, IdcRead, IdcWrite};
 
 void enableIdleOnlyControls(HWND dialog, BOOL enable) {
@@ -65,7 +69,7 @@ private:
 
 DWORD scanThreadMain(LPVOID dialog) {
     DialogScanListener listener(static_cast<HWND>(dialog));
-    ScanBus(listener);
+    ScanBus(listener, scanSetup);
     return 0;
 }
 
@@ -94,6 +98,7 @@ void StartOrAbortScan(HWND dialog) {
     }
     joinScanThread();
     abortRequested = false;  // no scan thread runs now
+    scanSetup = CurrentBusSetup();
     scanRunning.store(true, std::memory_order_relaxed);
     enableIdleOnlyControls(dialog, FALSE);
     g_app.scanThread = CreateThread(nullptr, 0, &scanThreadMain, dialog, 0, nullptr);

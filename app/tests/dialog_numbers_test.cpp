@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ce/text.h"
 
@@ -49,7 +51,10 @@ TEST(Unescape, KnownEscapesBecomeBytesOthersVanish) {
         {"AB\\", "AB"},
         {"\\", ""},
         {"\\\\\\", "\\"},
-        {"\\x41", "41"},
+        {"\\x41\\x7a\\xfF", "Az\xFF"},
+        {std::string("A\\x00B", 6), std::string("A\0B", 3)},  // a zero byte counts
+        {"\\x4G\\x", "4G"},                                   // \x without two hex digits vanishes
+        {"\\x4", "4"},
         {"", ""},
         {"plain", "plain"},
     };
@@ -74,13 +79,23 @@ TEST(Unescape, StaysWithinTheTextItConverts) {
     EXPECT_EQ(buffer[128], '#');
 }
 
-TEST(EscapeBytes, UnescapeReadsBackWhatItCanRepresent) {
+TEST(EscapeBytes, UnescapeReadsBackEveryByte) {
     const std::string bytes = "A\\\r\n\t\a\b\f\v'\" ~";
     std::array<WCHAR, 128> text{};
     const std::size_t units = EscapeBytes(std::span(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()), text);
     EXPECT_EQ(std::u16string(text.data(), units), u"A\\\\\\r\\n\\t\\a\\b\\f\\v'\" ~");
     std::string narrow = NarrowLowBytes(std::u16string_view(text.data(), units));
     EXPECT_EQ(std::string(narrow.c_str(), static_cast<std::size_t>(Unescape(narrow.data()))), bytes);
+
+    // Every byte value, in pieces as wide as the dialog shows.
+    for (unsigned first = 0; first < 256; first += kMaxEscapedBytes) {
+        std::vector<BYTE> piece;
+        for (unsigned byte = first; byte < std::min(256u, first + kMaxEscapedBytes); ++byte) piece.push_back(static_cast<BYTE>(byte));
+        std::array<WCHAR, kDialogTextUnits> field{};
+        std::string shown = NarrowLowBytes(std::u16string_view(field.data(), EscapeBytes(piece, field)));
+        const int count = Unescape(shown.data());
+        EXPECT_EQ(std::vector<BYTE>(shown.begin(), shown.begin() + count), piece) << "from " << first;
+    }
 }
 
 TEST(EscapeBytes, OtherBytesShowInHexAndTheOutputIsBounded) {

@@ -74,4 +74,25 @@ TEST_F(MainDialogOnBoard, StringWriteReachesTheBus) {
     EXPECT_THAT(busTrace(), HasSubstr("I2C1 S 50W A 10 A 41 A 42 A 0D A 0A A P"));
 }
 
+// Bytes without a character of their own go out as their \\xHH escapes say, and what a String
+// read shows writes the same bytes back.
+TEST_F(MainDialogOnBoard, StringReadWrittenBackSendsTheSameBytes) {
+    RunMainDialog([](HWND dialog) {
+        ASSERT_TRUE(CeUiTestSelect(dialog, IdcInstance, 1));  // I2C2: the register file at 0x1A
+        ASSERT_TRUE(CeUiTestType(dialog, IdcSlaveAddress, u"0x1A"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcDataString));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u"5"));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, u"0x20"));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"\\x00\\x7f\\x80\\xFFz"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
+        EXPECT_EQ(DlgText(dialog, IdcData), u"\\x00\\x7F\\x80\\xFFz");
+        ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, u"0x40"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+    });
+    const std::string trace = busTrace();
+    EXPECT_THAT(trace, HasSubstr("I2C2 S 1AW A 20 A 00 A 7F A 80 A FF A 7A A P"));
+    EXPECT_THAT(trace, HasSubstr("I2C2 S 1AW A 40 A 00 A 7F A 80 A FF A 7A A P"));
+}
+
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "main_dialog_driver.h"
 #include "state_dir_fixture.h"
@@ -45,6 +48,39 @@ TEST_F(TandrelDialog, WithoutADisplayOneLineSaysWhyAndNothingIsWritten) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tandrel: cannot show the dialog: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
     EXPECT_EQ(ReadSettingsFile(), "");
+}
+
+// Whatever keeps the window system from coming up, one line says so, the exit code is 1 and
+// nothing is written.
+TEST_F(TandrelDialog, AWindowSystemThatCannotStartGivesOneLine) {
+    struct Case {
+        std::string settings;
+        std::string line;  // its beginning
+    };
+    std::vector<Case> cases{
+        {"QT_QPA_PLATFORM=bogus", "tandrel: cannot show the dialog: no window system \"bogus\" (there are: "},
+        {"QT_QPA_PLATFORM='bogus;other:option'", "tandrel: cannot show the dialog: no window system \"bogus;other:option\""},
+        {"QT_QPA_PLATFORM=xcb", "tandrel: cannot show the dialog: cannot connect to an X display: DISPLAY is not set"},
+    };
+    // Platforms that fail inside Qt's start (eglfs) or start without a screen (linuxfb), where
+    // the machine has no graphics device for them.
+    std::error_code ec;
+    if (!std::filesystem::exists("/dev/dri", ec) && !std::filesystem::exists("/dev/fb0", ec)) {
+        cases.push_back({"QT_QPA_PLATFORM=eglfs", "tandrel: cannot show the dialog: "});
+    }
+    if (!std::filesystem::exists("/dev/fb0", ec)) {
+        cases.push_back({"QT_QPA_PLATFORM=linuxfb", "tandrel: cannot show the dialog: the window system linuxfb has no screen"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const ProgramRun r = run(c.settings);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_EQ(ReadSettingsFile(), "");
+    }
 }
 
 // The screenshot run draws the dialog, saves it and closes it as its close box would, so the

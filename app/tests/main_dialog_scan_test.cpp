@@ -123,6 +123,37 @@ TEST_F(MainDialogScan, TransfersAndInstanceChangesWaitForTheScan) {
     });
 }
 
+// The scan configures the bus with the choices made before it started; choices changed while
+// it runs apply from the next transfer on.
+TEST_F(MainDialogScan, ChoicesChangedDuringAScanApplyFromTheNextTransfer) {
+    std::atomic<bool> changed{false};
+    Bus().onTransfer = [&](const i2c_testing::RecordedTransfer& transfer) {
+        if (transfer.isRead || transfer.length != 0 || probing_.exchange(true)) return;
+        WaitUntil([&] { return changed.load(); });
+    };
+    RunMainDialog([&](HWND dialog) {
+        // The changes follow the scan's start but nothing the scan does after it: the scan may
+        // not have configured the bus yet.
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
+        ASSERT_TRUE(scanButtonReads(dialog, u"Abort"));
+        ASSERT_TRUE(CeUiTestSelect(dialog, IdcSpeed, 1));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcAddress10Bit));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcOffsetLittleEndian));
+        changed = true;
+        ASSERT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcDeviceCount) == u"112 Devices"; }));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, IdcRead)) != 0; }));
+        for (const auto& probe : Bus().transfers) {
+            EXPECT_EQ(probe.params.bitRateHz, 100000u);
+            EXPECT_EQ(probe.params.slaveAddrSize, 7u);
+            EXPECT_EQ(probe.params.registerAddrLE, 0u);
+        }
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
+        EXPECT_EQ(Bus().transfers.back().params.bitRateHz, 400000u);
+        EXPECT_EQ(Bus().transfers.back().params.slaveAddrSize, 10u);
+        EXPECT_EQ(Bus().transfers.back().params.registerAddrLE, 1u);
+    });
+}
+
 TEST_F(MainDialogScan, ClosingDuringAScanStopsItFirst) {
     holdFirstProbeUntilAbort();
     INT_PTR result = RunMainDialog([&](HWND dialog) {

@@ -331,6 +331,30 @@ TEST_F(MainDialog, StringWriteSendsTheUnescapedLowBytes) {
     });
 }
 
+// What a String read shows writes back the very bytes it read: every byte value, in reads as
+// long as the field can show.
+TEST_F(MainDialog, StringReadWrittenBackSendsTheBytesRead) {
+    RunMainDialog([&](HWND dialog) {
+        ASSERT_TRUE(CeUiTestType(dialog, IdcSlaveAddress, u"0x50"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcDataString));
+        for (unsigned first = 0; first < 256; first += 31) {
+            SCOPED_TRACE(first);
+            std::vector<BYTE> piece;
+            for (unsigned byte = first; byte < std::min(256u, first + 31); ++byte) piece.push_back(static_cast<BYTE>(byte));
+            ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, Utf8ToUtf16(std::to_string(piece.size())).c_str()));
+            Bus().readBytes.assign(piece.begin(), piece.end());
+            ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
+            ASSERT_NE(DlgText(dialog, IdcData), u"FAIL");
+            EXPECT_EQ(SendDlgItemMessageW(dialog, IdcData, EM_GETSEL, 0, 0), 0);  // shown from its start
+            ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+            EXPECT_EQ(lastTransfer().data, piece);
+        }
+        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"\\x41\\x7a\\xfF"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        EXPECT_THAT(lastTransfer().data, ElementsAre(0x41, 0x7A, 0xFF));
+    });
+}
+
 // The byte count beside the String button: a data width of its own, and the length of string
 // reads, shown escaped; a value never takes more than four bytes.
 TEST_F(MainDialog, CustomCountAndStringModeReadStrings) {

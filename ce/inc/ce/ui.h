@@ -13,6 +13,13 @@
 // dialog that has ended, or that ends while the call waits, fails at once with
 // ERROR_INVALID_WINDOW_HANDLE. A dialog thread that waits for another thread with a plain
 // WaitForSingleObject does not serve that thread's calls, as on the platform.
+//
+// Every dialog gets the platform's dialog keys: Tab and Shift+Tab move between WS_TABSTOP
+// controls (a group of radio buttons is one stop, at its checked button); the arrow keys move
+// within a group that WS_GROUP delimits, wrapping round, and check a radio button they land on
+// with the BN_CLICKED a click sends; Enter presses the focused push button, else the default
+// one, else sends IDOK; Escape sends IDCANCEL; Alt with the letter after '&' in a control's
+// text clicks that button, or focuses the control after that label.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +107,11 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 
+// The selection of an edit as start and end position (low and high word, also stored through
+// wParam and lParam when they point to DWORDs); both are the caret's position when nothing
+// is selected.
+inline constexpr UINT EM_GETSEL = 0x00B0;
+
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BM_CLICK = 0x00F5;
@@ -115,6 +127,7 @@ inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_FINDSTRING = 0x014C;
 inline constexpr UINT CB_SELECTSTRING = 0x014D;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr LRESULT CB_OKAY = 0;
 inline constexpr LRESULT CB_ERR = -1;
@@ -126,6 +139,21 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
+
+// Virtual keys; a letter or digit key is the code of its upper-case character.
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_F4 = 0x73;
+// Modifier keys held with a key.
+inline constexpr UINT MOD_ALT = 0x1;
+inline constexpr UINT MOD_CONTROL = 0x2;
+inline constexpr UINT MOD_SHIFT = 0x4;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -319,5 +347,11 @@ BOOL CeUiTestClick(HWND dialog, int id);                          // button
 BOOL CeUiTestSelect(HWND dialog, int id, int index);              // combo box list entry
 BOOL CeUiTestType(HWND dialog, int id, LPCWSTR text);             // edit or editable combo box
 BOOL CeUiTestClose(HWND dialog);                                  // the close box
+// A key pressed and released with the modifiers (MOD_*) held, where the keyboard focus is (in
+// an open drop-down list, else in the dialog); FALSE for a key it does not know.
+BOOL CeUiTestKey(HWND dialog, UINT virtualKey, UINT modifiers = 0);
+int CeUiTestFocus(HWND dialog);                                   // id of the focused control; 0: none
+// An open drop-down list's place in the dialog; FALSE when the combo box's list is closed.
+BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels);
 BOOL CeUiTestControlRect(HWND dialog, int id, RECT* pixels);      // control's place in the dialog
 BOOL CeUiTestClientRect(HWND dialog, RECT* pixels);               // the dialog's client area

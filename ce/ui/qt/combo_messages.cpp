@@ -1,6 +1,7 @@
 // Combo-box messages. The list keeps the platform's rules: adding an entry never selects
 // one, a sorted list (CBS_SORT) orders entries without regard to case, and the searches match
 // the beginning of an entry without regard to case, starting after a given entry and wrapping.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -90,6 +91,7 @@ Outcome ComboMessage(Control& control, UINT message, WPARAM wParam, LPARAM lPara
         const QString text = combo->itemText(index);
         return {static_cast<LRESULT>(CopyOut(text, buffer, static_cast<std::size_t>(text.size()) + 1)), 0};
     }
+    case CB_GETDROPPEDSTATE: return {combo->view()->isVisible() ? TRUE : FALSE, 0};
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
         return {Find(*combo, wParam, ToQString(reinterpret_cast<LPCWSTR>(lParam)), message == CB_FINDSTRINGEXACT), 0};

@@ -1,57 +1,18 @@
 #include "dialog_window.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 
 #include "first_frame.h"
+#include "platform_controls.h"
 #include "qt_text.h"
 #include "window_table.h"
 
 namespace {
-
-// Buttons whose click changes the check state only when they are automatic, as on the
-// platform; Qt's own exclusivity is off because group boxes here are siblings, not parents.
-class PlatformRadioButton : public QRadioButton {
-public:
-    PlatformRadioButton(const QString& text, bool automatic, QWidget* parent)
-        : QRadioButton(text, parent), automatic_(automatic) {
-        setAutoExclusive(false);
-    }
-
-protected:
-    void nextCheckState() override {
-        if (automatic_) setChecked(true);
-    }
-
-private:
-    bool automatic_;
-};
-
-class PlatformCheckBox : public QCheckBox {
-public:
-    PlatformCheckBox(const QString& text, bool automatic, QWidget* parent)
-        : QCheckBox(text, parent), automatic_(automatic) {}
-
-protected:
-    void nextCheckState() override {
-        if (automatic_) setChecked(!isChecked());
-    }
-
-private:
-    bool automatic_;
-};
-
-bool IsPushButton(DialogControlKind kind) {
-    return kind == DialogControlKind::PushButton || kind == DialogControlKind::DefPushButton;
-}
 
 Qt::Alignment StaticAlignment(DWORD style) {
     switch (style & SS_TYPEMASK) {
@@ -115,14 +76,17 @@ void DialogWindow::BuildControls() {
         control.widget = MakeWidget(row, control.kind);
         QRect place = units_.Map(row.x, row.y, row.cx, row.cy);
         if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
-            // The template's height includes the dropped-down list.
-            const int closed = combo->sizeHint().height();
+            // The template's height includes the dropped-down list. The closed field is as tall
+            // as the platform makes it: the font's height with a quarter of it above and below.
+            const int closed = units_.baseY + 2 * ((units_.baseY + 3) / 4);
             const int itemHeight = std::max(1, combo->fontMetrics().height());
             combo->setMaxVisibleItems(std::max(1, (place.height() - closed) / itemHeight));
             place.setHeight(closed);
         }
         control.widget->setGeometry(place);
-        control.widget->setFocusPolicy((row.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        control.widget->setFocusPolicy(!CanTakeFocus(control.kind)    ? Qt::NoFocus
+                                       : (row.style & WS_TABSTOP) ? Qt::StrongFocus
+                                                                  : Qt::ClickFocus);
         control.widget->setEnabled(!(row.style & WS_DISABLED));
         control.widget->setVisible(row.style & WS_VISIBLE);
         ConnectUserInput(static_cast<int>(i));
@@ -142,7 +106,8 @@ QWidget* DialogWindow::MakeWidget(const DialogControl& row, DialogControlKind ki
     switch (kind) {
     case DialogControlKind::PushButton:
     case DialogControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(this);
+        SetButtonText(*button, text);
         button->setAutoDefault(false);
         button->setDefault(kind == DialogControlKind::DefPushButton);
         return button;
@@ -154,7 +119,7 @@ QWidget* DialogWindow::MakeWidget(const DialogControl& row, DialogControlKind ki
     case DialogControlKind::AutoRadioButton:
         return new PlatformRadioButton(text, kind == DialogControlKind::AutoRadioButton, this);
     case DialogControlKind::GroupBox: {
-        auto* box = new QGroupBox(text, this);
+        auto* box = new PlatformGroupBox(text, this);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         return box;
     }
@@ -177,8 +142,7 @@ QWidget* DialogWindow::MakeWidget(const DialogControl& row, DialogControlKind ki
     case DialogControlKind::StaticText:
     case DialogControlKind::Unsupported: break;
     }
-    auto* label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new PlatformLabel(text, this);
     label->setWordWrap(true);
     label->setAlignment(StaticAlignment(row.style));
     return label;
@@ -186,6 +150,8 @@ QWidget* DialogWindow::MakeWidget(const DialogControl& row, DialogControlKind ki
 
 void DialogWindow::ConnectUserInput(int index) {
     QWidget* widget = controls_[static_cast<std::size_t>(index)].widget;
+    // Keys reach the dialog's keyboard handling before the control sees them.
+    widget->installEventFilter(this);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, index] { UserClicked(index); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -193,6 +159,7 @@ void DialogWindow::ConnectUserInput(int index) {
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         connect(combo, &QComboBox::activated, this, [this, index] { UserSelected(index); });
         if (QLineEdit* edit = combo->lineEdit()) {
+            edit->installEventFilter(this);
             connect(edit, &QLineEdit::textEdited, this, [this, index] { UserEdited(index); });
         }
     }
@@ -232,7 +199,8 @@ LRESULT DialogWindow::CallProc(UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR DialogWindow::RunModal() {
     const Control* focus = nullptr;
     for (const Control& control : controls_) {
-        if ((control.style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) {
+        if (CanTakeFocus(control.kind) &&
+            (control.style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) {
             focus = &control;
             break;
         }
@@ -260,9 +228,7 @@ void DialogWindow::End(INT_PTR result) {
 void DialogWindow::CloseBox() {
     if (ended_) return;
     if (CallProc(WM_CLOSE, 0, 0) != 0) return;
-    const int cancel = FindControl(IDCANCEL);
-    CallProc(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-             cancel < 0 ? 0 : reinterpret_cast<LPARAM>(ControlAt(cancel).handle));
+    SendCommand(IDCANCEL);
 }
 
 int DialogWindow::FindControl(int id) const {
@@ -295,28 +261,9 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::reject() { CloseBox(); }
 
-void DialogWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        QDialog::keyPressEvent(event);  // Escape comes back through reject()
-        return;
-    }
-    // Enter presses the focused push button, else the default one, else sends IDOK.
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (IsPushButton(controls_[i].kind) && controls_[i].widget->hasFocus()) {
-            static_cast<QAbstractButton*>(controls_[i].widget)->click();
-            return;
-        }
-    }
-    for (const Control& control : controls_) {
-        if (control.kind == DialogControlKind::DefPushButton && control.widget->isEnabled()) {
-            Notify(control, BN_CLICKED);
-            return;
-        }
-    }
-    CallProc(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
-
 bool DialogWindow::event(QEvent* event) {
+    // Before QWidget::event, which would take Tab for Qt's own focus chain.
+    if (event->type() == QEvent::KeyPress && DialogKey(*static_cast<QKeyEvent*>(event))) return true;
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::Paint && !firstFrameSeen_) {
         firstFrameSeen_ = true;

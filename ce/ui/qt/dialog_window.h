@@ -22,6 +22,9 @@ struct Control {
     int groupLast = 0;
 };
 
+// Group boxes and static text never take the keyboard focus.
+bool CanTakeFocus(DialogControlKind kind);
+
 class DialogWindow : public QDialog {
 public:
     DialogWindow(const DialogTemplate& dialog, DialogWindow* owner, DLGPROC dialogProc, LPARAM param);
@@ -33,6 +36,7 @@ public:
     HWND Handle() const { return handle_; }
     const DialogUnits& Units() const { return units_; }
     int FindControl(int id) const;  // index, or -1
+    int FocusedControl() const;     // index of the control with the keyboard focus, or -1
     Control& ControlAt(int index) { return controls_[static_cast<std::size_t>(index)]; }
 
     Outcome DialogMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,14 +52,26 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     QWidget* MakeWidget(const DialogControl& row, DialogControlKind kind);
     void ConnectUserInput(int index);
     void UncheckGroupRadios(int index);
+
+    // The dialog keys the platform gives every dialog (dialog_keys.cpp); true when handled.
+    bool DialogKey(const QKeyEvent& key);
+    bool Reachable(int index) const;
+    bool IsTabStop(int index) const;
+    void Focus(int index, Qt::FocusReason reason);
+    void MoveTab(bool backward);
+    void MoveInGroup(int from, bool backward);
+    bool Mnemonic(QChar letter, int from);
+    void PressEnter(int focused);
+    // WM_COMMAND with BN_CLICKED for id, from its control when the dialog has one.
+    void SendCommand(int id);
     LRESULT CallProc(UINT message, WPARAM wParam, LPARAM lParam);
 
     const DialogTemplate& template_;

@@ -1,14 +1,15 @@
 // The plugin's entry: starts Qt on the first dialog's thread and carries every call of the
 // dialog manager to that thread.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyleFactory>
+#include <QScreen>
 #include <QThreadPool>
 
-#include <xcb/xcb.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,9 @@
 #include "ce/errors.h"
 #include "control_messages.h"
 #include "dialog_window.h"
+#include "platform_style.h"
 #include "qt_text.h"
+#include "window_system.h"
 #include "window_table.h"
 
 namespace {
@@ -29,10 +32,20 @@ int argc = 1;
 char programName[] = "tandrel";
 char* argv[] = {programName, nullptr};
 
+// While Qt starts, a fatal failure of its window system ends the process with one line and
+// exit code 1, as any other failure to show a dialog is reported, instead of an abort.
+bool starting = false;
+
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
     const std::string line = "Qt: " + text.toStdString();
     host->debugLine(line.c_str());
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", line.c_str());
+    if (type != QtFatalMsg) return;
+    if (starting) {
+        std::fprintf(stderr, "%s: cannot show the dialog: %s\n", program_invocation_short_name,
+                     text.section(u'\n', 0, 0).toStdString().c_str());
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void Reason(char* reason, std::size_t bytes, const std::string& text) {
@@ -42,31 +55,34 @@ void Reason(char* reason, std::size_t bytes, const std::string& text) {
     reason[length] = 0;
 }
 
-// Qt ends the process when its platform cannot start, so an X display is tried first.
-bool XDisplayReachable() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    return reachable;
-}
-
 bool StartGui(char* reason, std::size_t reasonBytes) {
+    // Qt cannot be started a second time, so a start that went wrong stays wrong.
+    static std::string failed;
+    if (!failed.empty()) {
+        Reason(reason, reasonBytes, failed);
+        return false;
+    }
     if (QApplication::instance()) return true;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* display = std::getenv("DISPLAY");
-    const bool usesX = !(platform && *platform) || std::strncmp(platform, "xcb", 3) == 0;
-    if (usesX && display && *display && !XDisplayReachable()) {
-        Reason(reason, reasonBytes, std::string("cannot connect to the display ") + display);
+    std::string why;
+    if (!WindowSystemAvailable(why)) {
+        Reason(reason, reasonBytes, why);
         return false;
     }
     qInstallMessageHandler(&ForwardQtMessage);
-    // Lives for the rest of the process: Qt cannot be started a second time.
+    starting = true;
+    // Lives for the rest of the process.
     auto* application = new QApplication(argc, argv);
+    starting = false;
+    if (!QGuiApplication::primaryScreen()) {
+        failed = "the window system " + QGuiApplication::platformName().toStdString() + " has no screen";
+        Reason(reason, reasonBytes, failed);
+        return false;
+    }
     application->setQuitOnLastWindowClosed(false);
     // Qt's pooled worker threads are joined before the process ends, so that none is still
     // on its way out when the process's last clean-up (a leak check) stops every thread.
     std::atexit([] { QThreadPool::globalInstance()->waitForDone(); });
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new PlatformStyle);
     if (!GuiThread::Instance().Attach()) {
         Reason(reason, reasonBytes, "cannot create the dialog thread's wake-up event");
         return false;
@@ -275,11 +291,91 @@ BOOL TestClientRectCall(HWND dialog, RECT* pixels) {
     }));
 }
 
+struct KeyOfVirtualKey {
+    UINT virtualKey;
+    Qt::Key key;
+    char16_t text;
+};
+constexpr KeyOfVirtualKey kNamedKeys[] = {
+    {VK_TAB, Qt::Key_Tab, u'\t'},   {VK_RETURN, Qt::Key_Return, u'\r'}, {VK_ESCAPE, Qt::Key_Escape, 0x1B},
+    {VK_SPACE, Qt::Key_Space, u' '}, {VK_LEFT, Qt::Key_Left, 0},         {VK_UP, Qt::Key_Up, 0},
+    {VK_RIGHT, Qt::Key_Right, 0},    {VK_DOWN, Qt::Key_Down, 0},         {VK_F4, Qt::Key_F4, 0},
+};
+
+// The key Qt reports for a virtual key with its modifiers, and the text it types.
+bool QtKeyOf(UINT virtualKey, UINT modifiers, int& key, QString& text) {
+    const bool shift = modifiers & MOD_SHIFT;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+        key = static_cast<int>(virtualKey);  // Qt's codes of letters and digits are their ASCII codes
+        const QChar character(static_cast<char16_t>(virtualKey));
+        text = shift ? QString(character) : QString(character.toLower());
+        return true;
+    }
+    for (const KeyOfVirtualKey& named : kNamedKeys) {
+        if (named.virtualKey != virtualKey) continue;
+        // Qt reports Shift+Tab as a key of its own.
+        key = named.key == Qt::Key_Tab && shift ? Qt::Key_Backtab : named.key;
+        text = named.text ? QString(QChar(named.text)) : QString();
+        return true;
+    }
+    return false;
+}
+
+BOOL TestKeyCall(HWND dialog, UINT virtualKey, UINT modifiers) {
+    return static_cast<BOOL>(OnGui([&]() -> Outcome {
+        DialogWindow* window = DialogOf(dialog);
+        if (!window) return kNoWindow;
+        int key = 0;
+        QString text;
+        if (!QtKeyOf(virtualKey, modifiers, key, text)) return {FALSE, ERROR_INVALID_PARAMETER};
+        Qt::KeyboardModifiers held;
+        if (modifiers & MOD_SHIFT) held |= Qt::ShiftModifier;
+        if (modifiers & MOD_CONTROL) held |= Qt::ControlModifier;
+        if (modifiers & MOD_ALT) held |= Qt::AltModifier;
+        // Where a real key goes: an open list, else the dialog's focus.
+        auto target = [window]() -> QWidget* {
+            QWidget* popup = QApplication::activePopupWidget();
+            QWidget* holder = popup ? popup : window;
+            return holder->focusWidget() ? holder->focusWidget() : holder;
+        };
+        QKeyEvent press(QEvent::KeyPress, key, held, text);
+        QCoreApplication::sendEvent(target(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, held, text);
+        QCoreApplication::sendEvent(target(), &release);
+        return {TRUE, 0};
+    }));
+}
+
+int TestFocusCall(HWND dialog) {
+    return static_cast<int>(OnGui([&]() -> Outcome {
+        DialogWindow* window = DialogOf(dialog);
+        if (!window) return kNoWindow;
+        const int focused = window->FocusedControl();
+        return {focused < 0 ? 0 : window->ControlAt(focused).id, 0};
+    }));
+}
+
+BOOL TestDroppedListRectCall(HWND dialog, int id, RECT* pixels) {
+    return static_cast<BOOL>(OnGui([&]() -> Outcome {
+        DialogWindow* window = DialogOf(dialog);
+        if (!window) return kNoWindow;
+        const int index = window->FindControl(id);
+        if (index < 0) return kNoControl;
+        auto* combo = qobject_cast<QComboBox*>(window->ControlAt(index).widget);
+        if (!combo || !combo->view()->isVisible()) return {FALSE, 0};
+        const QWidget* list = combo->view()->window();
+        const QRect place(window->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->size());
+        if (pixels) *pixels = ToRect(place);
+        return {TRUE, 0};
+    }));
+}
+
 const UiPluginApi api{
     kUiPluginAbiVersion, &StartGui,          &DialogBox,           &EndDialogCall,       &GetDlgItemCall,
     &GetDlgCtrlIdCall,   &IsWindowCall,      &SendMessageCall,     &EnableWindowCall,    &IsWindowEnabledCall,
     &MapDialogRectCall,  &WaitServingCall,   &TestClickCall,       &TestSelectCall,      &TestTypeCall,
-    &TestCloseCall,      &TestControlRectCall, &TestClientRectCall,
+    &TestCloseCall,      &TestControlRectCall, &TestClientRectCall, &TestKeyCall,        &TestFocusCall,
+    &TestDroppedListRectCall,
 };
 
 }  // namespace

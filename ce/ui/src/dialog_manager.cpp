@@ -170,6 +170,21 @@ BOOL CeUiTestClientRect(HWND dialog, RECT* pixels) {
     return api ? api->testClientRect(dialog, pixels) : FALSE;
 }
 
+BOOL CeUiTestKey(HWND dialog, UINT virtualKey, UINT modifiers) {
+    const UiPluginApi* api = Plugin();
+    return api ? api->testKey(dialog, virtualKey, modifiers) : FALSE;
+}
+
+int CeUiTestFocus(HWND dialog) {
+    const UiPluginApi* api = Plugin();
+    return api ? api->testFocus(dialog) : 0;
+}
+
+BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels) {
+    const UiPluginApi* api = Plugin();
+    return api ? api->testDroppedListRect(dialog, id, pixels) : FALSE;
+}
+
 // Fontconfig, loaded with Qt, keeps its caches until the process ends; a leak checker of a
 // sanitizer build is told so. Without a sanitizer nothing calls this.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

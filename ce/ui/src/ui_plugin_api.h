@@ -4,7 +4,7 @@
 
 #include "ce/ui.h"
 
-inline constexpr std::uint32_t kUiPluginAbiVersion = 1;
+inline constexpr std::uint32_t kUiPluginAbiVersion = 2;
 inline constexpr const char* kUiPluginEntryName = "TandrelUiPlugin";
 inline constexpr const char* kUiPluginFileName = "libtandrel-ui-qt.so";
 
@@ -37,6 +37,9 @@ struct UiPluginApi {
     BOOL (*testClose)(HWND dialog);
     BOOL (*testControlRect)(HWND dialog, int id, RECT* pixels);
     BOOL (*testClientRect)(HWND dialog, RECT* pixels);
+    BOOL (*testKey)(HWND dialog, UINT virtualKey, UINT modifiers);
+    int (*testFocus)(HWND dialog);
+    BOOL (*testDroppedListRect)(HWND dialog, int id, RECT* pixels);
 };
 
 using UiPluginEntry = const UiPluginApi* (*)(const UiPluginHost* host);

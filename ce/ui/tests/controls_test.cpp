@@ -188,4 +188,23 @@ TEST_F(ControlsTest, ProgramSetEditTextNotifiesAndTheNotificationMayUseTheDialog
     });
 }
 
+// Text the program sets shows from its first character, the caret before it; what the user
+// types leaves the caret after it.
+TEST_F(ControlsTest, ProgramSetTextShowsFromItsStart) {
+    auto selection = [](HWND dialog, int id) {
+        DWORD start = 99, end = 99;
+        const LRESULT both = SendDlgItemMessageW(dialog, id, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                                 reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(both, static_cast<LRESULT>(start | end << 16));
+        return std::array<DWORD, 2>{start, end};
+    };
+    DialogSession session;
+    session.Run(kTestDialog, [&](HWND dialog) {
+        ASSERT_TRUE(SetDlgItemTextW(dialog, kEdit, u"A string longer than its field"));
+        EXPECT_EQ(selection(dialog, kEdit), (std::array<DWORD, 2>{0, 0}));
+        ASSERT_TRUE(CeUiTestType(dialog, kEdit, u"typed"));
+        EXPECT_EQ(selection(dialog, kEdit), (std::array<DWORD, 2>{5, 5}));
+    });
+}
+
 }  // namespace

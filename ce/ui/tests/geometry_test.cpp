@@ -80,6 +80,27 @@ TEST_F(GeometryTest, PlatformFaceIsReplacedByTheSansFaceAndUnitsFollowTheFontSiz
     EXPECT_GE(large.x * 10, shellDlg.x * 16);
 }
 
+// A combo box's closed field follows the dialog font, about as tall as a one-line edit of the
+// template (12 to 14 dialog units), at every font size and so at every screen resolution.
+TEST_F(GeometryTest, ClosedComboBoxHeightFollowsTheDialogFont) {
+    for (WORD points : {6, 8, 12, 16}) {
+        SCOPED_TRACE(points);
+        const DialogTemplate dialog{WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 104, u"Font", points,
+                                    u"MS Shell Dlg", kRows};
+        DialogSession session;
+        session.Run(dialog, [&](HWND window) {
+            const BaseUnits base = BaseOf(window);
+            for (int id : {kList, kSortedCombo}) {
+                RECT place{};
+                ASSERT_TRUE(CeUiTestControlRect(window, id, &place));
+                const double units = (place.bottom - place.top) * 8.0 / base.y;
+                EXPECT_GE(units, 12.0) << id;
+                EXPECT_LE(units, 14.0) << id;
+            }
+        });
+    }
+}
+
 std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, std::size_t at) {
     return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
            (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
