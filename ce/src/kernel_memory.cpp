@@ -112,7 +112,8 @@ void* MapAnonymous(void* hint, std::size_t bytes, int prot, bool lowAddress) {
 #endif
     void* p = ::mmap(hint, bytes, prot, flags, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    if (lowAddress && reinterpret_cast<std::uintptr_t>(p) + bytes > 0x100000000ull) {
+    // Every address of a 32-bit process is low.
+    if (lowAddress && std::uint64_t{reinterpret_cast<std::uintptr_t>(p)} + bytes > 0x100000000ull) {
         ::munmap(p, bytes);
         return nullptr;
     }

@@ -57,7 +57,7 @@ Outcome ButtonMessage(Control& control, UINT message, WPARAM wParam) {
     auto* button = qobject_cast<QAbstractButton*>(control.widget);
     if (!button) return {0, 0};
     switch (message) {
-    case BM_GETCHECK: return {button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED, 0};
+    case BM_GETCHECK: return {static_cast<LRESULT>(button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED), 0};
     case BM_SETCHECK:
         if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
         return {0, 0};

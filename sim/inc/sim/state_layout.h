@@ -47,7 +47,7 @@ public:
     T& At(StateRef<T> ref) const {
         return *std::launder(reinterpret_cast<T*>(base_ + ref.offset));
     }
-    std::span<std::byte> Bytes(StateBlock block) const { return {base_ + block.offset, block.size}; }
+    std::span<std::byte> Bytes(StateBlock block) const { return {base_ + block.offset, static_cast<std::size_t>(block.size)}; }
 
     // For the board only.
     void Rebase(std::byte* base) { base_ = base; }
