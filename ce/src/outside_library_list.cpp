@@ -10,6 +10,7 @@ extern const CeOutsideLibrary kImx6SdkLibrary;
 extern const CeOutsideLibrary kImx7SdkLibrary;
 extern const CeOutsideLibrary kImx6BusDriverLibrary;
 extern const CeOutsideLibrary kImx7BusDriverLibrary;
+extern const CeOutsideLibrary kCspddkLibrary;
 
 namespace {
 
@@ -20,6 +21,7 @@ std::vector<const CeOutsideLibrary*>& Libraries() {
         &kImx7SdkLibrary,
         &kImx6BusDriverLibrary,
         &kImx7BusDriverLibrary,
+        &kCspddkLibrary,
     };
     return *libraries;
 }
