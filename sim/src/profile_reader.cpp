@@ -383,6 +383,7 @@ void ReadBoardData(TableReader& reader, Profile& profile) {
     reader.Integer("assembly", product[2], 0, 0xFFFF);
     reader.Integer("product_number", product[3], 0, 0xFFFF);
     for (unsigned i = 0; i < product.size(); ++i) PutLe(&profile.productRecord[2 * i], product[i], 2);
+    reader.Bool("buffer_form_only", profile.boardDataBufferFormOnly);
 }
 
 // Three parts of a version (high 32 bits, middle and low 16 bits).
@@ -403,6 +404,10 @@ void ReadBoardVersion(TableReader& reader, Profile& profile) {
     reader.Integer("version_family", family, 0, 0xFFFF);
     const auto bsp = ReadVersion(reader, "bsp");
     const auto bootloader = ReadVersion(reader, "bootloader");
+    reader.Bool("short_record", profile.boardVersionShortOnly);
+    if (profile.boardVersionShortOnly && reader.Node("bootloader")) {
+        reader.Fail("bootloader", reader.Node("bootloader"), "a short record has no boot-loader version");
+    }
     profile.boardVersion = {low | family << 16, bsp[0], bsp[1] | bsp[2] << 16, bootloader[0], bootloader[1] | bootloader[2] << 16};
 }
 
