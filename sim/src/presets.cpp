@@ -122,6 +122,20 @@ const OlderBoardData* OlderBoardOf(const PresetSpec& preset) {
     return nullptr;
 }
 
+// Boards whose file system holds an image file, so that their build date can be read.
+struct ImageBuild {
+    const char* preset;
+    const char* built;
+};
+constexpr std::array<ImageBuild, 1> kImageBuilds{{{"vybrid", "2024-01-31 17:05:09"}}};
+
+const char* ImageBuiltOf(const PresetSpec& preset) {
+    for (const ImageBuild& image : kImageBuilds) {
+        if (std::string_view(image.preset) == preset.name) return image.built;
+    }
+    return nullptr;
+}
+
 std::string Format(const char* format, auto... values) {
     char text[256];
     std::snprintf(text, sizeof text, format, values...);
@@ -164,6 +178,7 @@ std::string PresetToml(const PresetSpec& preset) {
     text += "libraries = [";
     for (const char* library : preset.libraries) text += Format("%s\"%s\"", library == preset.libraries.front() ? "" : ", ", library);
     text += "]\n";
+    if (const char* built = ImageBuiltOf(preset)) text += Format("image_built = \"%s\"\n", built);
     if (preset.bootDriver) text += Format("\n[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"%s\"\n", preset.bootDriver);
     for (const auto& bus : preset.buses) text += ControllerText(bus, PadWiresOf(preset));
     if (preset.configProduct != kNone) {

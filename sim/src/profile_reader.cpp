@@ -411,6 +411,24 @@ void ReadBoardVersion(TableReader& reader, Profile& profile) {
     profile.boardVersion = {low | family << 16, bsp[0], bsp[1] | bsp[2] << 16, bootloader[0], bootloader[1] | bootloader[2] << 16};
 }
 
+void ReadImageBuilt(TableReader& reader, Profile& profile) {
+    std::string text;
+    if (!reader.String("image_built", text)) return;
+    Profile::BuildTime time{};
+    char tail = 0;
+    const bool parsed = std::sscanf(text.c_str(), "%4hu-%2hu-%2hu %2hu:%2hu:%2hu%c", &time.year, &time.month, &time.day,
+                                    &time.hour, &time.minute, &time.second, &tail) == 6 && text.size() == 19;
+    constexpr std::array<unsigned, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (time.year % 4 == 0 && time.year % 100 != 0) || time.year % 400 == 0;
+    const bool validMonth = time.month >= 1 && time.month <= 12;
+    const unsigned monthDays = validMonth ? kMonthDays[time.month - 1] + (time.month == 2 && leap) : 0;
+    if (!parsed || time.year < 1601 || !validMonth || time.day < 1 || time.day > monthDays || time.hour > 23 ||
+        time.minute > 59 || time.second > 59) {
+        reader.Fail("image_built", reader.Node("image_built"), "\"" + text + "\" is not a time like 2024-01-31 17:05:09");
+    }
+    profile.imageBuilt = time;
+}
+
 void ReadConfigBlock(TableReader& reader, Profile& profile) {
     profile.configBlock.assign(16, 0);
     std::uint32_t value = 0;
@@ -477,6 +495,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         reader.Fail("program_path", reader.Node("program_path"), "must be a module path such as \\Windows\\Tandrel.exe");
     }
     reader.Bool("pacing", profile.pacing);
+    ReadImageBuilt(reader, profile);
     WithTable(reader, "board_data", [&](TableReader& r) { ReadBoardData(r, profile); });
     WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile); });
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });

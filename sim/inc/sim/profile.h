@@ -139,6 +139,13 @@ struct Profile {
     // words, without the boot-loader version ([board_version] short_record).
     bool boardDataBufferFormOnly = false;
     bool boardVersionShortOnly = false;
+    // When the module's operating-system image was built (image_built = "2024-01-31 17:05:09"):
+    // the platform gives the image's file \Windows\default.fdf that creation time. None: the
+    // module's file system holds no image file.
+    struct BuildTime {
+        std::uint16_t year, month, day, hour, minute, second;
+    };
+    std::optional<BuildTime> imageBuilt;
     std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
     std::vector<std::string> libraries;           // outside libraries present ("coredll.dll", ...)
     std::string programPath = "\\Windows\\Tandrel.exe";
