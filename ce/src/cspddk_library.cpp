@@ -134,12 +134,14 @@ void DelayuS(DWORD microseconds) {
     const std::uint64_t startNs = sim::Board::NowNs();
     if (microseconds > kSpinOnlyUs) std::this_thread::sleep_for(std::chrono::microseconds(microseconds - kSpinOnlyUs));
     for (std::uint64_t counted = 0;;) {
+        // Taken before the read: a timer that counts has then seen at least this much time.
+        const std::uint64_t pollNs = sim::Board::NowNs();
         const ULONG now = READ_REGISTER_ULONG(count);
         counted += static_cast<ULONG>(last - now);  // counts down, wrapping at 0
         last = now;
         if (counted >= wanted) return;
         // A timer that stopped (the module was disabled behind our back) must not hang us.
-        if (sim::Board::NowNs() - startNs > (std::uint64_t{microseconds} + 10'000) * 1000) {
+        if (pollNs - startNs > (std::uint64_t{microseconds} + 10'000) * 1000) {
             NKDbgPrintfW(u"CSPDDK: DelayuS: the timer does not count\r\n");
             return;
         }

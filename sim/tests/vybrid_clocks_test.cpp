@@ -2,6 +2,7 @@
 // bit positions are the reference manual's (written out here, not taken from the model).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,42 @@ constexpr std::uint64_t Tctrl(unsigned n) { return Ldval(n) + 0x8; }
 constexpr std::uint64_t Tflg(unsigned n) { return Ldval(n) + 0xC; }
 constexpr std::uint32_t kTen = 1, kChn = 4, kMdis = 2, kTif = 1;
 constexpr std::uint64_t kClocksPerUs = 66;  // IPS bus clock, 66 MHz
+
+// A model of another Vybrid block behind gate 70, as the I2C controllers are wired: it finds
+// the gates while the board is assembled and answers only while its gate is on. Present on
+// boards of the profile "gated-block" only.
+constexpr std::uint64_t kGatedBlock = 0x40066000;
+
+struct GatedBlockState {
+    std::uint32_t value;
+};
+
+class GatedBlock final : public sim::Component, public sim::WordRegisterDevice {
+public:
+    GatedBlock(const sim::HardwareState& state, sim::StateRef<GatedBlockState> ref, const sim::VybridClockGates& gates)
+        : state_(state), ref_(ref), gates_(gates) {}
+
+protected:
+    std::uint32_t ReadWord(std::uint64_t) override { return gates_.GateOn(70) ? state_.At(ref_).value : 0; }
+    void WriteWord(std::uint64_t, std::uint32_t value, std::uint32_t) override {
+        if (gates_.GateOn(70)) state_.At(ref_).value = value;
+    }
+
+private:
+    const sim::HardwareState& state_;
+    sim::StateRef<GatedBlockState> ref_;
+    const sim::VybridClockGates& gates_;
+};
+
+void InstallGatedBlock(sim::BoardAssembly& assembly) {
+    if (assembly.profile().name != "gated-block") return;
+    const sim::VybridClockGates* gates = sim::FindVybridClockGates(assembly);
+    if (!gates) return assembly.Fail("gated-block: no clock gates");
+    auto block = std::make_unique<GatedBlock>(assembly.state(), assembly.Reserve<GatedBlockState>("gated block"), *gates);
+    assembly.Attach("gated block", kGatedBlock, 4, *block);
+    assembly.Add("GATED", std::move(block));
+}
+SIM_COMPONENT_INSTALLER(sim::kInstallOrderI2c, InstallGatedBlock);
 
 class VybridClocksSimTest : public ce_testing::FreshModuleTest {
 protected:
@@ -65,6 +102,20 @@ TEST_F(VybridClocksSimTest, GateFieldsTwoBitsEachFromCcgr0) {
     EXPECT_EQ(Read(kCcm + 0x70), 0u);  // past CCGR11: not modelled
 }
 
+TEST_F(VybridClocksSimTest, BlockBehindAnOffGateReadsZeroAndIgnoresWrites) {
+    const std::string path = state_.path() + "/gated-block.toml";
+    std::ofstream(path) << "main_id = 0x410FC051\nsoc_query = 0x610000\n";
+    Open(path);
+    Write(kGatedBlock, 0x1234);
+    EXPECT_EQ(Read(kGatedBlock), 0u);
+    Write(kCcgr4, 0b11u << 12);
+    EXPECT_EQ(Read(kGatedBlock), 0u);  // the write while off was lost
+    Write(kGatedBlock, 0x1234);
+    EXPECT_EQ(Read(kGatedBlock), 0x1234u);
+    Write(kCcgr4, 0);
+    EXPECT_EQ(Read(kGatedBlock), 0u);
+}
+
 TEST_F(VybridClocksSimTest, OnlyVybridBoardsHaveTheBlocks) {
     Open("imx7");
     EXPECT_EQ(sim::FindVybridClockGates(*board_), nullptr);
@@ -75,14 +126,14 @@ TEST_F(VybridClocksSimTest, OnlyVybridBoardsHaveTheBlocks) {
 TEST_F(VybridClocksSimTest, TimerStaysStillWhileTheModuleIsDisabled) {
     Open();
     EXPECT_EQ(Read(kMcr), kMdis);
-    Write(Ldval(0), 1000);
+    Write(Ldval(0), 0x0FFFFFFF);
     Write(Tctrl(0), kTen);
-    EXPECT_EQ(Read(Cval(0)), 1000u);
+    EXPECT_EQ(Read(Cval(0)), 0x0FFFFFFFu);
     WaitNs(20'000);
-    EXPECT_EQ(Read(Cval(0)), 1000u);
+    EXPECT_EQ(Read(Cval(0)), 0x0FFFFFFFu);
     Write(kMcr, 0);
     WaitNs(20'000);
-    EXPECT_LT(Read(Cval(0)), 1000u);
+    EXPECT_LT(Read(Cval(0)), 0x0FFFFFFFu);
 }
 
 TEST_F(VybridClocksSimTest, CountsDownAtTheBusClock) {
@@ -105,30 +156,37 @@ TEST_F(VybridClocksSimTest, CountsDownAtTheBusClock) {
 TEST_F(VybridClocksSimTest, ReloadSetsTheFlagAndChainedChannelCountsExpiries) {
     Open();
     Write(kMcr, 0);
+    Write(Ldval(2), 0x0FFFFFFF);  // about four seconds to its first expiry
+    Write(Tctrl(2), kTen);
     Write(Ldval(0), 65);  // one expiry per microsecond
-    Write(Ldval(1), 1000);
+    Write(Ldval(1), 1'000'000);
     Write(Tctrl(1), kTen | kChn);
     Write(Tctrl(0), kTen);
-    EXPECT_EQ(Read(Tflg(0)), 0u);
     WaitNs(30'000);
+    EXPECT_EQ(Read(Tflg(2)), 0u);
     EXPECT_EQ(Read(Tflg(0)), kTif);
     EXPECT_LE(Read(Cval(0)), 65u);
+    Write(Tctrl(0), 0);  // stopped, so no expiry sets the flag again
     Write(Tflg(0), 0);
     EXPECT_EQ(Read(Tflg(0)), kTif);  // only a 1 clears it
     Write(Tflg(0), kTif);
     EXPECT_EQ(Read(Tflg(0)), 0u);
 
     const std::uint32_t chained = Read(Cval(1));
-    EXPECT_LE(chained, 1000u - 29);  // at least 29 full microseconds have gone by
+    EXPECT_LE(chained, 1'000'000u - 29);  // at least 29 full microseconds have gone by
     EXPECT_EQ(Read(Tflg(1)), 0u);
+    WaitNs(5'000);
+    EXPECT_EQ(Read(Cval(1)), chained);  // nothing to count while channel 0 stands
 
     // The lifetime timer: channel 1 above channel 0, channel 0 latched by the high read.
+    Write(Ldval(0), 0x0FFFFFFF);
+    Write(Tctrl(0), kTen);  // starts from the new load value: no expiry for seconds
     const std::uint32_t high = Read(kLtmr64h);
+    const std::uint32_t latched = Read(kLtmr64l);
     WaitNs(5'000);
-    const std::uint32_t low = Read(kLtmr64l);
-    EXPECT_LE(high, chained);
-    EXPECT_LE(low, 65u);
-    EXPECT_EQ(Read(kLtmr64l), low);
+    EXPECT_EQ(high, chained);
+    EXPECT_EQ(Read(kLtmr64l), latched);
+    EXPECT_LT(Read(Cval(0)), latched);
 }
 
 }  // namespace
