@@ -24,6 +24,8 @@ void ReportUnmappedAccess(std::uint64_t physical, unsigned widthBits, bool write
                  static_cast<unsigned long long>(physical));
 }
 
+void ReportHardwareNotice(const std::string& text) { NKDbgPrintfW(u"%S\r\n", text.c_str()); }
+
 void ForgetBoard() {
     std::lock_guard lock(openMutex);
     current.store(nullptr, std::memory_order_release);
@@ -47,6 +49,7 @@ sim::Board& OpenBoard() {
         std::exit(2);
     }
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
+    board->SetNoticeSink(ReportHardwareNotice);
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return *owned();

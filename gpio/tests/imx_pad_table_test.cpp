@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ce/board_access.h"
+#include "ce/debug.h"
 #include "ce/kernel.h"
 #include "ce/text.h"
 #include "gpio.h"
 #include "imx_board_process.h"
 #include "imx_pad_reference.h"
 #include "kernel_map.h"
+#include "sim/i2c_bus.h"
 
 namespace {
 
@@ -177,6 +180,25 @@ TEST_P(ImxPadTables, AConfigurationChangesExactlyTheRegistersOfItsPad) {
         ASSERT_TRUE(GpioSetConfig(handle_, c.pin, 0, c.text, TRUE));
         EXPECT_EQ(Describe(Changes(before, windows())), Describe(c.expected));
     }
+}
+
+// An I2C pad made a push-pull GPIO output driving high while a slave holds the line low: the
+// debug output tells of the contention.
+TEST(ImxPadContention, APadDrivingAHeldI2cLineHighShowsInTheDebugOutput) {
+    if (!OnBoard("imx7")) return;
+    sim::I2cBus& bus = *sim::FindI2cBus(CeBoard(), "I2C3");
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(bus.SetFault(hold, error)) << error;
+    DebugCapture debug;
+    GpioHandle handle = GpioInit(nullptr);
+    ASSERT_NE(handle, nullptr);
+    // SODIMM 28: GPIO 9, a pad of I2C3's SDA; i.MX7 pads have no open drain.
+    ASSERT_TRUE(GpioSetConfig(handle, MakePinId(PinTypeSodimm, 28), 0, u"lvl=1 dir=out altfn=-1", TRUE));
+    EXPECT_TRUE(debug.Contains("I2C3 SDA: contention: GPIO 9 drives the line high while it is held low")) << debug.Lines().size();
+    GpioDeinit(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ImxPadTables, ::testing::ValuesIn(Boards), BoardName);

@@ -48,11 +48,21 @@ void ImxPadModel::UpdateLines() const {
         bool seen = false;  // each controller once
         for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
         if (seen) continue;
-        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
-        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
+        DriveLine(controller, I2cLine::Scl);
+        DriveLine(controller, I2cLine::Sda);
         lines_->ConnectController(controller, ControllerHearsLine(controller, I2cLine::Scl) &&
                                                   ControllerHearsLine(controller, I2cLine::Sda));
     }
+}
+
+// A pad driving high against a low line is reported once, when the fight begins.
+void ImxPadModel::DriveLine(unsigned controllerIndex, I2cLine line) const {
+    lines_->DrivePads(controllerIndex, line, GpioPullsLineLow(controllerIndex, line));
+    const std::optional<std::uint32_t> high = GpioDrivingLineHigh(controllerIndex, line);
+    const bool fighting = high && !lines_->LineHigh(controllerIndex, line);
+    const std::uint32_t bit = 1u << (2 * controllerIndex + (line == I2cLine::Sda ? 1 : 0));
+    if (fighting && (state_.contention & bit) == 0) lines_->ReportContention(controllerIndex, line, *high);
+    state_.contention = fighting ? state_.contention | bit : state_.contention & ~bit;
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {
@@ -91,6 +101,13 @@ bool ImxPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const
         if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && !GpioLatch(wire.gpio))
             return true;
     return false;
+}
+
+std::optional<std::uint32_t> ImxPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    for (const ImxI2cPadWire& wire : wires_)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio))
+            return wire.gpio;
+    return std::nullopt;
 }
 
 bool ImxPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {

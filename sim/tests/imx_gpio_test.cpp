@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
@@ -291,6 +292,35 @@ TEST_F(ImxGpioSimTest, OpenDrainOutputsDriveOnlyLow) {
     Write(kZentaroGpio0Pad, 0xB000 | 0x800);  // pulled up: the released high reads high
     Write(kImx6Gpio1 + DR, 1);
     EXPECT_TRUE(Gpio().PadLevel(0));
+}
+
+// A GPIO output that drives an I2C line high while a slave holds it low fights the slave; the
+// board reports it once, when it begins. With open drain the pad only lets go.
+TEST_F(ImxGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
+    Open("imx6");
+    std::vector<std::string> notices;
+    board_->SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C1");
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(bus.SetFault(hold, error)) << error;
+    // I2C1's SDA is GPIO_6 (GPIO 6: mux 0x234, pad control 0x604).
+    Write(kImx6Iomuxc + 0x604, 0x1B0B0 | 0x800);  // open drain
+    Write(kImx6Gpio1 + DR, 1u << 6);
+    Write(kImx6Gpio1 + GDIR, 1u << 6);
+    Write(kImx6Iomuxc + 0x234, 5);
+    EXPECT_TRUE(notices.empty());
+    Write(kImx6Iomuxc + 0x604, 0x1B0B0);  // push-pull: the pad drives high
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 6 drives the line high while it is held low");
+    Write(kImx6Iomuxc + 0x604, 0x1B0B1);  // still fighting: no second notice
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins
+    Write(kImx6Gpio1 + DR, 0);
+    Write(kImx6Gpio1 + DR, 1u << 6);  // a new fight
+    EXPECT_EQ(notices.size(), 2u);
 }
 
 // ---- interrupt detection, on the register model over plain state ----

@@ -66,6 +66,8 @@ public:
     // The controller reaches its lines while its pads are multiplexed to it.
     virtual void ConnectController(unsigned controllerIndex, bool connected) = 0;
     virtual bool LineHigh(unsigned controllerIndex, I2cLine line) = 0;
+    // A GPIO output without open drain drives the line high while something else holds it low.
+    virtual void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) = 0;
 };
 
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
@@ -185,6 +187,7 @@ struct ImxGpioBankState {
 struct ImxGpioState {
     ImxGpioBankState banks[kImxGpioBanks];
     std::uint32_t iomux[2][kImxIomuxWords];
+    std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
 
 // The banks and multiplexer registers of one SoC over its state. Pads wired to I2C lines see
@@ -211,6 +214,8 @@ public:
     // line's SELECT_INPUT register picks.
     bool ControllerHearsLine(unsigned controllerIndex, I2cLine line) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+    // The GPIO of a pad of the line that drives it high (an output without open drain), if any.
+    std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
     std::uint32_t InterruptLines(unsigned bank) const { return state_.banks[bank].lines; }
     // Takes in what the pads did since the last look: edges and levels into ISR by ICR1/ICR2 and
     // EDGE_SEL, and the interrupt lines by IMR.
@@ -228,6 +233,7 @@ private:
     std::uint32_t PadStatus(unsigned bank) const;
     bool LineHigh(const ImxI2cPadWire& wire) const;
     void UpdateLines() const;
+    void DriveLine(unsigned controllerIndex, I2cLine line) const;
 
     const ImxSocLayout& layout_;
     std::span<const ImxI2cPadWire> wires_;
