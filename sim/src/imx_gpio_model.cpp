@@ -141,15 +141,23 @@ bool ImxPadModel::PadLevel(std::uint32_t gpio) const {
     return PullLevel(gpio);
 }
 
-// The GPIO block sees its pads only in GPIO mode, or with the input forced on (SION).
+// The GPIO block sees its pads only in GPIO mode, or with the input forced on (SION). Pads on an
+// I2C line are that line; the others are what they drive or their pull.
 std::uint32_t ImxPadModel::PadStatus(unsigned bank) const {
-    std::uint32_t status = 0;
+    std::uint32_t seen = 0;
+    std::uint32_t levels = 0;
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
         const std::uint32_t gpio = bank * 32 + bit;
-        if (!layout_.pads[gpio].Present()) continue;
-        if ((InGpioMode(gpio) || (Mux(gpio) & kImxMuxSion) != 0) && PadLevel(gpio)) status |= 1u << bit;
+        if (!layout_.pads[gpio].Present() || !(InGpioMode(gpio) || (Mux(gpio) & kImxMuxSion) != 0)) continue;
+        seen |= 1u << bit;
+        if (DrivesAsGpio(gpio) ? GpioLatch(gpio) : PullLevel(gpio)) levels |= 1u << bit;
     }
-    return status;
+    for (const ImxI2cPadWire& wire : wires_) {
+        const std::uint32_t bit = 1u << (wire.gpio % 32);
+        if (wire.gpio / 32 != bank || (seen & bit) == 0) continue;
+        levels = LineHigh(wire) ? levels | bit : levels & ~bit;
+    }
+    return levels;
 }
 
 void ImxPadModel::DetectInterrupts(unsigned bank) {
@@ -183,9 +191,17 @@ void ImxPadModel::DetectInterrupts() {
     for (unsigned bank = 0; bank < kImxGpioBanks; ++bank) DetectInterrupts(bank);
 }
 
+void ImxPadModel::DetectInterruptsAfter(unsigned bank, bool lines) {
+    std::uint32_t banks = bank < kImxGpioBanks ? 1u << bank : 0u;
+    if (lines)
+        for (const ImxI2cPadWire& wire : wires_) banks |= 1u << (wire.gpio / 32);
+    for (unsigned b = 0; b < kImxGpioBanks; ++b)
+        if ((banks >> b & 1u) != 0) DetectInterrupts(b);
+}
+
 std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) {
-    // A pad may have changed since the last access without the block hearing of it (an I2C line).
-    DetectInterrupts(bank);
+    // An I2C line may have changed since the last write without the block hearing of it.
+    if (offset == kImxGpioIsr) DetectInterrupts(bank);
     const ImxGpioBankState& regs = state_.banks[bank];
     switch (offset) {
     case kImxGpioDr: return (regs.dr & regs.gdir) | (PadStatus(bank) & ~regs.gdir);  // inputs read their pads
@@ -215,13 +231,15 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     }
     // The buses hear of changes to the pads on their lines.
     const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
+    bool lines = false;
     for (const ImxI2cPadWire& wire : wires_) {
         if (wire.gpio / 32 == bank && (changed & Bit(wire.gpio)) != 0) {
             UpdateLines();
+            lines = true;
             break;
         }
     }
-    DetectInterrupts();
+    DetectInterruptsAfter(bank, lines);
 }
 
 std::uint32_t ImxPadModel::ReadIomux(ImxIomuxWindow window, std::uint32_t offset) const {
@@ -242,16 +260,23 @@ void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::u
     word = Merge(word, value, byteMask) & bits;
     if (word == before) return;
     // A wired pad's mode, open-drain bit or input selection may change what a bus sees.
-    if (kind == ImxIomuxRegister::InputSelect) UpdateLines();
+    if (kind == ImxIomuxRegister::InputSelect) {
+        // A controller that goes deaf lets go of its lines.
+        UpdateLines();
+        DetectInterruptsAfter(kImxGpioBanks, true);
+        return;
+    }
+    const std::uint32_t gpio = layout_.registers->gpio[window][offset / 4];
+    bool lines = false;
     for (const ImxI2cPadWire& wire : wires_) {
         const bool inWindow = (layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow) == window;
-        if (kind != ImxIomuxRegister::InputSelect && inWindow &&
-            (layout_.pads[wire.gpio].mux == offset || layout_.pads[wire.gpio].pad == offset)) {
+        if (inWindow && (layout_.pads[wire.gpio].mux == offset || layout_.pads[wire.gpio].pad == offset)) {
             UpdateLines();
+            lines = true;
             break;
         }
     }
-    DetectInterrupts();
+    DetectInterruptsAfter(gpio / 32, lines);
 }
 
 bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerCode) {

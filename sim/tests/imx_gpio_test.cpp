@@ -323,6 +323,21 @@ TEST_F(ImxGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
     EXPECT_EQ(notices.size(), 2u);
 }
 
+// A slave pulling an I2C line low is an edge on every pad of the line the GPIO block sees: a
+// poll of ISR finds it. GPIO1_IO09 (GPIO 9) is on I2C3's SDA and comes up as a GPIO input.
+TEST_F(ImxGpioSimTest, APollOfIsrSeesALineTheBusPulledLow) {
+    Open("imx7");
+    ASSERT_TRUE(Gpio().SetInterruptTrigger(9, sim::kImxTriggerFalling));
+    Write(kImx7Gpio1 + ISR, ~0u);
+    EXPECT_EQ(Read(kImx7Gpio1 + ISR) & (1u << 9), 0u);
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(sim::FindI2cBus(*board_, "I2C3")->SetFault(hold, error)) << error;
+    EXPECT_EQ(Read(kImx7Gpio1 + ISR) & (1u << 9), 1u << 9);
+}
+
 // ---- interrupt detection, on the register model over plain state ----
 
 // The interrupt lines a model asserts, as (bank, half) pairs.

@@ -85,6 +85,7 @@ enum class ImxIomuxRegister : std::uint8_t { None, Mux, PadControl, InputSelect 
 // What each word of the two multiplexer windows is.
 struct ImxIomuxMap {
     ImxIomuxRegister word[2][kImxIomuxWords];
+    std::uint8_t gpio[2][kImxIomuxWords];  // the GPIO whose pad a register belongs to
 };
 
 struct ImxSocLayout {
@@ -157,6 +158,8 @@ constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std
         const unsigned window = static_cast<int>(gpio) <= lowPowerLastGpio ? kImxLowPowerWindow : kImxMainWindow;
         map.word[window][pads[gpio].mux / 4] = ImxIomuxRegister::Mux;
         map.word[window][pads[gpio].pad / 4] = ImxIomuxRegister::PadControl;
+        map.gpio[window][pads[gpio].mux / 4] = static_cast<std::uint8_t>(gpio);
+        map.gpio[window][pads[gpio].pad / 4] = static_cast<std::uint8_t>(gpio);
     }
     for (const std::uint16_t offset : inputSelects) map.word[kImxMainWindow][offset / 4] = ImxIomuxRegister::InputSelect;
     return map;
@@ -201,7 +204,7 @@ public:
 
     void PowerOn();
 
-    // Reads sample the pads first, so ISR shows what happened up to the read.
+    // A read of ISR samples the pads first, so it shows what happened up to the read.
     std::uint32_t ReadBank(unsigned bank, std::uint32_t offset);
     void WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t value, std::uint32_t byteMask);
     std::uint32_t ReadIomux(ImxIomuxWindow window, std::uint32_t offset) const;
@@ -223,6 +226,9 @@ public:
 
 private:
     void DetectInterrupts(unsigned bank);
+    // After a change of the pads of one bank (none: kImxGpioBanks), and of the I2C lines when
+    // `lines` is set.
+    void DetectInterruptsAfter(unsigned bank, bool lines);
     bool PadFeedsFunction(std::uint32_t gpio, std::uint32_t mode) const;
     std::uint32_t Mux(std::uint32_t gpio) const;
     std::uint32_t PadControl(std::uint32_t gpio) const;
