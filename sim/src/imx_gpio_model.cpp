@@ -143,7 +143,7 @@ bool ImxPadModel::PadLevel(std::uint32_t gpio) const {
 
 // The GPIO block sees its pads only in GPIO mode, or with the input forced on (SION). Pads on an
 // I2C line are that line; the others are what they drive or their pull.
-std::uint32_t ImxPadModel::PadStatus(unsigned bank) const {
+std::uint32_t ImxPadModel::PadStatus(unsigned bank, std::uint32_t* visible) const {
     std::uint32_t seen = 0;
     std::uint32_t levels = 0;
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
@@ -157,18 +157,22 @@ std::uint32_t ImxPadModel::PadStatus(unsigned bank) const {
         if (wire.gpio / 32 != bank || (seen & bit) == 0) continue;
         levels = LineHigh(wire) ? levels | bit : levels & ~bit;
     }
+    if (visible != nullptr) *visible = seen;
     return levels;
 }
 
 void ImxPadModel::DetectInterrupts(unsigned bank) {
     ImxGpioBankState& regs = state_.banks[bank];
-    const std::uint32_t levels = PadStatus(bank);
-    const std::uint32_t rose = levels & ~regs.sampled;
-    const std::uint32_t fell = ~levels & regs.sampled;
+    // Only pads the block sees count; a pad it does not see keeps the level it had when it was
+    // last seen, so leaving and re-entering the GPIO function is no edge of itself.
+    std::uint32_t seen = 0;
+    const std::uint32_t levels = PadStatus(bank, &seen);
+    const std::uint32_t rose = levels & ~regs.sampled & seen;
+    const std::uint32_t fell = ~levels & regs.sampled & seen;
     std::uint32_t hits = (rose | fell) & regs.edgeSel;  // EDGE_SEL overrides ICR
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
         const std::uint32_t mask = 1u << bit;
-        if ((regs.edgeSel & mask) != 0) continue;
+        if ((regs.edgeSel & mask) != 0 || (seen & mask) == 0) continue;
         const std::uint32_t icr = ((bit < 16 ? regs.icr1 : regs.icr2) >> (2 * (bit % 16))) & 3u;
         const bool hit = icr == kImxIcrLowLevel    ? (levels & mask) == 0
                          : icr == kImxIcrHighLevel ? (levels & mask) != 0
@@ -176,7 +180,7 @@ void ImxPadModel::DetectInterrupts(unsigned bank) {
                                                     : (fell & mask) != 0;
         if (hit) hits |= mask;
     }
-    regs.sampled = levels;
+    regs.sampled = (levels & seen) | (regs.sampled & ~seen);
     regs.isr |= hits;
     const std::uint32_t pending = regs.isr & regs.imr;
     const std::uint32_t lines = ((pending & 0xFFFFu) != 0 ? 1u : 0u) | ((pending >> 16) != 0 ? 2u : 0u);

@@ -419,11 +419,16 @@ TEST_F(ImxGpioInterrupts, AnInputSeesItsPadAndTheBoardTriggerArmsIt) {
     model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullDown, ~0u);
     EXPECT_EQ(Isr(), kPin0);
     // A pad the GPIO block does not see (another function, no SION) raises nothing.
-    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 2, ~0u);
     model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullUp100k, ~0u);
+    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 2, ~0u);
     ClearIsr();
     model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullDown, ~0u);
     EXPECT_EQ(Isr(), 0u);
+    // Back in the GPIO function it has fallen from the high it was last seen at.
+    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 5, ~0u);
+    EXPECT_EQ(Isr(), kPin0);
+    // GPIO 96 (bank 4, IO 0) has no pad on this SoC: its low-level reset configuration sets nothing.
+    EXPECT_EQ(model_.ReadBank(3, ISR) & 1u, 0u);
 }
 
 TEST_F(ImxGpioInterrupts, ImrDecidesWhichStatusAssertsTheBanksLines) {

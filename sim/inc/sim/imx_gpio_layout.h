@@ -236,7 +236,8 @@ private:
     bool DrivesAsGpio(std::uint32_t gpio) const;
     bool GpioLatch(std::uint32_t gpio) const;
     bool PullLevel(std::uint32_t gpio) const;
-    std::uint32_t PadStatus(unsigned bank) const;
+    // The levels of a bank's pads as the GPIO block sees them; `visible`: the pads it sees.
+    std::uint32_t PadStatus(unsigned bank, std::uint32_t* visible = nullptr) const;
     bool LineHigh(const ImxI2cPadWire& wire) const;
     void UpdateLines() const;
     void DriveLine(unsigned controllerIndex, I2cLine line) const;
