@@ -197,7 +197,7 @@ TEST(ImxPadContention, APadDrivingAHeldI2cLineHighShowsInTheDebugOutput) {
     ASSERT_NE(handle, nullptr);
     // SODIMM 28: GPIO 9, a pad of I2C3's SDA; i.MX7 pads have no open drain.
     ASSERT_TRUE(GpioSetConfig(handle, MakePinId(PinTypeSodimm, 28), 0, u"lvl=1 dir=out altfn=-1", TRUE));
-    EXPECT_TRUE(debug.Contains("I2C3 SDA: contention: GPIO 9 drives the line high while it is held low")) << debug.Lines().size();
+    EXPECT_TRUE(debug.Contains("I2C3 SDA: contention: GPIO 9 (pad GPIO1_IO09) drives the line high while it is held low")) << debug.Lines().size();
     GpioDeinit(handle);
 }
 

@@ -314,7 +314,7 @@ TEST_F(ImxGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
     EXPECT_TRUE(notices.empty());
     Write(kImx6Iomuxc + 0x604, 0x1B0B0);  // push-pull: the pad drives high
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 6 drives the line high while it is held low");
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 6 (pad GPIO_6) drives the line high while it is held low");
     Write(kImx6Iomuxc + 0x604, 0x1B0B1);  // still fighting: no second notice
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins

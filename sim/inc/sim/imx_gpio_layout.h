@@ -111,6 +111,13 @@ struct ImxSocLayout {
     std::uint32_t inputSelectBits;
     const ImxIomuxMap* registers;
 
+    // The reference manual's name of the pad that carries a GPIO, or null.
+    constexpr const char* PadNameOf(std::uint32_t gpio) const {
+        for (const ImxPadDefinition& pad : padDefinitions)
+            if (pad.Gpio() == gpio) return pad.name;
+        return nullptr;
+    }
+
     // The daisy chain of a pad's function, or null when the function takes its input directly.
     constexpr const ImxDaisyChain* DaisyChainOf(std::uint32_t gpio, std::uint32_t mode) const {
         for (const ImxDaisyChain& chain : daisyChains)
