@@ -25,6 +25,8 @@ void ReportUnmappedAccess(std::uint64_t physical, unsigned widthBits, bool write
                  static_cast<unsigned long long>(physical));
 }
 
+void ReportHardwareNotice(const std::string& text) { NKDbgPrintfW(u"%S\r\n", text.c_str()); }
+
 void ForgetBoard() {
     std::lock_guard lock(openMutex);
     current.store(nullptr, std::memory_order_release);
@@ -49,6 +51,7 @@ sim::Board& OpenBoard() {
     }
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
     CeProvideImageFiles(board->profile());
+    board->SetNoticeSink(ReportHardwareNotice);
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return *owned();

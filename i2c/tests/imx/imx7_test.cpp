@@ -6,8 +6,10 @@
 
 #include "board_fixture.h"
 #include "ce/files.h"
+#include "ce/kernel.h"
 #include "ce/module_state.h"
 #include "gpio.h"
+#include "kernel_map.h"
 
 namespace {
 
@@ -225,6 +227,13 @@ TEST_F(Imx7, TheBusDriverMultiplexesThePadsOfItsRouting) {
     EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(98)), 1);
     EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(99)), 1);
     GpioDeinit(gpio);
+    // ...and selects the controller's inputs from them: I2C2_SCL and I2C2_SDA SELECT_INPUT
+    // (0x303305DC, 0x303305E0) = 0, where the boot routing (GPIO 6 and 7) had 2.
+    void* view = MapRegisters(0x30330000, 0x1000);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(view) + 0x5DC)), 0u);
+    EXPECT_EQ(READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(view) + 0x5E0)), 0u);
+    Unmap(view);
     i2c.Set(u"SlaveAddr", 0x1A);
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
 }
