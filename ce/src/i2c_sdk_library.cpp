@@ -26,6 +26,9 @@ namespace {
 constexpr DWORD kMaxBitRateHz = 5'000'000;
 constexpr DWORD kDefaultTimeoutMs = 100;
 constexpr INT32 kMaxPackets = 64;
+// How often a bus held by its lines (a slave holding SDA, another master's bus clear) is
+// looked at again: such a bus says nothing of when it comes free.
+constexpr std::uint64_t kHeldBusPollNs = 1'000'000;
 
 class SdkHandle : public CeKernelObject {
 public:
@@ -195,7 +198,7 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         // Busy: wait for the bus to come free, at most until the time-out.
         std::uint64_t now = sim::Board::NowNs();
         if (now >= deadline) break;
-        std::uint64_t retryAt = freeAt > now ? freeAt : now + 100'000;
+        std::uint64_t retryAt = freeAt > now ? freeAt : now + kHeldBusPollNs;
         sim::WaitUntilNs(retryAt < deadline ? retryAt : deadline);
     }
     for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;

@@ -109,9 +109,9 @@ void Ds1307Clock::Advance(std::uint64_t nowNs) {
 bool Ds1307Clock::Start(std::uint8_t, I2cDirection direction, std::uint64_t nowNs) {
     Advance(nowNs);
     std::copy_n(state_.registers.begin(), kRtcTimeRegisters, state_.snapshot.begin());
+    state_.startNs = nowNs;
     state_.direction = static_cast<std::uint8_t>(direction);
     state_.pointerWritten = 0;
-    state_.timeWritten = 0;
     return true;
 }
 
@@ -123,13 +123,12 @@ bool Ds1307Clock::Write(std::uint8_t byte) {
         state_.pointerWritten = 1;
         return true;
     }
+    // The byte takes effect on its acknowledge, so a repeated START that follows (and copies
+    // the registers into the buffer) keeps it. The registers were brought up to date at START.
+    state_.registers[state_.pointer] = byte;
     if (state_.pointer < kRtcTimeRegisters) {
-        // Writes to the time registers land in the buffer taken at START and replace the
-        // running time at STOP, as the part's countdown chain is reset by a time write.
         state_.snapshot[state_.pointer] = byte;
-        state_.timeWritten = 1;
-    } else {
-        state_.registers[state_.pointer] = byte;
+        if (state_.pointer == kSeconds) state_.setAtNs = state_.startNs;  // the divider chain restarts
     }
     state_.pointer = static_cast<std::uint8_t>((state_.pointer + 1) % kRtcRegisterCount);
     return true;
@@ -142,13 +141,6 @@ std::uint8_t Ds1307Clock::Read() {
     return p < kRtcTimeRegisters ? state_.snapshot[p] : state_.registers[p];
 }
 
-void Ds1307Clock::Stop(std::uint64_t nowNs) {
-    if (state_.timeWritten != 0) {
-        std::copy_n(state_.snapshot.begin(), kRtcTimeRegisters, state_.registers.begin());
-        state_.setAtNs = nowNs;
-        state_.timeWritten = 0;
-    }
-    state_.pointerWritten = 0;
-}
+void Ds1307Clock::Stop(std::uint64_t) { state_.pointerWritten = 0; }
 
 }  // namespace sim

@@ -251,3 +251,26 @@ TEST_F(Imx7, TheBusDriverTakesThePadOfTheNamedPinWhereTwoShareAFunction) {
     }
     ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
 }
+
+namespace {
+
+std::uint64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+TEST_F(Imx7, WaitingOnAHeldBusLeavesTheProcessorFree) {
+    Run("tandrel-board fault I2C2 hold-sda forever");
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x1A);
+    const auto begin = std::chrono::steady_clock::now();
+    const std::uint64_t cpuBefore = ThreadCpuNs();
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);  // the bus stays busy for the 100 ms time-out
+    const std::uint64_t cpuNs = ThreadCpuNs() - cpuBefore;
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+    EXPECT_LT(cpuNs, 20'000'000u) << "of 100 ms waited";
+}

@@ -187,7 +187,8 @@ private:
 };
 
 // Sleeps until the module clock (Board::NowNs) reads at least `timeNs`. Call it without the
-// board's lock. The last stretch spins on the clock so bus time is kept to the microsecond.
+// board's lock. Only the last few microseconds watch the clock, so bus time is kept to the
+// microsecond without keeping a processor busy.
 void WaitUntilNs(std::uint64_t timeNs);
 
 // The bus of a controller of the board, by name ("I2C1", case does not matter), or null when
