@@ -6,12 +6,14 @@
 // and accept it (so a value can be set, or restored from the registry, before a handle is
 // open; it reaches the bus at the next open); a transfer is one transfer on the bus: a START,
 // each packet's address and bytes with a repeated START between packets, and a STOP, with
-// nothing of another process in between.
+// nothing of another process in between; a block with an address above 0x7F is refused whole
+// (I2C_RESULT_BAD_ADDRESS in that packet's result, a line in the debug output).
 #include <array>
 #include <memory>
 #include <optional>
 
 #include "ce/board_access.h"
+#include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/i2c_sdk.h"
 #include "ce/kernel_object.h"
@@ -138,7 +140,7 @@ std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, I
         bool reading = packet.byRW == I2C_RW_READ;
         sim::I2cStep step = i == 0 ? start : bus.RepeatedStart();
         if (step.status == sim::I2cStatus::Ack) {
-            step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));
+            step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));  // 7 bits, checked
         }
         for (WORD b = 0; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
             if (reading) {
@@ -173,9 +175,31 @@ bool ValidBlock(const I2C_TRANSFER_BLOCK* block) {
     return true;
 }
 
+// An address byte is the 7-bit address shifted left with the R/W bit: an address above 0x7F
+// would lose its top bit and reach another slave, so such a block is refused before anything
+// goes on the bus.
+bool SevenBitAddresses(I2C_TRANSFER_BLOCK& block) {
+    INT32 bad = -1;
+    for (INT32 i = 0; i < block.iNumPackets && bad < 0; ++i) {
+        if (block.pI2CPackets[i].byAddr > 0x7F) bad = i;
+    }
+    if (bad < 0) return true;
+    NKDbgPrintfW(u"I2CTransfer: slave address 0x%02X is not a 7-bit address; nothing sent\r\n",
+                 static_cast<unsigned>(block.pI2CPackets[bad].byAddr));
+    for (INT32 i = 0; i < block.iNumPackets; ++i) {
+        *block.pI2CPackets[i].lpiResult = block.pI2CPackets[i].byAddr > 0x7F ? I2C_RESULT_BAD_ADDRESS
+                                                                             : I2C_RESULT_NOT_CARRIED_OUT;
+    }
+    return false;
+}
+
 BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
     auto handle = Lookup(sdk);
     if (!handle || !ValidBlock(block)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!SevenBitAddresses(*block)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -54,6 +54,8 @@ public:
     void PutValue(KeyId key, std::u16string_view name, std::u16string_view fold, DWORD type,
                   std::span<const BYTE> data);
     bool DeleteValue(KeyId key, std::u16string_view fold);
+    // The name of a sub-key (UTF-16 units as bytes), sub-keys in the order they were created.
+    std::optional<std::span<const BYTE>> ChildNameAt(KeyId parent, DWORD index);
 
     enum Statement : int;
 

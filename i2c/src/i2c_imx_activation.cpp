@@ -73,6 +73,10 @@ bool ActivateDriver(Handle& handle) {
             RegWriteDword(key.get(), "SclAf", PinFunction(sclRow.descriptor));
             RegWriteDword(key.get(), "SdaPin", Low16(sdaRow.sda));
             RegWriteDword(key.get(), "SdaAf", PinFunction(sdaRow.descriptor));
+        } else {
+            // The driver's own routing is the absence of these: a routing left by an earlier
+            // activation would load the driver with its pins instead.
+            for (const WCHAR* stale : {u"SclPin", u"SclAf", u"SdaPin", u"SdaAf"}) RegDeleteValueW(key.get(), stale);
         }
     }
     if (!ActivateDeviceEx(keyPath, nullptr, 0, nullptr)) return false;
