@@ -195,6 +195,9 @@ namespace {
 
 // Loads the driver of a key and records it as active; false with the last error set.
 bool ActivateFromKey(const WCHAR* registryPath) {
+    // One activation at a time on the module: of two processes loading one device, one loads
+    // it and the other finds it loaded.
+    sim::Board::Lock lock(CeBoard());
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, registryPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         SetLastError(ERROR_FILE_NOT_FOUND);

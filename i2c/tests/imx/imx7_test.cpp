@@ -4,12 +4,16 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "board_fixture.h"
 #include "ce/files.h"
 #include "ce/i2c_sdk.h"
 #include "ce/modules.h"
 #include "ce/registry.h"
 #include "param.h"
+#include "sim/board.h"
 #include "ce/module_state.h"
 #include "gpio.h"
 
@@ -382,4 +386,59 @@ TEST_F(Imx7, TheDefaultRoutingRemovesARoutingLeftInTheKey) {
     EXPECT_EQ(Run("tandrel /i 2 /s"), "0x1a\r\n");
     PowerCycle();
     EXPECT_EQ(Run("tandrel /i 2 /s"), "0x1a\r\n");
+}
+
+namespace {
+
+// Processes that open I2C2 (its driver not loaded yet) at the same moment and probe its
+// register file; true when every one of them succeeded.
+bool ConcurrentFirstUsers(int users) {
+    int release[2];
+    if (::pipe(release) != 0) return false;
+    std::vector<pid_t> children;
+    for (int i = 0; i < users; ++i) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(release[1]);
+            char byte;
+            (void)!::read(release[0], &byte, 1);  // returns when the parent closes its end
+            I2cHandle i2c = I2cInit(u"I2C2");
+            bool ok = i2c && I2cOpen(i2c) == TRUE && I2cSetParam(i2c, u"SlaveAddr", 0x1A, TRUE) == TRUE &&
+                      I2cWrite(i2c, nullptr, 0) == 0;
+            ::_exit(ok ? 0 : 1);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    ::close(release[0]);
+    ::close(release[1]);
+    bool all = children.size() == static_cast<std::size_t>(users);
+    for (pid_t child : children) {
+        int status = 0;
+        all = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST_F(Imx7, ConcurrentFirstUsersOfABusAllSucceed) {
+    const std::string profile = WriteProfile("module_type", "pacing = false\nmodule_type");
+    ASSERT_FALSE(profile.empty());
+    ::setenv("TANDREL_BOARD", profile.c_str(), 1);
+    ce_testing::TempStateDir dir;  // the first round also has a new registry to make
+    bool first = true;
+    for (int users : {2, 3}) {
+        int failed = 0;
+        for (int round = 0; round < 50; ++round, first = false) {
+            if (!first) {
+                // A power cycle with I2C2's key gone: its driver is not loaded again.
+                RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\I2C2");
+                std::string error;
+                ASSERT_TRUE(sim::Board::PowerCycle(dir.path(), error)) << error;
+            }
+            if (!ConcurrentFirstUsers(users)) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << "rounds of " << users << " users that failed";
+    }
+    ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
 }
