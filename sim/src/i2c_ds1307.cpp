@@ -6,8 +6,8 @@ namespace sim {
 namespace {
 
 enum RtcRegister : std::uint8_t { kSeconds, kMinutes, kHours, kDay, kDate, kMonth, kYear };
-constexpr std::uint8_t kHours12 = 0x40;  // hours register: 12-hour mode
-constexpr std::uint8_t kHoursPm = 0x20;  // hours register in 12-hour mode: PM
+constexpr std::uint8_t kHours12 = kRtcHours12;
+constexpr std::uint8_t kHoursPm = kRtcHoursPm;
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 unsigned FromBcd(std::uint8_t value) { return (value >> 4) * 10u + (value & 0x0F); }
@@ -93,16 +93,38 @@ void Ds1307PowerUp(Ds1307State& state, std::uint64_t nowNs) {
     state.setAtNs = nowNs;
 }
 
+namespace {
+
+// Whole seconds the clock has counted since setAtNs (none while it is halted).
+std::uint64_t SecondsRun(const Ds1307State& state, std::uint64_t nowNs) {
+    if ((state.registers[kSeconds] & kRtcClockHalt) != 0 || nowNs <= state.setAtNs) return 0;
+    return (nowNs - state.setAtNs) / kNsPerSecond;
+}
+
+void AdvanceRegisters(std::array<std::uint8_t, kRtcRegisterCount>& registers, std::uint64_t seconds) {
+    CalendarTime t = Decode(registers);
+    AddSeconds(t, seconds);
+    Encode(t, registers);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kRtcTimeRegisters> Ds1307TimeAt(const Ds1307State& state, std::uint64_t nowNs) {
+    std::array<std::uint8_t, kRtcRegisterCount> registers = state.registers;
+    if (const std::uint64_t seconds = SecondsRun(state, nowNs); seconds > 0) AdvanceRegisters(registers, seconds);
+    std::array<std::uint8_t, kRtcTimeRegisters> time{};
+    std::copy_n(registers.begin(), kRtcTimeRegisters, time.begin());
+    return time;
+}
+
 void Ds1307Clock::Advance(std::uint64_t nowNs) {
-    if ((state_.registers[kSeconds] & kRtcClockHalt) != 0 || nowNs <= state_.setAtNs) {
-        state_.setAtNs = std::max(state_.setAtNs, nowNs);  // a halted clock does not count
+    const std::uint64_t seconds = SecondsRun(state_, nowNs);
+    if (seconds == 0) {
+        // A halted clock does not count: its second starts when it is let run.
+        if ((state_.registers[kSeconds] & kRtcClockHalt) != 0) state_.setAtNs = std::max(state_.setAtNs, nowNs);
         return;
     }
-    const std::uint64_t seconds = (nowNs - state_.setAtNs) / kNsPerSecond;
-    if (seconds == 0) return;
-    CalendarTime t = Decode(state_.registers);
-    AddSeconds(t, seconds);
-    Encode(t, state_.registers);
+    AdvanceRegisters(state_.registers, seconds);
     state_.setAtNs += seconds * kNsPerSecond;  // keep the fraction of the running second
 }
 

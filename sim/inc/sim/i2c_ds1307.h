@@ -15,6 +15,8 @@ namespace sim {
 inline constexpr std::uint8_t kRtcRegisterCount = 0x40;
 inline constexpr std::uint8_t kRtcTimeRegisters = 7;
 inline constexpr std::uint8_t kRtcClockHalt = 0x80;  // seconds register, bit 7
+inline constexpr std::uint8_t kRtcHours12 = 0x40;    // hours register: 12-hour mode
+inline constexpr std::uint8_t kRtcHoursPm = 0x20;    // hours register in 12-hour mode: PM
 
 struct Ds1307State {
     std::uint64_t setAtNs;  // module time at which registers 0-6 held the time they hold
@@ -28,6 +30,9 @@ struct Ds1307State {
 
 // A new part: 01/01/00 00:00:00, day 1, with the clock halted.
 void Ds1307PowerUp(Ds1307State& state, std::uint64_t nowNs);
+
+// Registers 0-6 as a read would find them at nowNs; the state is left as it is.
+std::array<std::uint8_t, kRtcTimeRegisters> Ds1307TimeAt(const Ds1307State& state, std::uint64_t nowNs);
 
 class Ds1307Clock final : public I2cSlave {
 public:
