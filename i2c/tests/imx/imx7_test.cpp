@@ -442,3 +442,20 @@ TEST_F(Imx7, ConcurrentFirstUsersOfABusAllSucceed) {
     }
     ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
 }
+
+TEST_F(Imx7, AControllerWhosePadsAreSwitchedAwayLeavesNothingInTheTrace) {
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x50);
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    GpioSetAsGpio(gpio, Sodimm(196));  // SCL and SDA of I2C1 become GPIOs
+    GpioSetAsGpio(gpio, Sodimm(194));
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);  // no slave sees the address
+    EXPECT_TRUE(Trace("I2C1").empty());
+    GpioActiveOps().setAltFn(gpio, Sodimm(196), 3);  // back to the controller
+    GpioActiveOps().setAltFn(gpio, Sodimm(194), 3);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
+    EXPECT_EQ(Trace("I2C1"), (std::vector<std::string>{"S 50W A P"}));
+    GpioDeinit(gpio);
+}
