@@ -29,8 +29,8 @@ constexpr DWORD kMaxBitRateHz = 5'000'000;
 constexpr DWORD kDefaultTimeoutMs = 100;
 constexpr INT32 kMaxPackets = 64;
 // How often a bus held by its lines (a slave holding SDA, another master's bus clear) is
-// looked at again: such a bus says nothing of when it comes free.
-constexpr std::uint64_t kHeldBusPollNs = 1'000'000;
+// looked at again: such a bus says nothing of when it comes free, so this is a plain sleep.
+constexpr DWORD kHeldBusPollMs = 1;
 
 class SdkHandle : public CeKernelObject {
 public:
@@ -222,8 +222,11 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         // Busy: wait for the bus to come free, at most until the time-out.
         std::uint64_t now = sim::Board::NowNs();
         if (now >= deadline) break;
-        std::uint64_t retryAt = freeAt > now ? freeAt : now + kHeldBusPollNs;
-        sim::WaitUntilNs(retryAt < deadline ? retryAt : deadline);
+        if (freeAt > now) {
+            sim::WaitUntilNs(freeAt < deadline ? freeAt : deadline);
+        } else {
+            Sleep(kHeldBusPollMs);
+        }
     }
     for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;
     SetLastError(ERROR_TIMEOUT);

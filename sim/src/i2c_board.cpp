@@ -76,7 +76,7 @@ void WaitUntilNs(std::uint64_t timeNs) {
     // for the rest: the processor rests through a wait and bus time is kept to the microsecond.
     // The lateness estimate rises quickly with late wake-ups and comes down slowly.
     constexpr std::uint64_t kLeastMarginNs = 3'000;
-    constexpr std::uint64_t kMostMarginNs = 50'000;
+    constexpr std::uint64_t kMostMarginNs = 200'000;
     thread_local std::uint64_t marginNs = 0;
     if (marginNs == 0) {
         ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake when asked, not up to 50 us later
