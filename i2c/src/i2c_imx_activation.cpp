@@ -24,7 +24,7 @@ private:
 DWORD Low16(DWORD pin) { return pin & 0xFFFF; }
 
 // The result of finding the controller's driver already loaded.
-enum class Loaded { No, WithTheseRows, WithOtherPins };
+enum class Loaded { No, WithThesePins, WithOtherPins };
 
 Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR* device) {
     ProcessState& process = Process();
@@ -37,7 +37,7 @@ Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR*
     FindClose(search);
     Key key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) {
-        return Loaded::WithTheseRows;
+        return Loaded::WithThesePins;
     }
     DWORD sclDefault = IsDriverDefaultRouting(sclRow.descriptor) ? Low16(sclRow.scl) : 0xFFFFFFFF;
     DWORD sdaDefault = IsDriverDefaultRouting(sdaRow.descriptor) ? Low16(sdaRow.sda) : 0xFFFFFFFF;
@@ -46,7 +46,7 @@ Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR*
     if (sclPin != Low16(handle.common.bus.ioScl) || sdaPin != Low16(handle.common.bus.ioSda)) {
         return Loaded::WithOtherPins;
     }
-    return Loaded::WithTheseRows;
+    return Loaded::WithThesePins;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ bool ActivateDriver(Handle& handle) {
     FormatWide(device, 16, u"%S%d:", "I2C", number);
 
     switch (FindLoadedDriver(handle, keyPath, device)) {
-    case Loaded::WithTheseRows: handle.activationPending = 0; return true;
+    case Loaded::WithThesePins: handle.activationPending = 0; return true;
     case Loaded::WithOtherPins: return false;
     case Loaded::No: break;
     }
@@ -95,7 +95,7 @@ bool ActivateDriver(Handle& handle) {
     // Another process may have loaded the driver since the search: then it is there to use,
     // when its pins are these.
     if (!ActivateDeviceEx(keyPath, nullptr, 0, nullptr) &&
-        FindLoadedDriver(handle, keyPath, device) != Loaded::WithTheseRows) {
+        FindLoadedDriver(handle, keyPath, device) != Loaded::WithThesePins) {
         return false;
     }
     handle.activationPending = 0;
