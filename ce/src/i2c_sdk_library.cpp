@@ -210,12 +210,19 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         bool ok = false;
         std::optional<std::uint64_t> done;
         std::uint64_t freeAt = 0;
+        bool connected = true;
         {
             sim::Board::Lock lock(board);
             done = RunPackets(bus, block->pI2CPackets, block->iNumPackets, ok);
             if (!done) freeAt = bus.FreeAtNs();
+            connected = bus.StateLocked().controllerConnected != 0;
         }
         if (done) {
+            // Nothing of such a transfer reached the wires: the trace cannot tell why it failed.
+            if (!connected) {
+                NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n",
+                             bus.controller().c_str());
+            }
             sim::WaitUntilNs(*done);  // the transfer's bus time, outside the board's lock
             return ok ? TRUE : FALSE;
         }

@@ -453,6 +453,7 @@ TEST_F(Imx7, AControllerWhosePadsAreSwitchedAwayLeavesNothingInTheTrace) {
     GpioSetAsGpio(gpio, Sodimm(194));
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);  // no slave sees the address
     EXPECT_TRUE(Trace("I2C1").empty());
+    EXPECT_TRUE(debug_.Contains("I2CTransfer: I2C1: the controller's pads are not connected to it"));
     GpioActiveOps().setAltFn(gpio, Sodimm(196), 3);  // back to the controller
     GpioActiveOps().setAltFn(gpio, Sodimm(194), 3);
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
