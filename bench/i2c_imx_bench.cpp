@@ -73,12 +73,13 @@ void BM_WriteOneByteBehindARegister(benchmark::State& state) {
 BENCHMARK(BM_WriteOneByteBehindARegister);
 
 // 112 address-only probes of I2C1 at 100 kHz. On the wire each takes START hold (4.0 us),
-// nine clocks (90 us), STOP set-up (4.0 us) and the bus-free time before the next START (4.7 us).
+// nine clocks (90 us), SCL low (5.4 us) and set-up (4.0 us) of the STOP, and the bus-free time
+// before the next START (4.7 us).
 void BM_ScanOfI2c1AtBusTime(benchmark::State& state) {
     Imx7Board board(true);
     OpenHandle i2c(u"I2C1", 0);
     I2cSetParam(i2c.get(), u"RegisterAddrSize", 0, TRUE);
-    constexpr double kProbeUs = 4.0 + 90.0 + 4.0 + 4.7;
+    constexpr double kProbeUs = 4.0 + 90.0 + 5.4 + 4.0 + 4.7;
     for (auto _ : state) {
         for (DWORD address = 0x08; address <= 0x77; ++address) {
             I2cSetParam(i2c.get(), u"SlaveAddr", address, TRUE);

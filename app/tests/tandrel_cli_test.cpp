@@ -50,7 +50,9 @@ protected:
         for (char** entry = environ; *entry; ++entry) {
             std::string text(*entry);
             if (text.rfind("TANDREL_DEBUG=", 0) == 0 || text.rfind("LD_DEBUG=", 0) == 0) continue;
-            environment.push_back(text);
+            bool overridden = false;
+            for (const std::string& setting : extra) overridden |= text.rfind(setting.substr(0, setting.find('=') + 1), 0) == 0;
+            if (!overridden) environment.push_back(text);
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
         std::vector<char*> envp;
@@ -163,6 +165,23 @@ TEST_F(TandrelCli, JunkSettingsFileIsReadAndLeftAlone) {
     EXPECT_EQ(r.out, kUsageText);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readAll(CeModulePathToHost("\\Windows\\Tandrel.ini")), junk);
+}
+
+TEST_F(TandrelCli, UsageNeedsNoStateFolder) {
+    // A state folder below a plain file cannot be made.
+    std::ofstream(state_.path() + "/plain") << "x";
+    const std::string folder = state_.path() + "/plain/state";
+    for (const char* board : {"imx7", "imx6", "vybrid"}) {
+        SCOPED_TRACE(board);
+        const std::vector<std::string> environment{"TANDREL_STATE_DIR=" + folder, std::string("TANDREL_BOARD=") + board};
+        ProcessResult help = run({"/h"}, environment);
+        EXPECT_EQ(help.out, kUsageText);
+        EXPECT_EQ(help.exitCode, 1);
+        // What needs the module fails, and says why.
+        ProcessResult scan = run({"/h", "/s", "/a", "0x50", "/w", "0", "1"}, environment);
+        EXPECT_EQ(scan.out, kUsageText);
+        EXPECT_NE(scan.err.find("cannot create the state folder " + folder), std::string::npos) << scan.err;
+    }
 }
 
 TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "board_ioctl.h"
 #include "ce/board_access.h"
@@ -98,8 +99,11 @@ void WriteBootKey(const std::u16string& keyPath, const sim::BusDriverConfig& dri
     RegCloseKey(key);
 }
 
-// The table of the board, filled with the boot drivers once per power-up. Call with the
-// board's lock held.
+void ActivateRegisteredDrivers();
+
+// The table of the board, filled once per power-up with the boot drivers and then with every
+// driver the registry holds under Drivers\BuiltIn, so a driver loaded before a power cycle is
+// loaded again with the routing its key names. Call with the board's lock held.
 DeviceTable* ReadyTable(sim::Board& board) {
     DeviceTable* table = TableOf(board);
     if (!table || table->ready == kTableReady) return table;
@@ -116,6 +120,7 @@ DeviceTable* ReadyTable(sim::Board& board) {
         Store(*table, device);
     }
     table->ready = kTableReady;
+    ActivateRegisteredDrivers();
     return table;
 }
 
@@ -186,15 +191,17 @@ BOOL FindClose(HANDLE search) {
     return CeHandleObject<DeviceSearch>(search) ? CloseHandle(search) : FALSE;
 }
 
-HANDLE ActivateDeviceEx(const WCHAR* registryPath, LPCVOID, DWORD, LPVOID) {
-    if (!registryPath) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+namespace {
+
+// Loads the driver of a key and records it as active; false with the last error set.
+bool ActivateFromKey(const WCHAR* registryPath) {
+    // One activation at a time on the module: of two processes loading one device, one loads
+    // it and the other finds it loaded.
+    sim::Board::Lock lock(CeBoard());
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, registryPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+        return false;
     }
     std::u16string dll = ReadText(key, u"Dll");
     std::u16string prefix = ReadText(key, u"Prefix");
@@ -203,11 +210,11 @@ HANDLE ActivateDeviceEx(const WCHAR* registryPath, LPCVOID, DWORD, LPVOID) {
     RegCloseKey(key);
     if (dll.empty() || prefix.size() != 3 || !haveIndex || index > 9) {
         SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
+        return false;
     }
 
     HMODULE driver = LoadLibraryW(dll.c_str());
-    if (!driver) return nullptr;
+    if (!driver) return false;
     using InitFn = DWORD (*)(const WCHAR* activeKey, LPCVOID busContext);
     auto init = reinterpret_cast<InitFn>(GetProcAddressW(driver, (prefix + u"_Init").c_str()));
     CeActiveDevice device;
@@ -220,14 +227,45 @@ HANDLE ActivateDeviceEx(const WCHAR* registryPath, LPCVOID, DWORD, LPVOID) {
     if (!init || CeFindActiveDevice(device.legacyName)) {
         FreeLibrary(driver);
         SetLastError(init ? ERROR_ALREADY_EXISTS : ERROR_PROC_NOT_FOUND);
-        return nullptr;
+        return false;
     }
     DWORD context = init(registryPath, nullptr);
     // The module keeps the driver; this process's reference to its library goes.
     FreeLibrary(driver);
     if (!context || !CeAddActiveDevice(device)) {
         SetLastError(ERROR_GEN_FAILURE);
+        return false;
+    }
+    return true;
+}
+
+void ActivateRegisteredDrivers() {
+    const DWORD lastError = GetLastError();  // the caller's last error is not ours to change
+    HKEY builtIn = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn", 0, KEY_READ, &builtIn) == ERROR_SUCCESS) {
+        std::vector<std::u16string> names;
+        for (DWORD i = 0;; ++i) {
+            WCHAR name[kKeyUnits];
+            DWORD units = kKeyUnits;
+            LONG result = RegEnumKeyExW(builtIn, i, name, &units, nullptr, nullptr, nullptr, nullptr);
+            if (result == ERROR_MORE_DATA) continue;  // too long to be a device's key
+            if (result != ERROR_SUCCESS) break;
+            names.emplace_back(name, units);
+        }
+        RegCloseKey(builtIn);
+        // Drivers already active (the boot drivers) are refused as duplicates and stay as they are.
+        for (const std::u16string& keyName : names) ActivateFromKey((u"Drivers\\BuiltIn\\" + keyName).c_str());
+    }
+    SetLastError(lastError);
+}
+
+}  // namespace
+
+HANDLE ActivateDeviceEx(const WCHAR* registryPath, LPCVOID, DWORD, LPVOID) {
+    if (!registryPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!ActivateFromKey(registryPath)) return nullptr;
     return CeHandleInsert(std::make_shared<ActiveDeviceHandle>());
 }

@@ -101,15 +101,8 @@ std::optional<std::uint32_t> HostI2cAdapter::BitRateHz() const {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+// The SDK has refused addresses beyond 7 bits before a block gets here.
 bool HostI2cAdapter::Transfer(I2C_PACKET* packets, INT32 count) {
-    for (INT32 i = 0; i < count; ++i) {
-        if (packets[i].byAddr > 0x7F) {
-            NKDbgPrintfW(u"I2C SDK: %S: 0x%02X is no 7-bit slave address; nothing sent\r\n", node_.c_str(),
-                         packets[i].byAddr);
-            for (INT32 j = 0; j < count; ++j) *packets[j].lpiResult = j == i ? I2C_RESULT_NO_ACK : I2C_RESULT_NOT_CARRIED_OUT;
-            return false;
-        }
-    }
     return Has(functions_, I2C_FUNC_I2C) ? PlainTransfer(packets, count) : SmbusTransfer(packets, count);
 }
 

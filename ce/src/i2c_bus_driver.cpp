@@ -1,9 +1,10 @@
 // The i.MX bus drivers i2c.dll (i.MX6) and i2c_imx7.dll (i.MX7): stream drivers with the prefix
 // I2C. Init reads the controller and its routing from the activation key (Index; SclPin,
 // SclAf, SdaPin, SdaAf, or the controller's default routing when they are absent) and
-// multiplexes the pads of that routing to the controller: of the pads the module wires to the
-// controller's line, the one of the boot routing, or for another routing the pad of the
-// connector pin (SclPin, SdaPin) in the function (SclAf, SdaAf) the key names.
+// multiplexes the pads of that routing to the controller, with the controller's inputs selected
+// from them: of the pads the module wires to the controller's line, the one of the boot routing,
+// or for another routing the pad of the connector pin (SclPin, SdaPin) in the function (SclAf,
+// SdaAf) the key names.
 #include <array>
 
 #include "ce/board_access.h"
@@ -40,6 +41,9 @@ bool RouteLine(sim::Board& board, const sim::ImxSocLayout& layout, const sim::I2
     if (!chosen) return false;
     std::optional<sim::ImxPadAddresses> registers = sim::ImxPadAddressesOf(layout, chosen->gpio);
     if (!registers) return false;
+    // The controller's input of the line must come from this pad too.
+    if (const std::optional<sim::ImxInputSelectSetting> select = sim::ImxInputSelectOf(layout, chosen->gpio, chosen->mode))
+        board.Write(select->address, select->value, 32);
     board.Write(registers->mux, chosen->mode, 32);
     return true;
 }

@@ -6,7 +6,8 @@
 // and accept it (so a value can be set, or restored from the registry, before a handle is
 // open; it reaches the bus at the next open); a transfer is one transfer on the bus: a START,
 // each packet's address and bytes with a repeated START between packets, and a STOP, with
-// nothing of another process in between.
+// nothing of another process in between; a block with an address above 0x7F is refused whole
+// (I2C_RESULT_BAD_ADDRESS in that packet's result, a line in the debug output).
 #include <array>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ namespace {
 constexpr DWORD kMaxBitRateHz = 5'000'000;
 constexpr DWORD kDefaultTimeoutMs = 100;
 constexpr INT32 kMaxPackets = 64;
+// How often a bus held by its lines (a slave holding SDA, another master's bus clear) is
+// looked at again: such a bus says nothing of when it comes free, so this is a plain sleep.
+constexpr DWORD kHeldBusPollMs = 1;
 
 class SdkHandle : public CeKernelObject {
 public:
@@ -164,7 +168,7 @@ std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, I
         bool reading = packet.byRW == I2C_RW_READ;
         sim::I2cStep step = i == 0 ? start : bus.RepeatedStart();
         if (step.status == sim::I2cStatus::Ack) {
-            step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));
+            step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));  // 7 bits, checked
         }
         for (WORD b = 0; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
             if (reading) {
@@ -199,9 +203,31 @@ bool ValidBlock(const I2C_TRANSFER_BLOCK* block) {
     return true;
 }
 
+// An address byte is the 7-bit address shifted left with the R/W bit: an address above 0x7F
+// would lose its top bit and reach another slave, so such a block is refused before anything
+// goes on the bus.
+bool SevenBitAddresses(I2C_TRANSFER_BLOCK& block) {
+    INT32 bad = -1;
+    for (INT32 i = 0; i < block.iNumPackets && bad < 0; ++i) {
+        if (block.pI2CPackets[i].byAddr > 0x7F) bad = i;
+    }
+    if (bad < 0) return true;
+    NKDbgPrintfW(u"I2CTransfer: slave address 0x%02X is not a 7-bit address; nothing sent\r\n",
+                 static_cast<unsigned>(block.pI2CPackets[bad].byAddr));
+    for (INT32 i = 0; i < block.iNumPackets; ++i) {
+        *block.pI2CPackets[i].lpiResult = block.pI2CPackets[i].byAddr > 0x7F ? I2C_RESULT_BAD_ADDRESS
+                                                                             : I2C_RESULT_NOT_CARRIED_OUT;
+    }
+    return false;
+}
+
 BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
     auto handle = Lookup(sdk);
     if (!handle || !ValidBlock(block)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!SevenBitAddresses(*block)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -213,20 +239,30 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         bool ok = false;
         std::optional<std::uint64_t> done;
         std::uint64_t freeAt = 0;
+        bool connected = true;
         {
             sim::Board::Lock lock(board);
             done = RunPackets(bus, block->pI2CPackets, block->iNumPackets, ok);
             if (!done) freeAt = bus.FreeAtNs();
+            connected = bus.StateLocked().controllerConnected != 0;
         }
         if (done) {
+            // Nothing of such a transfer reached the wires: the trace cannot tell why it failed.
+            if (!connected) {
+                NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n",
+                             bus.controller().c_str());
+            }
             sim::WaitUntilNs(*done);  // the transfer's bus time, outside the board's lock
             return ok ? TRUE : FALSE;
         }
         // Busy: wait for the bus to come free, at most until the time-out.
         std::uint64_t now = sim::Board::NowNs();
         if (now >= deadline) break;
-        std::uint64_t retryAt = freeAt > now ? freeAt : now + 100'000;
-        sim::WaitUntilNs(retryAt < deadline ? retryAt : deadline);
+        if (freeAt > now) {
+            sim::WaitUntilNs(freeAt < deadline ? freeAt : deadline);
+        } else {
+            Sleep(kHeldBusPollMs);
+        }
     }
     for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;
     SetLastError(ERROR_TIMEOUT);

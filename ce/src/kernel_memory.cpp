@@ -279,6 +279,8 @@ BOOL VirtualCopy(LPVOID destination, LPVOID source, DWORD size, DWORD protect) {
     if (size == 0 || begin % kPageBytes != 0 || !HostProtection(protect, prot, executable) || executable) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
+    // Without the module (its state folder unusable) there is no physical memory to attach.
+    if ((protect & PAGE_PHYSICAL) && !CeBoardIfAvailable()) return Fail(ERROR_NOT_READY);
     std::size_t total = RoundUp(size);
     AddressSpace& s = space();
     std::unique_lock lock(s.mutex);

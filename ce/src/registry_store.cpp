@@ -125,7 +125,13 @@ public:
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // While another process sets up a new database, the journal mode and the schema are
+        // refused at once, past the busy handler: try again within the busy time-out.
         if (rc == SQLITE_OK) rc = Configure(db);
+        for (int waitedMs = 0; rc == SQLITE_BUSY && waitedMs < kBusyTimeoutMs; ++waitedMs) {
+            ::usleep(1000);
+            rc = Configure(db);
+        }
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
             error = ErrorOf(rc);

@@ -262,6 +262,29 @@ TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereCreated) {
               static_cast<LONG>(ERROR_INVALID_PARAMETER));
 }
 
+TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereMade) {
+    Create(u"Drivers\\BuiltIn\\I2C3");
+    Create(u"Drivers\\BuiltIn\\Serial1\\Deeper");  // only direct sub-keys are listed
+    Create(u"drivers\\builtin\\i2c3");              // the same key again
+    Create(u"Drivers\\BuiltIn\\I2C1");
+    HKEY builtIn = Create(u"Drivers\\BuiltIn");
+    std::vector<std::u16string> names;
+    WCHAR name[16];
+    DWORD units = 16;
+    for (DWORD i = 0; RegEnumKeyExW(builtIn, i, name, &units, nullptr, nullptr, nullptr, nullptr) == kSuccess; ++i) {
+        names.emplace_back(name, units);
+        units = 16;
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"I2C3", u"Serial1", u"I2C1"}));
+    units = 7;  // "Serial1" needs 8 with its terminator
+    EXPECT_EQ(RegEnumKeyExW(builtIn, 1, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(units, 8u);
+    units = 16;
+    EXPECT_EQ(RegEnumKeyExW(builtIn, 3, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &units, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(Registry, DeletingAKeyRemovesItsSubtreeAndOpenHandlesSeeItGone) {
     HKEY inner = Create(u"Drivers\\BuiltIn\\I2C1");
     ASSERT_EQ(Put(inner, u"Index", 1), kSuccess);

@@ -60,205 +60,209 @@ constexpr std::array<ConnectorRow, 321> SwappedRows(std::array<ConnectorRow, 321
 }
 constexpr auto MxmTableB = SwappedRows(MxmTableA);
 
-// Zentaro layout: row per pad, in GPIO order.
+// The pad tables are the SoCs' multiplexing data: the Zentaro module carries an i.MX6
+// DualLite/Solo, the Ombrel module an i.MX6 Quad/Dual, whose multiplexers differ throughout.
+// One row per pad, in GPIO order; GPIOs that no pad carries map to -1.
+
+// Zentaro (i.MX6 DualLite/Solo).
 constexpr std::array<ImxPadRow, 197> ZentaroPads{
     PadRow(0x20C, 0x5DC, {{2, 0x8C0, 1}, {3, 0x794, 0}}),  // GPIO 0
-    PadRow(0x04C, 0x3A0, {{3, 0x7DC, 0}, {4, 0x7BC, 1}}),  // GPIO 1
-    PadRow(0x050, 0x3A4, {}),  // GPIO 2
-    PadRow(0x054, 0x3A8, {{2, 0x790, 0}, {4, 0x7D8, 1}}),  // GPIO 3
-    PadRow(0x058, 0x3AC, {}),  // GPIO 4
-    PadRow(0x05C, 0x3B0, {{6, 0x790, 1}}),  // GPIO 5
-    PadRow(0x060, 0x3B4, {{2, 0x798, 0}, {3, 0x7C0, 2}}),  // GPIO 6
-    PadRow(0x064, 0x3B8, {{3, 0x7B8, 0}, {8, 0x7AC, 0}}),  // GPIO 7
-    PadRow(0x068, 0x3BC, {{8, 0x7B0, 0}}),  // GPIO 8
-    PadRow(0x06C, 0x3C0, {}),  // GPIO 9
-    PadRow(0x070, 0x3C4, {}),  // GPIO 10
-    PadRow(0x074, 0x3C8, {}),  // GPIO 11
-    PadRow(0x078, 0x3CC, {}),  // GPIO 12
-    PadRow(0x07C, 0x3D0, {{3, 0x82C, 0}}),  // GPIO 13
-    PadRow(0x080, 0x3D4, {}),  // GPIO 14
-    PadRow(0x084, 0x3D8, {}),  // GPIO 15
-    PadRow(0x088, 0x3DC, {{3, 0x7B8, 2}}),  // GPIO 16
-    PadRow(0x08C, 0x3E0, {}),  // GPIO 17
-    PadRow(0x090, 0x3E4, {}),  // GPIO 18
-    PadRow(0x094, 0x3E8, {{2, 0x804, 2}, {3, 0x814, 1}, {7, 0x7F8, 1}}),  // GPIO 19
-    PadRow(0x098, 0x3EC, {}),  // GPIO 20
-    PadRow(0x09C, 0x3F0, {}),  // GPIO 21
-    PadRow(0x0A0, 0x3F4, {}),  // GPIO 22
-    PadRow(0x0A4, 0x3F8, {{6, 0x7C0, 0}}),  // GPIO 23
-    PadRow(0x0A8, 0x3FC, {}),  // GPIO 24
-    PadRow(0x0AC, 0x400, {}),  // GPIO 25
-    PadRow(0x0B0, 0x404, {}),  // GPIO 26
-    PadRow(0x0B4, 0x408, {{1, 0x810, 2}, {6, 0x7F8, 2}}),  // GPIO 27
-    PadRow(0x0B8, 0x40C, {}),  // GPIO 28
-    PadRow(0x0BC, 0x410, {{1, 0x840, 1}}),  // GPIO 29
-    PadRow(0x0C0, 0x414, {}),  // GPIO 30
-    PadRow(0x0C4, 0x418, {}),  // GPIO 31
-    PadRow(0x0C8, 0x41C, {{6, 0x7C4, 0}}),  // GPIO 32
-    PadRow(0x0CC, 0x420, {}),  // GPIO 33
-    PadRow(0x0D0, 0x424, {{0, 0x7E8, 1}, {7, 0x820, 1}}),  // GPIO 34
-    PadRow(0x0D4, 0x428, {{6, 0x838, 1}}),  // GPIO 35
-    PadRow(0x0D8, 0x42C, {{2, 0x810, 1}}),  // GPIO 36
-    PadRow(0x0DC, 0x430, {}),  // GPIO 37
-    PadRow(0x0E0, 0x434, {}),  // GPIO 38
-    PadRow(0x0E4, 0x438, {{4, 0x80C, 0}}),  // GPIO 39
-    PadRow(0x0E8, 0x43C, {{7, 0x7F4, 1}}),  // GPIO 40
-    PadRow(0x0EC, 0x440, {}),  // GPIO 41
-    PadRow(0x0F0, 0x444, {}),  // GPIO 42
-    PadRow(0x0F4, 0x448, {{3, 0x808, 0}}),  // GPIO 43
-    PadRow(0x0F8, 0x44C, {{2, 0x7C0, 1}}),  // GPIO 44
-    PadRow(0x0FC, 0x450, {{0, 0x7DC, 1}, {2, 0x83C, 1}}),  // GPIO 45
-    PadRow(0x100, 0x454, {{0, 0x7D4, 1}}),  // GPIO 46
-    PadRow(0x104, 0x458, {}),  // GPIO 47
-    PadRow(0x108, 0x45C, {}),  // GPIO 48
-    PadRow(0x10C, 0x460, {}),  // GPIO 49
-    PadRow(0x110, 0x464, {}),  // GPIO 50
-    PadRow(0x114, 0x468, {{4, 0x824, 2}}),  // GPIO 51
-    PadRow(0x118, 0x46C, {}),  // GPIO 52
-    PadRow(0x11C, 0x470, {}),  // GPIO 53
-    PadRow(0x120, 0x474, {{1, 0x850, 0}}),  // GPIO 54
-    PadRow(0x124, 0x478, {{0, 0x7E0, 1}, {7, 0x7B4, 0}}),  // GPIO 55
-    PadRow(0x128, 0x47C, {}),  // GPIO 56
-    PadRow(0x12C, 0x480, {}),  // GPIO 57
-    PadRow(0x130, 0x484, {}),  // GPIO 58
-    PadRow(0x134, 0x488, {{1, 0x7D4, 0}}),  // GPIO 59
-    PadRow(0x138, 0x48C, {}),  // GPIO 60
-    PadRow(0x13C, 0x490, {}),  // GPIO 61
-    PadRow(0x140, 0x494, {{6, 0x79C, 1}}),  // GPIO 62
-    PadRow(0x144, 0x498, {}),  // GPIO 63
-    PadRow(0x148, 0x49C, {}),  // GPIO 64
-    PadRow(0x14C, 0x4A0, {}),  // GPIO 65
-    PadRow(0x150, 0x4A4, {{3, 0x7D0, 2}}),  // GPIO 66
-    PadRow(0x154, 0x4A8, {{7, 0x800, 1}}),  // GPIO 67
-    PadRow(0x158, 0x4AC, {{6, 0x844, 0}}),  // GPIO 68
-    PadRow(0x15C, 0x4B0, {}),  // GPIO 69
-    PadRow(0x160, 0x4B4, {{0, 0x80C, 1}}),  // GPIO 70
-    PadRow(0x164, 0x4B8, {{3, 0x830, 1}, {6, 0x834, 2}}),  // GPIO 71
-    PadRow(0x168, 0x4BC, {}),  // GPIO 72
-    PadRow(0x16C, 0x4C0, {{1, 0x834, 0}}),  // GPIO 73
-    PadRow(0x170, 0x4C4, {}),  // GPIO 74
-    PadRow(0x174, 0x4C8, {}),  // GPIO 75
-    PadRow(0x178, 0x4CC, {}),  // GPIO 76
-    PadRow(0x17C, 0x4D0, {}),  // GPIO 77
-    PadRow(0x180, 0x4D4, {}),  // GPIO 78
-    PadRow(0x184, 0x4D8, {}),  // GPIO 79
-    PadRow(0x188, 0x4DC, {{6, 0x7A0, 1}}),  // GPIO 80
-    PadRow(0x18C, 0x4E0, {{3, 0x804, 1}, {6, 0x790, 2}}),  // GPIO 81
-    PadRow(0x190, 0x4E4, {{2, 0x7B4, 1}, {6, 0x798, 1}, {7, 0x7B4, 2}}),  // GPIO 82
-    PadRow(0x194, 0x4E8, {{0, 0x7E4, 1}}),  // GPIO 83
-    PadRow(0x198, 0x4EC, {{1, 0x7BC, 0}}),  // GPIO 84
-    PadRow(0x19C, 0x4F0, {{6, 0x7A4, 1}}),  // GPIO 85
-    PadRow(0x1A0, 0x4F4, {}),  // GPIO 86
-    PadRow(0x1A4, 0x4F8, {{3, 0x7C8, 1}}),  // GPIO 87
-    PadRow(0x1A8, 0x4FC, {{2, 0x838, 2}, {3, 0x82C, 1}, {6, 0x7E0, 0}}),  // GPIO 88
-    PadRow(0x1AC, 0x500, {}),  // GPIO 89
-    PadRow(0x1B0, 0x504, {{4, 0x7E4, 0}}),  // GPIO 90
-    PadRow(0x1B4, 0x508, {{2, 0x7B8, 1}}),  // GPIO 91
-    PadRow(0x1B8, 0x50C, {{1, 0x7A8, 1}}),  // GPIO 92
-    PadRow(0x1BC, 0x510, {}),  // GPIO 93
-    PadRow(0x1C0, 0x514, {{3, 0x7D8, 0}, {6, 0x7F0, 2}}),  // GPIO 94
-    PadRow(0x1C4, 0x518, {{7, 0x850, 1}}),  // GPIO 95
-    PadRow(0x1C8, 0x51C, {}),  // GPIO 96
-    PadRow(0x1CC, 0x520, {{7, 0x81C, 1}}),  // GPIO 97
-    PadRow(0x1D0, 0x524, {{0, 0x7D8, 2}}),  // GPIO 98
-    PadRow(0x1D4, 0x528, {}),  // GPIO 99
-    PadRow(0x1D8, 0x52C, {}),  // GPIO 100
-    PadRow(0x1DC, 0x530, {{1, 0x7E8, 0}}),  // GPIO 101
-    PadRow(0x1E0, 0x534, {}),  // GPIO 102
-    PadRow(0x1E4, 0x538, {{2, 0x7C4, 1}}),  // GPIO 103
-    PadRow(0x1E8, 0x53C, {{0, 0x7F0, 1}}),  // GPIO 104
-    PadRow(0x1EC, 0x540, {}),  // GPIO 105
-    PadRow(0x1F0, 0x544, {{7, 0x840, 0}}),  // GPIO 106
-    PadRow(0x1F4, 0x548, {}),  // GPIO 107
-    PadRow(0x1F8, 0x54C, {{4, 0x7A0, 0}}),  // GPIO 108
-    PadRow(0x1FC, 0x550, {{4, 0x79C, 0}}),  // GPIO 109
-    PadRow(0x200, 0x554, {}),  // GPIO 110
-    PadRow(0x204, 0x558, {{1, 0x818, 0}, {3, 0x818, 1}}),  // GPIO 111
-    PadRow(0x208, 0x55C, {}),  // GPIO 112
-    PadRow(0x210, 0x560, {}),  // GPIO 113
-    PadRow(0x214, 0x564, {}),  // GPIO 114
-    PadRow(0x218, 0x568, {}),  // GPIO 115
-    PadRow(0x21C, 0x56C, {{3, 0x804, 0}}),  // GPIO 116
-    PadRow(0x220, 0x570, {{1, 0x808, 1}}),  // GPIO 117
-    PadRow(0x224, 0x574, {}),  // GPIO 118
-    PadRow(0x228, 0x578, {{3, 0x7F8, 0}}),  // GPIO 119
-    PadRow(0x22C, 0x57C, {}),  // GPIO 120
-    PadRow(0x230, 0x580, {}),  // GPIO 121
-    PadRow(0x234, 0x584, {}),  // GPIO 122
-    PadRow(0x238, 0x588, {}),  // GPIO 123
-    PadRow(0x23C, 0x58C, {{2, 0x7E4, 2}}),  // GPIO 124
-    PadRow(0x240, 0x590, {{6, 0x7F0, 0}}),  // GPIO 125
-    PadRow(0x244, 0x594, {{0, 0x7EC, 0}, {1, 0x8C0, 0}}),  // GPIO 126
-    PadRow(0x248, 0x598, {{7, 0x814, 0}}),  // GPIO 127
-    PadRow(0x24C, 0x59C, {}),  // GPIO 128
-    PadRow(0x250, 0x5A0, {{3, 0x84C, 1}}),  // GPIO 129
-    PadRow(0x254, 0x5A4, {{7, 0x840, 2}}),  // GPIO 130
-    PadRow(0x258, 0x5A8, {}),  // GPIO 131
-    PadRow(0x25C, 0x5AC, {}),  // GPIO 132
-    PadRow(0x260, 0x5B0, {}),  // GPIO 133
-    PadRow(0x264, 0x5B4, {}),  // GPIO 134
-    PadRow(0x268, 0x5B8, {}),  // GPIO 135
-    PadRow(0x26C, 0x5BC, {}),  // GPIO 136
-    PadRow(0x270, 0x5C0, {}),  // GPIO 137
-    PadRow(0x274, 0x5C4, {}),  // GPIO 138
-    PadRow(0x278, 0x5C8, {}),  // GPIO 139
-    PadRow(0x27C, 0x5CC, {}),  // GPIO 140
-    PadRow(0x280, 0x5D0, {}),  // GPIO 141
-    PadRow(0x284, 0x5D4, {}),  // GPIO 142
-    PadRow(0x288, 0x5D8, {{7, 0x834, 1}}),  // GPIO 143
-    PadRow(0x28C, 0x5E0, {{6, 0x848, 0}}),  // GPIO 144
-    PadRow(0x290, 0x5E4, {}),  // GPIO 145
-    PadRow(0x294, 0x5E8, {}),  // GPIO 146
-    PadRow(0x298, 0x5EC, {{4, 0x828, 1}}),  // GPIO 147
-    PadRow(0x29C, 0x5F0, {}),  // GPIO 148
-    PadRow(0x2A0, 0x5F4, {{2, 0x848, 1}}),  // GPIO 149
-    PadRow(0x2A4, 0x5F8, {}),  // GPIO 150
-    PadRow(0x2A8, 0x5FC, {}),  // GPIO 151
-    PadRow(0x2AC, 0x600, {}),  // GPIO 152
-    PadRow(0x2B0, 0x604, {}),  // GPIO 153
-    PadRow(0x2B4, 0x608, {{4, 0x7A8, 0}}),  // GPIO 154
-    PadRow(0x2B8, 0x60C, {{0, 0x7FC, 0}, {4, 0x7A4, 0}}),  // GPIO 155
-    PadRow(0x2BC, 0x610, {{3, 0x84C, 0}}),  // GPIO 156
-    PadRow(0x2C0, 0x614, {{6, 0x838, 0}}),  // GPIO 157
-    PadRow(0x2C4, 0x618, {{2, 0x7CC, 0}}),  // GPIO 158
-    PadRow(0x2C8, 0x61C, {}),  // GPIO 159
-    PadRow(0x2CC, 0x620, {{1, 0x7D0, 0}}),  // GPIO 160
-    PadRow(0x2D4, 0x624, {}),  // GPIO 161
-    PadRow(0x2D8, 0x628, {}),  // GPIO 162
-    PadRow(0x2DC, 0x62C, {}),  // GPIO 163
-    PadRow(0x2E0, 0x630, {}),  // GPIO 164
-    PadRow(0x2E4, 0x634, {{1, 0x810, 0}}),  // GPIO 165
-    PadRow(0x2E8, 0x638, {{1, 0x800, 0}}),  // GPIO 166
-    PadRow(0x2EC, 0x63C, {}),  // GPIO 167
-    PadRow(0x2F0, 0x640, {{2, 0x824, 0}}),  // GPIO 168
-    PadRow(0x2F4, 0x644, {{9, 0x7AC, 1}}),  // GPIO 169
-    PadRow(0x2F8, 0x648, {}),  // GPIO 170
-    PadRow(0x2FC, 0x64C, {}),  // GPIO 171
-    PadRow(0x300, 0x650, {{4, 0x830, 0}}),  // GPIO 172
-    PadRow(0x304, 0x654, {}),  // GPIO 173
-    PadRow(0x308, 0x658, {{4, 0x81C, 0}, {6, 0x828, 0}}),  // GPIO 174
-    PadRow(0x30C, 0x65C, {{2, 0x7EC, 1}}),  // GPIO 175
-    PadRow(0x310, 0x660, {{9, 0x7B0, 1}}),  // GPIO 176
-    PadRow(0x314, 0x664, {{4, 0x83C, 0}}),  // GPIO 177
-    PadRow(0x318, 0x668, {}),  // GPIO 178
-    PadRow(0x31C, 0x66C, {}),  // GPIO 179
-    PadRow(0x320, 0x670, {}),  // GPIO 180
-    PadRow(0x324, 0x674, {}),  // GPIO 181
-    PadRow(0x328, 0x678, {{4, 0x7D0, 1}}),  // GPIO 182
+    PadRow(0x210, 0x5E0, {{0, 0x83C, 1}, {2, 0x8CC, 1}, {3, 0x790, 1}}),  // GPIO 1
+    PadRow(0x224, 0x5F4, {{0, 0x830, 1}, {2, 0x8D0, 1}, {7, 0x8E0, 1}}),  // GPIO 2
+    PadRow(0x228, 0x5F8, {{0, 0x834, 1}, {2, 0x878, 1}, {6, 0x924, 1}, {7, 0x8DC, 1}}),  // GPIO 3
+    PadRow(0x22C, 0x5FC, {{0, 0x838, 1}, {2, 0x8C8, 1}}),  // GPIO 4
+    PadRow(0x230, 0x600, {{0, 0x84C, 1}, {2, 0x8D4, 1}, {6, 0x878, 2}}),  // GPIO 5
+    PadRow(0x234, 0x604, {{0, 0x840, 1}, {2, 0x87C, 2}, {7, 0x8E4, 1}}),  // GPIO 6
+    PadRow(0x238, 0x608, {{0, 0x854, 1}, {4, 0x904, 2}, {8, 0x880, 1}}),  // GPIO 7
+    PadRow(0x23C, 0x60C, {{0, 0x858, 1}, {3, 0x7C8, 0}, {4, 0x904, 3}, {8, 0x884, 1}}),  // GPIO 8
+    PadRow(0x240, 0x610, {{0, 0x82C, 1}, {2, 0x8C4, 1}, {6, 0x92C, 1}}),  // GPIO 9
+    PadRow(0x2F4, 0x6DC, {{0, 0x930, 1}, {2, 0x8C0, 3}, {3, 0x7A4, 1}}),  // GPIO 10
+    PadRow(0x2F8, 0x6E0, {{2, 0x8CC, 2}, {3, 0x7A0, 1}}),  // GPIO 11
+    PadRow(0x308, 0x6F0, {{2, 0x8C4, 2}, {3, 0x7A8, 1}}),  // GPIO 12
+    PadRow(0x304, 0x6EC, {{3, 0x79C, 1}, {4, 0x8D0, 2}}),  // GPIO 13
+    PadRow(0x300, 0x6E8, {{3, 0x7AC, 1}, {4, 0x8C8, 2}}),  // GPIO 14
+    PadRow(0x2FC, 0x6E4, {{3, 0x798, 1}, {4, 0x8D4, 2}}),  // GPIO 15
+    PadRow(0x2E4, 0x6CC, {}),  // GPIO 16
+    PadRow(0x2E8, 0x6D0, {}),  // GPIO 17
+    PadRow(0x2E0, 0x6C8, {}),  // GPIO 18
+    PadRow(0x2EC, 0x6D4, {}),  // GPIO 19
+    PadRow(0x2DC, 0x6C4, {{0, 0x928, 1}}),  // GPIO 20
+    PadRow(0x2F0, 0x6D8, {}),  // GPIO 21
+    PadRow(0x1EC, 0x5BC, {{1, 0x810, 0}, {2, 0x83C, 0}}),  // GPIO 22
+    PadRow(0x1F0, 0x5C0, {{2, 0x82C, 0}}),  // GPIO 23
+    PadRow(0x1F4, 0x5C4, {{0, 0x790, 0}, {2, 0x834, 0}, {3, 0x8F0, 1}}),  // GPIO 24
+    PadRow(0x1E4, 0x5B4, {{1, 0x828, 0}, {2, 0x840, 0}, {3, 0x8F4, 0}}),  // GPIO 25
+    PadRow(0x1FC, 0x5CC, {{0, 0x8E4, 0}, {1, 0x81C, 0}, {2, 0x830, 0}}),  // GPIO 26
+    PadRow(0x1F8, 0x5C8, {{1, 0x818, 0}, {2, 0x838, 0}}),  // GPIO 27
+    PadRow(0x200, 0x5D0, {{2, 0x850, 0}, {9, 0x880, 0}}),  // GPIO 28
+    PadRow(0x208, 0x5D8, {{0, 0x8DC, 0}, {2, 0x84C, 0}, {9, 0x884, 0}}),  // GPIO 29
+    PadRow(0x204, 0x5D4, {{2, 0x854, 0}}),  // GPIO 30
+    PadRow(0x1E8, 0x5B8, {{0, 0x8E0, 0}, {2, 0x858, 0}}),  // GPIO 31
+    PadRow(0x284, 0x66C, {}),  // GPIO 32
+    PadRow(0x288, 0x670, {}),  // GPIO 33
+    PadRow(0x28C, 0x674, {}),  // GPIO 34
+    PadRow(0x290, 0x678, {}),  // GPIO 35
+    PadRow(0x294, 0x67C, {}),  // GPIO 36
+    PadRow(0x298, 0x680, {}),  // GPIO 37
+    PadRow(0x29C, 0x684, {}),  // GPIO 38
+    PadRow(0x2A0, 0x688, {}),  // GPIO 39
+    PadRow(0x340, 0x728, {}),  // GPIO 40
+    PadRow(0x344, 0x72C, {}),  // GPIO 41
+    PadRow(0x348, 0x730, {}),  // GPIO 42
+    PadRow(0x34C, 0x734, {}),  // GPIO 43
+    PadRow(0x350, 0x738, {{2, 0x904, 6}}),  // GPIO 44
+    PadRow(0x354, 0x73C, {{2, 0x900, 4}}),  // GPIO 45
+    PadRow(0x358, 0x740, {{2, 0x900, 5}}),  // GPIO 46
+    PadRow(0x35C, 0x744, {{2, 0x904, 7}}),  // GPIO 47
+    PadRow(0x128, 0x4F8, {{2, 0x8A4, 0}}),  // GPIO 48
+    PadRow(0x124, 0x4F4, {{2, 0x8A0, 0}}),  // GPIO 49
+    PadRow(0x120, 0x4F0, {{2, 0x89C, 0}}),  // GPIO 50
+    PadRow(0x11C, 0x4EC, {{2, 0x898, 0}}),  // GPIO 51
+    PadRow(0x118, 0x4E8, {{2, 0x894, 0}}),  // GPIO 52
+    PadRow(0x114, 0x4E4, {{2, 0x890, 0}}),  // GPIO 53
+    PadRow(0x110, 0x4E0, {{2, 0x8B8, 0}}),  // GPIO 54
+    PadRow(0x13C, 0x50C, {{2, 0x7F4, 2}}),  // GPIO 55
+    PadRow(0x140, 0x510, {{2, 0x7FC, 2}}),  // GPIO 56
+    PadRow(0x1D8, 0x5A8, {{2, 0x7F8, 2}}),  // GPIO 57
+    PadRow(0x1DC, 0x5AC, {{2, 0x800, 2}}),  // GPIO 58
+    PadRow(0x1D4, 0x5A4, {{2, 0x804, 1}}),  // GPIO 59
+    PadRow(0x1C4, 0x594, {{2, 0x88C, 1}, {4, 0x7D4, 0}}),  // GPIO 60
+    PadRow(0x1C8, 0x598, {{2, 0x888, 1}}),  // GPIO 61
+    PadRow(0x1CC, 0x59C, {{1, 0x7E4, 2}, {3, 0x8AC, 1}, {4, 0x860, 0}, {6, 0x870, 0}}),  // GPIO 62
+    PadRow(0x1D0, 0x5A0, {{2, 0x908, 3}, {4, 0x8B4, 1}}),  // GPIO 63
+    PadRow(0x184, 0x554, {}),  // GPIO 64
+    PadRow(0x188, 0x558, {}),  // GPIO 65
+    PadRow(0x1A4, 0x574, {}),  // GPIO 66
+    PadRow(0x1A8, 0x578, {}),  // GPIO 67
+    PadRow(0x1AC, 0x57C, {}),  // GPIO 68
+    PadRow(0x1B0, 0x580, {}),  // GPIO 69
+    PadRow(0x1B4, 0x584, {}),  // GPIO 70
+    PadRow(0x1B8, 0x588, {}),  // GPIO 71
+    PadRow(0x1BC, 0x58C, {}),  // GPIO 72
+    PadRow(0x1C0, 0x590, {}),  // GPIO 73
+    PadRow(0x18C, 0x55C, {{2, 0x8B0, 1}}),  // GPIO 74
+    PadRow(0x190, 0x560, {{2, 0x8B4, 0}}),  // GPIO 75
+    PadRow(0x194, 0x564, {{2, 0x8BC, 1}}),  // GPIO 76
+    PadRow(0x198, 0x568, {}),  // GPIO 77
+    PadRow(0x19C, 0x56C, {}),  // GPIO 78
+    PadRow(0x1A0, 0x570, {}),  // GPIO 79
+    PadRow(0x144, 0x514, {{1, 0x7D8, 2}, {3, 0x8A8, 1}, {4, 0x864, 0}, {6, 0x874, 0}}),  // GPIO 80
+    PadRow(0x148, 0x518, {{1, 0x7DC, 2}, {3, 0x8B8, 1}, {6, 0x878, 0}}),  // GPIO 81
+    PadRow(0x14C, 0x51C, {{1, 0x7E0, 2}, {3, 0x8A4, 1}, {6, 0x87C, 0}}),  // GPIO 82
+    PadRow(0x150, 0x520, {{1, 0x7E8, 1}, {3, 0x8A0, 1}, {4, 0x8F8, 0}}),  // GPIO 83
+    PadRow(0x154, 0x524, {{1, 0x808, 0}, {3, 0x89C, 1}, {4, 0x8F8, 1}}),  // GPIO 84
+    PadRow(0x158, 0x528, {{3, 0x88C, 0}, {4, 0x920, 0}, {6, 0x868, 1}, {7, 0x8F0, 0}}),  // GPIO 85
+    PadRow(0x15C, 0x52C, {{3, 0x888, 0}}),  // GPIO 86
+    PadRow(0x160, 0x530, {{2, 0x908, 0}, {4, 0x8B0, 0}}),  // GPIO 87
+    PadRow(0x164, 0x534, {{2, 0x90C, 0}, {3, 0x7EC, 0}, {6, 0x7BC, 1}}),  // GPIO 88
+    PadRow(0x168, 0x538, {{2, 0x90C, 1}, {3, 0x7F0, 0}, {6, 0x7B8, 1}}),  // GPIO 89
+    PadRow(0x16C, 0x53C, {{3, 0x898, 1}, {4, 0x904, 0}}),  // GPIO 90
+    PadRow(0x170, 0x540, {{3, 0x894, 1}, {4, 0x904, 1}}),  // GPIO 91
+    PadRow(0x174, 0x544, {{1, 0x86C, 1}, {3, 0x890, 1}, {4, 0x900, 0}}),  // GPIO 92
+    PadRow(0x178, 0x548, {{2, 0x808, 1}, {4, 0x900, 1}, {6, 0x8BC, 0}}),  // GPIO 93
+    PadRow(0x17C, 0x54C, {{4, 0x908, 1}, {6, 0x924, 0}}),  // GPIO 94
+    PadRow(0x180, 0x550, {{4, 0x908, 2}}),  // GPIO 95
+    PadRow(0x220, 0x5F0, {{0, 0x8C0, 2}}),  // GPIO 101
+    PadRow(0x244, 0x62C, {{0, 0x7D8, 3}, {1, 0x824, 0}, {2, 0x7C0, 1}, {4, 0x914, 2}}),  // GPIO 102
+    PadRow(0x258, 0x640, {{0, 0x7E0, 3}, {2, 0x7B4, 1}, {4, 0x914, 3}}),  // GPIO 103
+    PadRow(0x248, 0x630, {{0, 0x7DC, 3}, {1, 0x810, 1}, {2, 0x7C4, 1}, {4, 0x91C, 2}}),  // GPIO 104
+    PadRow(0x25C, 0x644, {{0, 0x7E4, 3}, {2, 0x7B0, 1}, {4, 0x91C, 3}}),  // GPIO 105
+    PadRow(0x24C, 0x634, {{0, 0x7E8, 2}, {1, 0x820, 0}}),  // GPIO 106
+    PadRow(0x260, 0x648, {{0, 0x7EC, 1}, {2, 0x7C8, 1}, {6, 0x85C, 1}}),  // GPIO 107
+    PadRow(0x250, 0x638, {{0, 0x7F0, 1}, {2, 0x860, 1}, {4, 0x870, 1}, {6, 0x8F0, 3}}),  // GPIO 108
+    PadRow(0x264, 0x64C, {{1, 0x794, 2}, {2, 0x864, 1}, {4, 0x874, 1}}),  // GPIO 109
+    PadRow(0x254, 0x63C, {{2, 0x920, 1}, {4, 0x918, 2}}),  // GPIO 110
+    PadRow(0x268, 0x650, {{0, 0x7CC, 0}, {4, 0x918, 3}}),  // GPIO 111
+    PadRow(0x09C, 0x3B0, {}),  // GPIO 112
+    PadRow(0x0A0, 0x3B4, {}),  // GPIO 113
+    PadRow(0x0A4, 0x3B8, {{1, 0x8D8, 0}}),  // GPIO 114
+    PadRow(0x0A8, 0x3BC, {}),  // GPIO 115
+    PadRow(0x0AC, 0x3C0, {{1, 0x8D8, 1}, {3, 0x92C, 0}}),  // GPIO 116
+    PadRow(0x0B0, 0x3C4, {}),  // GPIO 117
+    PadRow(0x0B4, 0x3C8, {}),  // GPIO 118
+    PadRow(0x0E0, 0x3F4, {}),  // GPIO 119
+    PadRow(0x0F4, 0x408, {}),  // GPIO 120
+    PadRow(0x0F8, 0x40C, {}),  // GPIO 121
+    PadRow(0x0FC, 0x410, {}),  // GPIO 122
+    PadRow(0x100, 0x414, {}),  // GPIO 123
+    PadRow(0x104, 0x418, {}),  // GPIO 124
+    PadRow(0x108, 0x41C, {}),  // GPIO 125
+    PadRow(0x10C, 0x420, {}),  // GPIO 126
+    PadRow(0x0B8, 0x3CC, {}),  // GPIO 127
+    PadRow(0x1E0, 0x5B0, {}),  // GPIO 128
+    PadRow(0x134, 0x504, {{6, 0x85C, 0}}),  // GPIO 130
+    PadRow(0x130, 0x500, {{2, 0x8AC, 0}}),  // GPIO 132
+    PadRow(0x0BC, 0x3D0, {}),  // GPIO 133
+    PadRow(0x0C0, 0x3D4, {}),  // GPIO 134
+    PadRow(0x0C4, 0x3D8, {{3, 0x7BC, 0}}),  // GPIO 135
+    PadRow(0x0C8, 0x3DC, {{3, 0x7B8, 0}}),  // GPIO 136
+    PadRow(0x0CC, 0x3E0, {{2, 0x7E8, 0}, {3, 0x804, 0}}),  // GPIO 137
+    PadRow(0x0D0, 0x3E4, {{2, 0x7FC, 1}, {3, 0x7C0, 0}, {4, 0x8E8, 0}}),  // GPIO 138
+    PadRow(0x0D4, 0x3E8, {{2, 0x7F8, 1}, {3, 0x7B4, 0}, {4, 0x8EC, 0}}),  // GPIO 139
+    PadRow(0x0D8, 0x3EC, {{2, 0x800, 1}, {3, 0x7C4, 0}, {4, 0x7A4, 0}}),  // GPIO 140
+    PadRow(0x0DC, 0x3F0, {{2, 0x7F4, 1}, {3, 0x7B0, 0}, {4, 0x7A0, 0}}),  // GPIO 141
+    PadRow(0x0E4, 0x3F8, {{2, 0x7D8, 1}, {3, 0x7A8, 0}}),  // GPIO 142
+    PadRow(0x0E8, 0x3FC, {{2, 0x7E0, 1}, {3, 0x79C, 0}}),  // GPIO 143
+    PadRow(0x0EC, 0x400, {{2, 0x7DC, 1}, {3, 0x7AC, 0}}),  // GPIO 144
+    PadRow(0x0F0, 0x404, {{2, 0x7E4, 1}, {3, 0x798, 0}}),  // GPIO 145
+    PadRow(0x094, 0x3A8, {}),  // GPIO 146
+    PadRow(0x090, 0x3A4, {}),  // GPIO 147
+    PadRow(0x08C, 0x3A0, {}),  // GPIO 148
+    PadRow(0x098, 0x3AC, {}),  // GPIO 149
+    PadRow(0x074, 0x388, {{2, 0x7D8, 0}, {3, 0x8C0, 0}}),  // GPIO 150
+    PadRow(0x078, 0x38C, {{2, 0x7E0, 0}, {3, 0x8CC, 0}}),  // GPIO 151
+    PadRow(0x07C, 0x390, {{2, 0x7DC, 0}, {3, 0x8C4, 0}}),  // GPIO 152
+    PadRow(0x080, 0x394, {{2, 0x7E4, 0}, {3, 0x8D0, 0}}),  // GPIO 153
+    PadRow(0x084, 0x398, {{2, 0x7F4, 0}, {3, 0x8C8, 0}, {4, 0x86C, 0}}),  // GPIO 154
+    PadRow(0x088, 0x39C, {{2, 0x7FC, 0}, {3, 0x8D4, 0}, {4, 0x868, 0}}),  // GPIO 155
+    PadRow(0x04C, 0x360, {{2, 0x7F8, 0}, {3, 0x8FC, 0}}),  // GPIO 156
+    PadRow(0x050, 0x364, {{2, 0x800, 0}, {3, 0x8FC, 1}}),  // GPIO 157
+    PadRow(0x054, 0x368, {{3, 0x914, 0}}),  // GPIO 158
+    PadRow(0x058, 0x36C, {{3, 0x914, 1}}),  // GPIO 159
+    PadRow(0x05C, 0x370, {{3, 0x91C, 0}}),  // GPIO 160
+    PadRow(0x060, 0x374, {{3, 0x91C, 1}}),  // GPIO 161
+    PadRow(0x064, 0x378, {{3, 0x910, 0}}),  // GPIO 162
+    PadRow(0x068, 0x37C, {{3, 0x910, 1}}),  // GPIO 163
+    PadRow(0x06C, 0x380, {{3, 0x918, 0}}),  // GPIO 164
+    PadRow(0x070, 0x384, {{3, 0x918, 1}}),  // GPIO 165
+    PadRow(0x12C, 0x4FC, {{2, 0x8A8, 0}}),  // GPIO 166
+    PadRow(0x270, 0x658, {}),  // GPIO 167
+    PadRow(0x26C, 0x654, {}),  // GPIO 168
+    PadRow(0x2A8, 0x690, {{9, 0x880, 2}}),  // GPIO 169
+    PadRow(0x2A4, 0x68C, {}),  // GPIO 170
+    PadRow(0x274, 0x65C, {}),  // GPIO 171
+    PadRow(0x278, 0x660, {}),  // GPIO 174
+    PadRow(0x27C, 0x664, {{2, 0x844, 1}}),  // GPIO 175
+    PadRow(0x280, 0x668, {{2, 0x848, 1}, {9, 0x884, 2}}),  // GPIO 176
+    PadRow(0x330, 0x718, {{1, 0x8FC, 3}}),  // GPIO 177
+    PadRow(0x32C, 0x714, {{1, 0x8FC, 2}}),  // GPIO 178
+    PadRow(0x2D8, 0x6C0, {{2, 0x8F4, 1}}),  // GPIO 179
+    PadRow(0x2C4, 0x6AC, {}),  // GPIO 180
+    PadRow(0x2C8, 0x6B0, {}),  // GPIO 181
+    PadRow(0x2CC, 0x6B4, {}),  // GPIO 182
     PadRow(0x2D0, 0x6B8, {}),  // GPIO 183
-    PadRow(0x32C, 0x67C, {{2, 0x7F4, 0}}),  // GPIO 184
-    PadRow(0x330, 0x680, {{4, 0x81C, 2}}),  // GPIO 185
-    PadRow(0x334, 0x684, {}),  // GPIO 186
-    PadRow(0x338, 0x688, {}),  // GPIO 187
-    PadRow(0x33C, 0x68C, {{3, 0x7FC, 1}, {7, 0x7C8, 0}}),  // GPIO 188
-    PadRow(0x340, 0x690, {}),  // GPIO 189
-    PadRow(0x344, 0x694, {}),  // GPIO 190
-    PadRow(0x348, 0x698, {}),  // GPIO 191
-    PadRow(0x34C, 0x69C, {}),  // GPIO 192
-    PadRow(0x350, 0x6A0, {{0, 0x820, 0}}),  // GPIO 193
-    PadRow(0x354, 0x6A4, {{3, 0x824, 1}, {7, 0x7CC, 1}}),  // GPIO 201
-    PadRow(0x358, 0x6A8, {}),  // GPIO 202
-    PadRow(0x35C, 0x6AC, {{3, 0x844, 1}}),  // GPIO 204
+    PadRow(0x2BC, 0x6A4, {{1, 0x828, 1}}),  // GPIO 184
+    PadRow(0x2AC, 0x694, {{1, 0x818, 1}}),  // GPIO 185
+    PadRow(0x2D4, 0x6BC, {{7, 0x80C, 1}}),  // GPIO 186
+    PadRow(0x2B0, 0x698, {{1, 0x81C, 1}}),  // GPIO 187
+    PadRow(0x2B4, 0x69C, {{1, 0x820, 1}}),  // GPIO 188
+    PadRow(0x2B8, 0x6A0, {{1, 0x824, 1}}),  // GPIO 189
+    PadRow(0x2C0, 0x6A8, {{1, 0x814, 1}}),  // GPIO 190
+    PadRow(0x138, 0x508, {}),  // GPIO 191
+    PadRow(0x328, 0x710, {{1, 0x904, 5}}),  // GPIO 192
+    PadRow(0x324, 0x70C, {{1, 0x904, 4}}),  // GPIO 193
+    PadRow(0x310, 0x6F8, {{1, 0x900, 3}}),  // GPIO 194
+    PadRow(0x30C, 0x6F4, {{0, 0x934, 1}, {1, 0x900, 2}, {2, 0x7C8, 2}}),  // GPIO 195
+    PadRow(0x314, 0x6FC, {{1, 0x8F8, 2}}),  // GPIO 196
+    PadRow(0x318, 0x700, {{1, 0x8F8, 3}, {2, 0x7CC, 1}}),  // GPIO 197
+    PadRow(0x31C, 0x704, {}),  // GPIO 198
+    PadRow(0x320, 0x708, {{1, 0x908, 4}}),  // GPIO 199
+    PadRow(0x334, 0x71C, {{1, 0x908, 5}}),  // GPIO 200
+    PadRow(0x33C, 0x724, {{2, 0x90C, 3}}),  // GPIO 201
+    PadRow(0x338, 0x720, {{0, 0x938, 1}, {2, 0x90C, 2}}),  // GPIO 202
+    PadRow(0x214, 0x5E4, {{0, 0x850, 1}, {2, 0x80C, 0}, {4, 0x8F0, 2}, {6, 0x87C, 1}}),  // GPIO 203
+    PadRow(0x218, 0x5E8, {{0, 0x844, 0}, {2, 0x7D4, 1}, {3, 0x8E8, 1}}),  // GPIO 204
+    PadRow(0x21C, 0x5EC, {{0, 0x848, 0}, {1, 0x814, 0}, {3, 0x8EC, 1}, {4, 0x794, 1}}),  // GPIO 205
 };
 
 constexpr ImxGpioToRow ZentaroGpioToRow{
@@ -268,216 +272,221 @@ constexpr ImxGpioToRow ZentaroGpioToRow{
      48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // GPIO 48-63
      64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  // GPIO 64-79
      80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  // GPIO 80-95
-     96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,  // GPIO 96-111
-    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,  // GPIO 112-127
-    128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,  // GPIO 128-143
-    144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,  // GPIO 144-159
-    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175,  // GPIO 160-175
-    176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,  // GPIO 176-191
-    192, 193,  -1,  -1,  -1,  -1,  -1,  -1,  -1, 194, 195,  -1, 196,  -1,  -1,  -1,  // GPIO 192-207
+     -1,  -1,  -1,  -1,  -1,  96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106,  // GPIO 96-111
+    107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122,  // GPIO 112-127
+    123,  -1, 124,  -1, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136,  // GPIO 128-143
+    137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152,  // GPIO 144-159
+    153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164,  -1,  -1, 165, 166,  // GPIO 160-175
+    167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182,  // GPIO 176-191
+    183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196,  -1,  -1,  // GPIO 192-207
      -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 208-223
 };
 static_assert(ImxPadTableConsistent(ZentaroPads, ZentaroGpioToRow));
+static_assert(ImxConnectorPadsExist(SodimmTable, ZentaroGpioToRow) && ImxConnectorPadsExist(ExtTable, ZentaroGpioToRow));
+static_assert(ImxGpioRowIs(ZentaroPads, ZentaroGpioToRow, 0, PadRow(0x20C, 0x5DC, {{2, 0x8C0, 1}, {3, 0x794, 0}})));
+static_assert(ImxGpioRowIs(ZentaroPads, ZentaroGpioToRow, 183, PadRow(0x2D0, 0x6B8, {})));
 
-// Ombrel layout.
+// Ombrel (i.MX6 Quad/Dual). GPIO 1 in function 3 and GPIO 24 in function 0 take the USB OTG ID
+// through a general-purpose register of the multiplexer, not through an input select: their
+// rows select nothing for those functions.
 constexpr std::array<ImxPadRow, 197> OmbrelPads{
     PadRow(0x220, 0x5F0, {{2, 0x8E8, 0}, {3, 0x7B0, 1}}),  // GPIO 0
-    PadRow(0x04C, 0x3A0, {}),  // GPIO 1
-    PadRow(0x050, 0x3A4, {}),  // GPIO 2
-    PadRow(0x054, 0x3A8, {{2, 0x7A0, 1}}),  // GPIO 3
-    PadRow(0x058, 0x3AC, {{4, 0x7C4, 0}, {6, 0x7E8, 0}}),  // GPIO 4
-    PadRow(0x05C, 0x3B0, {}),  // GPIO 5
-    PadRow(0x060, 0x3B4, {{2, 0x7A4, 1}}),  // GPIO 6
-    PadRow(0x064, 0x3B8, {{1, 0x80C, 0}, {3, 0x7B8, 0}}),  // GPIO 7
-    PadRow(0x068, 0x3BC, {}),  // GPIO 8
-    PadRow(0x06C, 0x3C0, {}),  // GPIO 9
-    PadRow(0x070, 0x3C4, {}),  // GPIO 10
-    PadRow(0x074, 0x3C8, {}),  // GPIO 11
-    PadRow(0x078, 0x3CC, {}),  // GPIO 12
-    PadRow(0x07C, 0x3D0, {}),  // GPIO 13
-    PadRow(0x080, 0x3D4, {{3, 0x7FC, 1}}),  // GPIO 14
-    PadRow(0x084, 0x3D8, {}),  // GPIO 15
-    PadRow(0x088, 0x3DC, {{3, 0x7FC, 2}}),  // GPIO 16
-    PadRow(0x08C, 0x3E0, {}),  // GPIO 17
-    PadRow(0x090, 0x3E4, {}),  // GPIO 18
-    PadRow(0x094, 0x3E8, {}),  // GPIO 19
-    PadRow(0x098, 0x3EC, {{2, 0x7C0, 1}}),  // GPIO 20
-    PadRow(0x09C, 0x3F0, {}),  // GPIO 21
-    PadRow(0x0A0, 0x3F4, {}),  // GPIO 22
-    PadRow(0x0A4, 0x3F8, {}),  // GPIO 23
-    PadRow(0x0A8, 0x3FC, {}),  // GPIO 24
-    PadRow(0x0AC, 0x400, {}),  // GPIO 25
-    PadRow(0x0B0, 0x404, {}),  // GPIO 26
-    PadRow(0x0B4, 0x408, {}),  // GPIO 27
-    PadRow(0x0B8, 0x40C, {}),  // GPIO 28
-    PadRow(0x0BC, 0x410, {}),  // GPIO 29
-    PadRow(0x0C0, 0x414, {}),  // GPIO 30
-    PadRow(0x0C4, 0x418, {}),  // GPIO 31
-    PadRow(0x0C8, 0x41C, {}),  // GPIO 32
-    PadRow(0x0CC, 0x420, {}),  // GPIO 33
-    PadRow(0x0D0, 0x424, {{3, 0x7F0, 2}}),  // GPIO 34
-    PadRow(0x0D4, 0x428, {{0, 0x7D4, 1}}),  // GPIO 35
-    PadRow(0x0D8, 0x42C, {{3, 0x7DC, 1}}),  // GPIO 36
-    PadRow(0x0DC, 0x430, {{1, 0x7D4, 0}}),  // GPIO 37
-    PadRow(0x0E0, 0x434, {{2, 0x824, 0}}),  // GPIO 38
-    PadRow(0x0E4, 0x438, {}),  // GPIO 39
-    PadRow(0x0E8, 0x43C, {{2, 0x7DC, 0}}),  // GPIO 40
-    PadRow(0x0EC, 0x440, {{4, 0x834, 0}}),  // GPIO 41
-    PadRow(0x0F0, 0x444, {}),  // GPIO 42
-    PadRow(0x0F4, 0x448, {{1, 0x804, 0}, {4, 0x7AC, 0}, {7, 0x7B4, 1}}),  // GPIO 43
-    PadRow(0x0F8, 0x44C, {{7, 0x814, 1}}),  // GPIO 44
-    PadRow(0x0FC, 0x450, {}),  // GPIO 45
-    PadRow(0x100, 0x454, {}),  // GPIO 46
-    PadRow(0x104, 0x458, {{1, 0x7AC, 1}}),  // GPIO 47
-    PadRow(0x108, 0x45C, {}),  // GPIO 48
-    PadRow(0x10C, 0x460, {{1, 0x7CC, 1}}),  // GPIO 49
-    PadRow(0x110, 0x464, {}),  // GPIO 50
-    PadRow(0x114, 0x468, {{0, 0x848, 0}, {2, 0x7D8, 2}}),  // GPIO 51
-    PadRow(0x118, 0x46C, {}),  // GPIO 52
-    PadRow(0x11C, 0x470, {}),  // GPIO 53
-    PadRow(0x120, 0x474, {{6, 0x7C0, 0}}),  // GPIO 54
-    PadRow(0x124, 0x478, {}),  // GPIO 55
-    PadRow(0x128, 0x47C, {{6, 0x7EC, 1}}),  // GPIO 56
-    PadRow(0x12C, 0x480, {}),  // GPIO 57
-    PadRow(0x130, 0x484, {{6, 0x844, 1}}),  // GPIO 58
-    PadRow(0x134, 0x488, {}),  // GPIO 59
-    PadRow(0x138, 0x48C, {{3, 0x7A8, 0}, {4, 0x800, 2}}),  // GPIO 60
-    PadRow(0x13C, 0x490, {}),  // GPIO 61
-    PadRow(0x140, 0x494, {{6, 0x798, 0}}),  // GPIO 62
-    PadRow(0x144, 0x498, {}),  // GPIO 63
-    PadRow(0x148, 0x49C, {{1, 0x820, 0}}),  // GPIO 64
-    PadRow(0x14C, 0x4A0, {}),  // GPIO 65
-    PadRow(0x150, 0x4A4, {{0, 0x7F4, 1}, {1, 0x840, 0}, {3, 0x800, 0}, {6, 0x7B4, 0}}),  // GPIO 66
-    PadRow(0x154, 0x4A8, {}),  // GPIO 67
-    PadRow(0x158, 0x4AC, {}),  // GPIO 68
-    PadRow(0x15C, 0x4B0, {}),  // GPIO 69
-    PadRow(0x160, 0x4B4, {}),  // GPIO 70
-    PadRow(0x164, 0x4B8, {}),  // GPIO 71
-    PadRow(0x168, 0x4BC, {{7, 0x810, 0}}),  // GPIO 72
-    PadRow(0x16C, 0x4C0, {}),  // GPIO 73
-    PadRow(0x170, 0x4C4, {{4, 0x7C8, 0}}),  // GPIO 74
-    PadRow(0x174, 0x4C8, {}),  // GPIO 75
-    PadRow(0x178, 0x4CC, {}),  // GPIO 76
-    PadRow(0x17C, 0x4D0, {}),  // GPIO 77
-    PadRow(0x180, 0x4D4, {}),  // GPIO 78
-    PadRow(0x184, 0x4D8, {{0, 0x818, 1}, {6, 0x7A8, 1}}),  // GPIO 79
-    PadRow(0x188, 0x4DC, {{6, 0x79C, 0}}),  // GPIO 80
-    PadRow(0x18C, 0x4E0, {{3, 0x848, 2}, {6, 0x7A0, 0}}),  // GPIO 81
-    PadRow(0x190, 0x4E4, {{6, 0x7A4, 0}}),  // GPIO 82
-    PadRow(0x194, 0x4E8, {{7, 0x7FC, 0}}),  // GPIO 83
-    PadRow(0x198, 0x4EC, {}),  // GPIO 84
-    PadRow(0x19C, 0x4F0, {{2, 0x7F0, 0}, {6, 0x790, 1}}),  // GPIO 85
-    PadRow(0x1A0, 0x4F4, {}),  // GPIO 86
-    PadRow(0x1A4, 0x4F8, {{2, 0x7C4, 2}, {3, 0x7E0, 0}, {4, 0x7BC, 0}}),  // GPIO 87
-    PadRow(0x1A8, 0x4FC, {{2, 0x81C, 1}, {4, 0x82C, 1}}),  // GPIO 88
-    PadRow(0x1AC, 0x500, {}),  // GPIO 89
-    PadRow(0x1B0, 0x504, {{1, 0x808, 2}}),  // GPIO 90
-    PadRow(0x1B4, 0x508, {{7, 0x7F8, 0}}),  // GPIO 91
-    PadRow(0x1B8, 0x50C, {}),  // GPIO 92
-    PadRow(0x1BC, 0x510, {{3, 0x7D8, 0}}),  // GPIO 93
-    PadRow(0x1C0, 0x514, {}),  // GPIO 94
-    PadRow(0x1C4, 0x518, {{0, 0x828, 1}}),  // GPIO 95
-    PadRow(0x1C8, 0x51C, {{6, 0x800, 1}}),  // GPIO 96
-    PadRow(0x1CC, 0x520, {{7, 0x830, 1}}),  // GPIO 97
-    PadRow(0x1D0, 0x524, {}),  // GPIO 98
-    PadRow(0x1D4, 0x528, {}),  // GPIO 99
-    PadRow(0x1D8, 0x52C, {}),  // GPIO 100
-    PadRow(0x1DC, 0x530, {{2, 0x7C4, 1}}),  // GPIO 101
-    PadRow(0x1E0, 0x534, {}),  // GPIO 102
-    PadRow(0x1E4, 0x538, {{2, 0x808, 0}}),  // GPIO 103
-    PadRow(0x1E8, 0x53C, {{3, 0x808, 1}, {6, 0x830, 0}}),  // GPIO 104
-    PadRow(0x1EC, 0x540, {{3, 0x824, 1}}),  // GPIO 105
-    PadRow(0x1F0, 0x544, {}),  // GPIO 106
-    PadRow(0x1F4, 0x548, {}),  // GPIO 107
-    PadRow(0x1F8, 0x54C, {{2, 0x844, 0}, {4, 0x798, 1}}),  // GPIO 108
-    PadRow(0x1FC, 0x550, {{1, 0x7C8, 1}, {4, 0x79C, 1}}),  // GPIO 109
-    PadRow(0x200, 0x554, {}),  // GPIO 110
-    PadRow(0x204, 0x558, {{4, 0x834, 1}}),  // GPIO 111
-    PadRow(0x208, 0x55C, {}),  // GPIO 112
-    PadRow(0x20C, 0x560, {}),  // GPIO 113
-    PadRow(0x210, 0x564, {}),  // GPIO 114
-    PadRow(0x214, 0x568, {}),  // GPIO 115
-    PadRow(0x218, 0x56C, {}),  // GPIO 116
-    PadRow(0x21C, 0x570, {}),  // GPIO 117
-    PadRow(0x224, 0x574, {}),  // GPIO 118
-    PadRow(0x228, 0x578, {}),  // GPIO 119
-    PadRow(0x22C, 0x57C, {{4, 0x7B8, 1}}),  // GPIO 120
-    PadRow(0x230, 0x580, {{0, 0x7E0, 1}}),  // GPIO 121
-    PadRow(0x234, 0x584, {}),  // GPIO 122
-    PadRow(0x238, 0x588, {}),  // GPIO 123
-    PadRow(0x23C, 0x58C, {{7, 0x7F8, 1}}),  // GPIO 124
-    PadRow(0x240, 0x590, {{2, 0x7D8, 1}}),  // GPIO 125
-    PadRow(0x244, 0x594, {}),  // GPIO 126
-    PadRow(0x248, 0x598, {}),  // GPIO 127
-    PadRow(0x24C, 0x59C, {}),  // GPIO 128
-    PadRow(0x250, 0x5A0, {}),  // GPIO 129
-    PadRow(0x254, 0x5A4, {{0, 0x824, 2}}),  // GPIO 130
-    PadRow(0x258, 0x5A8, {{6, 0x838, 2}}),  // GPIO 131
-    PadRow(0x25C, 0x5AC, {{0, 0x7E4, 1}}),  // GPIO 132
-    PadRow(0x260, 0x5B0, {{6, 0x840, 1}, {7, 0x820, 1}}),  // GPIO 133
-    PadRow(0x264, 0x5B4, {}),  // GPIO 134
-    PadRow(0x268, 0x5B8, {}),  // GPIO 135
-    PadRow(0x26C, 0x5BC, {}),  // GPIO 136
-    PadRow(0x270, 0x5C0, {}),  // GPIO 137
-    PadRow(0x274, 0x5C4, {{7, 0x7E4, 0}}),  // GPIO 138
-    PadRow(0x278, 0x5C8, {{3, 0x7C0, 2}, {6, 0x7DC, 2}}),  // GPIO 139
-    PadRow(0x27C, 0x5CC, {}),  // GPIO 140
-    PadRow(0x280, 0x5D0, {}),  // GPIO 141
-    PadRow(0x284, 0x5D4, {{2, 0x838, 0}}),  // GPIO 142
-    PadRow(0x288, 0x5D8, {{7, 0x804, 1}}),  // GPIO 143
-    PadRow(0x28C, 0x5DC, {}),  // GPIO 144
-    PadRow(0x290, 0x5E0, {}),  // GPIO 145
-    PadRow(0x294, 0x5E4, {}),  // GPIO 146
-    PadRow(0x298, 0x5E8, {{1, 0x7B0, 0}, {4, 0x7D0, 0}}),  // GPIO 147
-    PadRow(0x29C, 0x5EC, {{1, 0x7D0, 1}}),  // GPIO 148
-    PadRow(0x2A0, 0x5F4, {}),  // GPIO 149
-    PadRow(0x2A4, 0x5F8, {}),  // GPIO 150
-    PadRow(0x2A8, 0x5FC, {}),  // GPIO 151
-    PadRow(0x2AC, 0x600, {{0, 0x838, 1}}),  // GPIO 152
-    PadRow(0x2B0, 0x604, {{6, 0x7CC, 2}}),  // GPIO 153
-    PadRow(0x2B4, 0x608, {{1, 0x810, 1}, {4, 0x794, 0}}),  // GPIO 154
-    PadRow(0x2B8, 0x60C, {{4, 0x790, 0}}),  // GPIO 155
-    PadRow(0x2BC, 0x610, {{2, 0x7CC, 0}}),  // GPIO 156
-    PadRow(0x2C0, 0x614, {}),  // GPIO 157
-    PadRow(0x2C4, 0x618, {}),  // GPIO 158
-    PadRow(0x2C8, 0x61C, {}),  // GPIO 159
-    PadRow(0x2CC, 0x620, {}),  // GPIO 160
-    PadRow(0x2D0, 0x624, {}),  // GPIO 161
-    PadRow(0x2D4, 0x628, {}),  // GPIO 162
-    PadRow(0x2D8, 0x62C, {}),  // GPIO 163
-    PadRow(0x2DC, 0x630, {{3, 0x7E8, 1}}),  // GPIO 164
-    PadRow(0x2E0, 0x634, {{1, 0x7BC, 1}}),  // GPIO 165
-    PadRow(0x2E4, 0x638, {}),  // GPIO 166
-    PadRow(0x2E8, 0x63C, {}),  // GPIO 167
-    PadRow(0x2EC, 0x640, {{2, 0x7F4, 0}}),  // GPIO 168
-    PadRow(0x2F0, 0x644, {}),  // GPIO 169
-    PadRow(0x2F4, 0x648, {}),  // GPIO 170
-    PadRow(0x2F8, 0x64C, {}),  // GPIO 171
-    PadRow(0x2FC, 0x650, {{4, 0x818, 0}}),  // GPIO 172
-    PadRow(0x300, 0x654, {}),  // GPIO 173
-    PadRow(0x304, 0x658, {{2, 0x80C, 1}, {3, 0x820, 2}}),  // GPIO 174
-    PadRow(0x308, 0x65C, {{2, 0x83C, 1}, {6, 0x7F0, 1}}),  // GPIO 175
-    PadRow(0x30C, 0x660, {}),  // GPIO 176
-    PadRow(0x310, 0x664, {}),  // GPIO 177
-    PadRow(0x314, 0x668, {}),  // GPIO 178
-    PadRow(0x318, 0x66C, {}),  // GPIO 179
-    PadRow(0x31C, 0x670, {{4, 0x818, 2}}),  // GPIO 180
-    PadRow(0x320, 0x674, {}),  // GPIO 181
-    PadRow(0x324, 0x678, {{6, 0x82C, 0}, {7, 0x828, 0}}),  // GPIO 182
-    PadRow(0x328, 0x67C, {}),  // GPIO 183
-    PadRow(0x32C, 0x680, {{6, 0x7EC, 0}}),  // GPIO 184
-    PadRow(0x330, 0x684, {{0, 0x804, 2}}),  // GPIO 185
-    PadRow(0x334, 0x688, {}),  // GPIO 186
-    PadRow(0x338, 0x68C, {}),  // GPIO 187
-    PadRow(0x33C, 0x690, {}),  // GPIO 188
-    PadRow(0x340, 0x694, {{1, 0x83C, 0}, {3, 0x81C, 0}}),  // GPIO 189
-    PadRow(0x344, 0x698, {}),  // GPIO 190
-    PadRow(0x348, 0x69C, {}),  // GPIO 191
-    PadRow(0x34C, 0x6A0, {}),  // GPIO 192
-    PadRow(0x350, 0x6A4, {{3, 0x848, 1}}),  // GPIO 201
-    PadRow(0x354, 0x6A8, {{0, 0x814, 0}}),  // GPIO 202
-    PadRow(0x358, 0x6AC, {{6, 0x7A4, 2}}),  // GPIO 203
-    PadRow(0x35C, 0x6B0, {}),  // GPIO 204
+    PadRow(0x224, 0x5F4, {{0, 0x86C, 1}, {2, 0x8F4, 0}}),  // GPIO 1
+    PadRow(0x234, 0x604, {{0, 0x860, 1}, {2, 0x8F8, 1}, {7, 0x904, 1}}),  // GPIO 2
+    PadRow(0x22C, 0x5FC, {{0, 0x864, 1}, {2, 0x8A8, 1}, {6, 0x948, 1}, {7, 0x900, 1}}),  // GPIO 3
+    PadRow(0x238, 0x608, {{0, 0x868, 1}, {2, 0x8F0, 1}}),  // GPIO 4
+    PadRow(0x23C, 0x60C, {{0, 0x87C, 1}, {2, 0x8FC, 1}, {6, 0x8A8, 2}}),  // GPIO 5
+    PadRow(0x230, 0x600, {{0, 0x870, 1}, {2, 0x8AC, 1}, {7, 0x908, 1}}),  // GPIO 6
+    PadRow(0x240, 0x610, {{0, 0x884, 1}, {4, 0x928, 2}}),  // GPIO 7
+    PadRow(0x244, 0x614, {{0, 0x888, 1}, {3, 0x7E4, 1}, {4, 0x928, 3}}),  // GPIO 8
+    PadRow(0x228, 0x5F8, {{0, 0x85C, 1}, {2, 0x8EC, 0}, {6, 0x94C, 1}}),  // GPIO 9
+    PadRow(0x354, 0x73C, {{1, 0x828, 1}, {2, 0x8E8, 3}, {3, 0x7C0, 1}}),  // GPIO 10
+    PadRow(0x358, 0x740, {{1, 0x830, 1}, {2, 0x8F4, 2}, {3, 0x7BC, 1}}),  // GPIO 11
+    PadRow(0x35C, 0x744, {{2, 0x8EC, 2}, {3, 0x7C4, 1}}),  // GPIO 12
+    PadRow(0x050, 0x364, {{1, 0x838, 0}, {3, 0x7B8, 0}, {4, 0x8F8, 0}}),  // GPIO 13
+    PadRow(0x04C, 0x360, {{1, 0x834, 0}, {3, 0x7C8, 0}, {4, 0x8F0, 0}}),  // GPIO 14
+    PadRow(0x054, 0x368, {{1, 0x82C, 0}, {3, 0x7B4, 0}, {4, 0x8FC, 0}}),  // GPIO 15
+    PadRow(0x340, 0x728, {{1, 0x82C, 1}}),  // GPIO 16
+    PadRow(0x33C, 0x724, {{1, 0x834, 1}}),  // GPIO 17
+    PadRow(0x348, 0x730, {{1, 0x830, 0}}),  // GPIO 18
+    PadRow(0x34C, 0x734, {{1, 0x838, 1}}),  // GPIO 19
+    PadRow(0x350, 0x738, {{1, 0x828, 0}}),  // GPIO 20
+    PadRow(0x344, 0x72C, {}),  // GPIO 21
+    PadRow(0x1D0, 0x4E4, {{1, 0x840, 0}, {2, 0x86C, 0}}),  // GPIO 22
+    PadRow(0x1D4, 0x4E8, {{2, 0x85C, 0}}),  // GPIO 23
+    PadRow(0x1D8, 0x4EC, {{2, 0x864, 0}, {3, 0x914, 1}}),  // GPIO 24
+    PadRow(0x1DC, 0x4F0, {{1, 0x858, 1}, {2, 0x870, 0}, {3, 0x918, 1}}),  // GPIO 25
+    PadRow(0x1E0, 0x4F4, {{0, 0x908, 0}, {1, 0x84C, 1}, {2, 0x860, 0}}),  // GPIO 26
+    PadRow(0x1E4, 0x4F8, {{1, 0x848, 1}, {2, 0x868, 0}}),  // GPIO 27
+    PadRow(0x1E8, 0x4FC, {{2, 0x880, 0}}),  // GPIO 28
+    PadRow(0x1EC, 0x500, {{0, 0x900, 0}, {2, 0x87C, 0}}),  // GPIO 29
+    PadRow(0x1F0, 0x504, {{2, 0x884, 0}}),  // GPIO 30
+    PadRow(0x1F4, 0x508, {{0, 0x904, 0}, {2, 0x888, 0}}),  // GPIO 31
+    PadRow(0x2FC, 0x6E4, {}),  // GPIO 32
+    PadRow(0x300, 0x6E8, {}),  // GPIO 33
+    PadRow(0x304, 0x6EC, {}),  // GPIO 34
+    PadRow(0x308, 0x6F0, {}),  // GPIO 35
+    PadRow(0x30C, 0x6F4, {}),  // GPIO 36
+    PadRow(0x310, 0x6F8, {}),  // GPIO 37
+    PadRow(0x314, 0x6FC, {}),  // GPIO 38
+    PadRow(0x318, 0x700, {}),  // GPIO 39
+    PadRow(0x31C, 0x704, {}),  // GPIO 40
+    PadRow(0x320, 0x708, {}),  // GPIO 41
+    PadRow(0x324, 0x70C, {}),  // GPIO 42
+    PadRow(0x328, 0x710, {}),  // GPIO 43
+    PadRow(0x32C, 0x714, {{2, 0x928, 6}}),  // GPIO 44
+    PadRow(0x330, 0x718, {{2, 0x924, 4}}),  // GPIO 45
+    PadRow(0x334, 0x71C, {{2, 0x924, 5}}),  // GPIO 46
+    PadRow(0x338, 0x720, {{2, 0x928, 7}}),  // GPIO 47
+    PadRow(0x0DC, 0x3F0, {{2, 0x8CC, 1}}),  // GPIO 48
+    PadRow(0x0E0, 0x3F4, {{2, 0x8C8, 1}}),  // GPIO 49
+    PadRow(0x0E4, 0x3F8, {{2, 0x8C4, 1}}),  // GPIO 50
+    PadRow(0x0E8, 0x3FC, {{2, 0x8C0, 1}}),  // GPIO 51
+    PadRow(0x0EC, 0x400, {{2, 0x8BC, 1}}),  // GPIO 52
+    PadRow(0x0F0, 0x404, {{2, 0x8B8, 1}}),  // GPIO 53
+    PadRow(0x0F4, 0x408, {{2, 0x8E0, 1}}),  // GPIO 54
+    PadRow(0x0F8, 0x40C, {{2, 0x810, 0}}),  // GPIO 55
+    PadRow(0x0FC, 0x410, {{2, 0x818, 0}}),  // GPIO 56
+    PadRow(0x100, 0x414, {{2, 0x814, 0}}),  // GPIO 57
+    PadRow(0x104, 0x418, {{2, 0x81C, 0}}),  // GPIO 58
+    PadRow(0x108, 0x41C, {{2, 0x820, 0}}),  // GPIO 59
+    PadRow(0x10C, 0x420, {{2, 0x8B4, 1}, {4, 0x7F0, 0}}),  // GPIO 60
+    PadRow(0x110, 0x424, {{2, 0x8B0, 1}}),  // GPIO 61
+    PadRow(0x08C, 0x3A0, {{1, 0x800, 0}, {3, 0x8D4, 0}, {4, 0x890, 0}, {6, 0x8A0, 0}}),  // GPIO 62
+    PadRow(0x0B0, 0x3C4, {{2, 0x92C, 1}, {4, 0x8DC, 0}}),  // GPIO 63
+    PadRow(0x114, 0x428, {}),  // GPIO 64
+    PadRow(0x118, 0x42C, {}),  // GPIO 65
+    PadRow(0x11C, 0x430, {}),  // GPIO 66
+    PadRow(0x120, 0x434, {}),  // GPIO 67
+    PadRow(0x124, 0x438, {}),  // GPIO 68
+    PadRow(0x128, 0x43C, {}),  // GPIO 69
+    PadRow(0x12C, 0x440, {}),  // GPIO 70
+    PadRow(0x130, 0x444, {}),  // GPIO 71
+    PadRow(0x134, 0x448, {}),  // GPIO 72
+    PadRow(0x138, 0x44C, {}),  // GPIO 73
+    PadRow(0x13C, 0x450, {{2, 0x8D8, 1}}),  // GPIO 74
+    PadRow(0x140, 0x454, {{2, 0x8DC, 1}}),  // GPIO 75
+    PadRow(0x144, 0x458, {{2, 0x8E4, 1}}),  // GPIO 76
+    PadRow(0x148, 0x45C, {}),  // GPIO 77
+    PadRow(0x14C, 0x460, {}),  // GPIO 78
+    PadRow(0x150, 0x464, {}),  // GPIO 79
+    PadRow(0x090, 0x3A4, {{1, 0x7F4, 0}, {3, 0x8D0, 0}, {4, 0x894, 0}, {6, 0x8A4, 0}}),  // GPIO 80
+    PadRow(0x094, 0x3A8, {{1, 0x7F8, 0}, {3, 0x8E0, 0}, {6, 0x8A8, 0}}),  // GPIO 81
+    PadRow(0x098, 0x3AC, {{1, 0x7FC, 0}, {3, 0x8CC, 0}, {6, 0x8AC, 0}}),  // GPIO 82
+    PadRow(0x09C, 0x3B0, {{1, 0x804, 0}, {3, 0x8C8, 0}, {4, 0x91C, 0}}),  // GPIO 83
+    PadRow(0x0A0, 0x3B4, {{1, 0x824, 0}, {3, 0x8C4, 0}, {4, 0x91C, 1}}),  // GPIO 84
+    PadRow(0x0A4, 0x3B8, {{3, 0x8B4, 0}, {4, 0x944, 0}, {6, 0x898, 0}, {7, 0x914, 0}}),  // GPIO 85
+    PadRow(0x0A8, 0x3BC, {{3, 0x8B0, 0}}),  // GPIO 86
+    PadRow(0x0AC, 0x3C0, {{2, 0x92C, 0}, {4, 0x8D8, 0}}),  // GPIO 87
+    PadRow(0x0B4, 0x3C8, {{2, 0x930, 0}, {3, 0x808, 0}, {6, 0x7D8, 0}}),  // GPIO 88
+    PadRow(0x0B8, 0x3CC, {{2, 0x930, 1}, {3, 0x80C, 0}, {6, 0x7D4, 0}}),  // GPIO 89
+    PadRow(0x0BC, 0x3D0, {{3, 0x8C0, 0}, {4, 0x928, 0}}),  // GPIO 90
+    PadRow(0x0C0, 0x3D4, {{3, 0x8BC, 0}, {4, 0x928, 1}}),  // GPIO 91
+    PadRow(0x0C4, 0x3D8, {{1, 0x89C, 0}, {3, 0x8B8, 0}, {4, 0x924, 0}}),  // GPIO 92
+    PadRow(0x0C8, 0x3DC, {{2, 0x824, 1}, {4, 0x924, 1}, {6, 0x8E4, 0}}),  // GPIO 93
+    PadRow(0x0CC, 0x3E0, {{4, 0x92C, 2}, {6, 0x948, 0}}),  // GPIO 94
+    PadRow(0x0D0, 0x3E4, {{4, 0x92C, 3}}),  // GPIO 95
+    PadRow(0x254, 0x624, {{0, 0x8E8, 1}}),  // GPIO 101
+    PadRow(0x1F8, 0x5C8, {{0, 0x7F4, 2}, {1, 0x854, 1}, {2, 0x7DC, 1}, {4, 0x938, 0}}),  // GPIO 102
+    PadRow(0x1FC, 0x5CC, {{0, 0x7FC, 2}, {2, 0x7D0, 1}, {4, 0x938, 1}}),  // GPIO 103
+    PadRow(0x200, 0x5D0, {{0, 0x7F8, 2}, {1, 0x840, 1}, {2, 0x7E0, 1}, {4, 0x940, 0}}),  // GPIO 104
+    PadRow(0x204, 0x5D4, {{0, 0x800, 2}, {2, 0x7CC, 1}, {4, 0x940, 1}}),  // GPIO 105
+    PadRow(0x208, 0x5D8, {{0, 0x804, 2}, {1, 0x850, 1}}),  // GPIO 106
+    PadRow(0x20C, 0x5DC, {{0, 0x808, 1}, {2, 0x7E4, 0}, {6, 0x88C, 1}}),  // GPIO 107
+    PadRow(0x210, 0x5E0, {{0, 0x80C, 1}, {2, 0x890, 1}, {4, 0x8A0, 1}, {6, 0x914, 2}}),  // GPIO 108
+    PadRow(0x214, 0x5E4, {{1, 0x7B0, 0}, {2, 0x894, 1}, {4, 0x8A4, 1}}),  // GPIO 109
+    PadRow(0x218, 0x5E8, {{2, 0x944, 1}, {4, 0x93C, 0}}),  // GPIO 110
+    PadRow(0x21C, 0x5EC, {{0, 0x7E8, 0}, {4, 0x93C, 1}}),  // GPIO 111
+    PadRow(0x15C, 0x470, {}),  // GPIO 112
+    PadRow(0x160, 0x474, {}),  // GPIO 113
+    PadRow(0x164, 0x478, {}),  // GPIO 114
+    PadRow(0x168, 0x47C, {}),  // GPIO 115
+    PadRow(0x16C, 0x480, {{3, 0x94C, 0}}),  // GPIO 116
+    PadRow(0x170, 0x484, {}),  // GPIO 117
+    PadRow(0x174, 0x488, {}),  // GPIO 118
+    PadRow(0x178, 0x48C, {}),  // GPIO 119
+    PadRow(0x17C, 0x490, {}),  // GPIO 120
+    PadRow(0x180, 0x494, {}),  // GPIO 121
+    PadRow(0x184, 0x498, {}),  // GPIO 122
+    PadRow(0x188, 0x49C, {}),  // GPIO 123
+    PadRow(0x18C, 0x4A0, {}),  // GPIO 124
+    PadRow(0x190, 0x4A4, {}),  // GPIO 125
+    PadRow(0x194, 0x4A8, {}),  // GPIO 126
+    PadRow(0x198, 0x4AC, {}),  // GPIO 127
+    PadRow(0x154, 0x468, {}),  // GPIO 128
+    PadRow(0x088, 0x39C, {{6, 0x88C, 0}}),  // GPIO 130
+    PadRow(0x0D4, 0x3E8, {{2, 0x8D4, 1}}),  // GPIO 132
+    PadRow(0x19C, 0x4B0, {}),  // GPIO 133
+    PadRow(0x1A0, 0x4B4, {}),  // GPIO 134
+    PadRow(0x1A4, 0x4B8, {{3, 0x7D8, 1}}),  // GPIO 135
+    PadRow(0x1A8, 0x4BC, {{3, 0x7D4, 1}}),  // GPIO 136
+    PadRow(0x1AC, 0x4C0, {{2, 0x804, 1}, {3, 0x820, 1}}),  // GPIO 137
+    PadRow(0x1B0, 0x4C4, {{2, 0x818, 1}, {3, 0x7DC, 0}, {4, 0x90C, 0}}),  // GPIO 138
+    PadRow(0x1B4, 0x4C8, {{2, 0x814, 1}, {3, 0x7D0, 0}, {4, 0x910, 0}}),  // GPIO 139
+    PadRow(0x1B8, 0x4CC, {{2, 0x81C, 1}, {3, 0x7E0, 0}, {4, 0x7C0, 0}}),  // GPIO 140
+    PadRow(0x1BC, 0x4D0, {{2, 0x810, 1}, {3, 0x7CC, 0}, {4, 0x7BC, 0}}),  // GPIO 141
+    PadRow(0x1C0, 0x4D4, {{2, 0x7F4, 1}, {3, 0x7C4, 0}}),  // GPIO 142
+    PadRow(0x1C4, 0x4D8, {{2, 0x7FC, 1}, {3, 0x7B8, 1}}),  // GPIO 143
+    PadRow(0x1C8, 0x4DC, {{2, 0x7F8, 1}, {3, 0x7C8, 1}}),  // GPIO 144
+    PadRow(0x1CC, 0x4E0, {{2, 0x800, 1}, {3, 0x7B4, 1}}),  // GPIO 145
+    PadRow(0x258, 0x628, {}),  // GPIO 146
+    PadRow(0x25C, 0x62C, {}),  // GPIO 147
+    PadRow(0x260, 0x630, {}),  // GPIO 148
+    PadRow(0x264, 0x634, {}),  // GPIO 149
+    PadRow(0x268, 0x638, {{2, 0x7F4, 3}, {3, 0x8E8, 2}}),  // GPIO 150
+    PadRow(0x26C, 0x63C, {{2, 0x7FC, 3}, {3, 0x8F4, 1}}),  // GPIO 151
+    PadRow(0x270, 0x640, {{2, 0x7F8, 3}, {3, 0x8EC, 1}}),  // GPIO 152
+    PadRow(0x274, 0x644, {{2, 0x800, 3}, {3, 0x8F8, 2}}),  // GPIO 153
+    PadRow(0x278, 0x648, {{2, 0x810, 2}, {3, 0x8F0, 2}, {4, 0x89C, 1}}),  // GPIO 154
+    PadRow(0x27C, 0x64C, {{2, 0x818, 2}, {3, 0x8FC, 2}, {4, 0x898, 1}}),  // GPIO 155
+    PadRow(0x280, 0x650, {{2, 0x814, 2}, {3, 0x920, 0}}),  // GPIO 156
+    PadRow(0x284, 0x654, {{2, 0x81C, 2}, {3, 0x920, 1}}),  // GPIO 157
+    PadRow(0x288, 0x658, {{3, 0x938, 2}}),  // GPIO 158
+    PadRow(0x28C, 0x65C, {{3, 0x938, 3}}),  // GPIO 159
+    PadRow(0x290, 0x660, {{3, 0x940, 2}}),  // GPIO 160
+    PadRow(0x294, 0x664, {{3, 0x940, 3}}),  // GPIO 161
+    PadRow(0x298, 0x668, {{3, 0x934, 0}}),  // GPIO 162
+    PadRow(0x29C, 0x66C, {{3, 0x934, 1}}),  // GPIO 163
+    PadRow(0x2A0, 0x670, {{3, 0x93C, 2}}),  // GPIO 164
+    PadRow(0x2A4, 0x674, {{3, 0x93C, 3}}),  // GPIO 165
+    PadRow(0x0D8, 0x3EC, {{2, 0x8D0, 1}}),  // GPIO 166
+    PadRow(0x2D4, 0x6BC, {}),  // GPIO 167
+    PadRow(0x2D8, 0x6C0, {}),  // GPIO 168
+    PadRow(0x2DC, 0x6C4, {}),  // GPIO 169
+    PadRow(0x2E0, 0x6C8, {}),  // GPIO 170
+    PadRow(0x2E4, 0x6CC, {}),  // GPIO 171
+    PadRow(0x2E8, 0x6D0, {}),  // GPIO 174
+    PadRow(0x2EC, 0x6D4, {{2, 0x874, 1}}),  // GPIO 175
+    PadRow(0x2F0, 0x6D8, {{2, 0x878, 1}}),  // GPIO 176
+    PadRow(0x2A8, 0x690, {{1, 0x920, 2}}),  // GPIO 177
+    PadRow(0x2AC, 0x694, {{1, 0x920, 3}}),  // GPIO 178
+    PadRow(0x058, 0x36C, {{2, 0x918, 0}}),  // GPIO 179
+    PadRow(0x05C, 0x370, {}),  // GPIO 180
+    PadRow(0x060, 0x374, {}),  // GPIO 181
+    PadRow(0x064, 0x378, {}),  // GPIO 182
+    PadRow(0x068, 0x37C, {}),  // GPIO 183
+    PadRow(0x06C, 0x380, {{1, 0x858, 0}}),  // GPIO 184
+    PadRow(0x070, 0x384, {{1, 0x848, 0}}),  // GPIO 185
+    PadRow(0x074, 0x388, {{7, 0x83C, 0}}),  // GPIO 186
+    PadRow(0x078, 0x38C, {{1, 0x84C, 0}}),  // GPIO 187
+    PadRow(0x07C, 0x390, {{1, 0x850, 0}}),  // GPIO 188
+    PadRow(0x080, 0x394, {{1, 0x854, 0}}),  // GPIO 189
+    PadRow(0x084, 0x398, {{1, 0x844, 0}}),  // GPIO 190
+    PadRow(0x158, 0x46C, {}),  // GPIO 191
+    PadRow(0x2B0, 0x698, {{1, 0x928, 4}}),  // GPIO 192
+    PadRow(0x2B4, 0x69C, {{1, 0x928, 5}}),  // GPIO 193
+    PadRow(0x2B8, 0x6A0, {{1, 0x924, 2}}),  // GPIO 194
+    PadRow(0x2BC, 0x6A4, {{1, 0x924, 3}, {2, 0x7E4, 2}}),  // GPIO 195
+    PadRow(0x2C0, 0x6A8, {{1, 0x91C, 2}}),  // GPIO 196
+    PadRow(0x2C4, 0x6AC, {{1, 0x91C, 3}, {2, 0x7E8, 1}}),  // GPIO 197
+    PadRow(0x2C8, 0x6B0, {}),  // GPIO 198
+    PadRow(0x2CC, 0x6B4, {{1, 0x92C, 4}}),  // GPIO 199
+    PadRow(0x2D0, 0x6B8, {{1, 0x92C, 5}}),  // GPIO 200
+    PadRow(0x2F4, 0x6DC, {{2, 0x930, 2}}),  // GPIO 201
+    PadRow(0x2F8, 0x6E0, {{2, 0x930, 3}}),  // GPIO 202
+    PadRow(0x248, 0x618, {{0, 0x880, 1}, {2, 0x83C, 1}, {4, 0x914, 3}, {6, 0x8AC, 2}}),  // GPIO 203
+    PadRow(0x24C, 0x61C, {{0, 0x874, 0}, {2, 0x7F0, 1}, {3, 0x90C, 1}}),  // GPIO 204
+    PadRow(0x250, 0x620, {{0, 0x878, 0}, {1, 0x844, 1}, {3, 0x910, 1}, {4, 0x7B0, 2}}),  // GPIO 205
 };
 
 constexpr ImxGpioToRow OmbrelGpioToRow{
@@ -487,16 +496,18 @@ constexpr ImxGpioToRow OmbrelGpioToRow{
      48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // GPIO 48-63
      64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  // GPIO 64-79
      80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  // GPIO 80-95
-     96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,  // GPIO 96-111
-    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,  // GPIO 112-127
-    128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,  // GPIO 128-143
-    144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,  // GPIO 144-159
-    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175,  // GPIO 160-175
-    176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,  // GPIO 176-191
-    192,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1, 193, 194, 195, 196,  -1,  -1,  -1,  // GPIO 192-207
+     -1,  -1,  -1,  -1,  -1,  96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106,  // GPIO 96-111
+    107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122,  // GPIO 112-127
+    123,  -1, 124,  -1, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136,  // GPIO 128-143
+    137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152,  // GPIO 144-159
+    153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164,  -1,  -1, 165, 166,  // GPIO 160-175
+    167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182,  // GPIO 176-191
+    183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196,  -1,  -1,  // GPIO 192-207
      -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 208-223
 };
 static_assert(ImxPadTableConsistent(OmbrelPads, OmbrelGpioToRow));
+static_assert(ImxConnectorPadsExist(MxmTableA, OmbrelGpioToRow));
+static_assert(ImxGpioRowIs(OmbrelPads, OmbrelGpioToRow, 0, PadRow(0x220, 0x5F0, {{2, 0x8E8, 0}, {3, 0x7B0, 1}})));
 
 // Second pads and routing controls wired to a connector pin, by the PinId the caller gives.
 constexpr std::array<ImxSharedPin, 4> ZentaroSharedPins{{

@@ -23,185 +23,192 @@ constexpr auto SodimmTable = ImxConnectorTable<200>({
 });
 static_assert(ImxPopulatedRows(SodimmTable) == 124);
 
-// Row per pad, in GPIO order; GPIO 0 to 7 lie in the low-power multiplexer.
+// The SoC's multiplexing data, one row per pad in GPIO order; GPIOs that no pad carries map to
+// -1. GPIO 0 to 7 lie in the low-power multiplexer. One row departs from the SoC's data: GPIO 8
+// selects the keypad column input (0x608) with function 5, where the SoC lists it on mode 6;
+// the library has always written it for function 5.
 constexpr std::array<ImxPadRow, 158> Pads{
     PadRow(0x000, 0x030, {}),  // GPIO 0
     PadRow(0x004, 0x034, {}),  // GPIO 1
-    PadRow(0x008, 0x038, {{3, 0x704, 1}}),  // GPIO 2
-    PadRow(0x00C, 0x03C, {{1, 0x538, 2}}),  // GPIO 3
-    PadRow(0x010, 0x040, {{4, 0x4D8, 0}}),  // GPIO 4
-    PadRow(0x014, 0x044, {{2, 0x4F4, 0}, {4, 0x4DC, 0}, {7, 0x54C, 0}}),  // GPIO 5
-    PadRow(0x018, 0x048, {{1, 0x514, 1}, {4, 0x4CC, 0}}),  // GPIO 6
-    PadRow(0x01C, 0x04C, {{4, 0x4D0, 0}}),  // GPIO 7
-    PadRow(0x014, 0x26C, {{4, 0x5E4, 0}, {5, 0x608, 0}}),  // GPIO 8
-    PadRow(0x018, 0x270, {{4, 0x4D4, 1}}),  // GPIO 9
-    PadRow(0x01C, 0x274, {{4, 0x4C4, 3}}),  // GPIO 10
-    PadRow(0x020, 0x278, {{4, 0x4C8, 3}}),  // GPIO 11
-    PadRow(0x024, 0x27C, {{3, 0x544, 0}}),  // GPIO 12
-    PadRow(0x028, 0x280, {{4, 0x520, 0}}),  // GPIO 13
-    PadRow(0x02C, 0x284, {}),  // GPIO 14
-    PadRow(0x030, 0x288, {}),  // GPIO 15
-    PadRow(0x034, 0x28C, {}),  // GPIO 16
-    PadRow(0x038, 0x290, {{0, 0x500, 1}}),  // GPIO 17
-    PadRow(0x03C, 0x294, {}),  // GPIO 18
-    PadRow(0x040, 0x298, {{6, 0x550, 2}}),  // GPIO 19
-    PadRow(0x044, 0x29C, {}),  // GPIO 20
-    PadRow(0x048, 0x2A0, {}),  // GPIO 21
-    PadRow(0x04C, 0x2A4, {}),  // GPIO 22
-    PadRow(0x050, 0x2A8, {{1, 0x524, 1}}),  // GPIO 23
-    PadRow(0x054, 0x2AC, {}),  // GPIO 24
-    PadRow(0x058, 0x2B0, {{2, 0x504, 0}}),  // GPIO 25
-    PadRow(0x05C, 0x2B4, {}),  // GPIO 26
-    PadRow(0x060, 0x2B8, {}),  // GPIO 27
-    PadRow(0x064, 0x2BC, {}),  // GPIO 28
-    PadRow(0x068, 0x2C0, {}),  // GPIO 29
-    PadRow(0x06C, 0x2C4, {}),  // GPIO 30
-    PadRow(0x070, 0x2C8, {}),  // GPIO 31
-    PadRow(0x074, 0x2CC, {{4, 0x524, 0}}),  // GPIO 32
-    PadRow(0x078, 0x2D0, {{2, 0x4E8, 2}}),  // GPIO 33
-    PadRow(0x07C, 0x2D4, {}),  // GPIO 34
-    PadRow(0x080, 0x2D8, {{3, 0x504, 1}}),  // GPIO 35
-    PadRow(0x084, 0x2DC, {}),  // GPIO 36
-    PadRow(0x088, 0x2E0, {}),  // GPIO 37
-    PadRow(0x08C, 0x2E4, {{3, 0x540, 0}}),  // GPIO 38
-    PadRow(0x090, 0x2E8, {{7, 0x704, 2}}),  // GPIO 39
-    PadRow(0x094, 0x2EC, {}),  // GPIO 40
-    PadRow(0x098, 0x2F0, {}),  // GPIO 41
-    PadRow(0x09C, 0x2F4, {{0, 0x4EC, 0}}),  // GPIO 42
-    PadRow(0x0A0, 0x2F8, {}),  // GPIO 43
-    PadRow(0x0A4, 0x2FC, {}),  // GPIO 44
-    PadRow(0x0A8, 0x300, {}),  // GPIO 45
-    PadRow(0x0AC, 0x304, {}),  // GPIO 46
-    PadRow(0x0B0, 0x308, {}),  // GPIO 47
-    PadRow(0x0B4, 0x30C, {}),  // GPIO 48
-    PadRow(0x0B8, 0x310, {}),  // GPIO 49
-    PadRow(0x0BC, 0x314, {}),  // GPIO 50
-    PadRow(0x0C0, 0x318, {{4, 0x4E0, 1}}),  // GPIO 51
-    PadRow(0x0C4, 0x31C, {{2, 0x50C, 1}}),  // GPIO 52
-    PadRow(0x0C8, 0x320, {}),  // GPIO 53
-    PadRow(0x0CC, 0x324, {}),  // GPIO 54
-    PadRow(0x0D0, 0x328, {{1, 0x510, 0}, {3, 0x534, 0}}),  // GPIO 55
-    PadRow(0x0D4, 0x32C, {{3, 0x518, 0}}),  // GPIO 56
-    PadRow(0x0D8, 0x330, {}),  // GPIO 57
-    PadRow(0x0DC, 0x334, {}),  // GPIO 58
-    PadRow(0x0E0, 0x338, {}),  // GPIO 59
-    PadRow(0x0E4, 0x33C, {}),  // GPIO 60
-    PadRow(0x0E8, 0x340, {}),  // GPIO 61
-    PadRow(0x0EC, 0x344, {}),  // GPIO 62
-    PadRow(0x0F0, 0x348, {{7, 0x4F8, 0}}),  // GPIO 63
-    PadRow(0x0F4, 0x34C, {{2, 0x4FC, 1}}),  // GPIO 64
-    PadRow(0x0F8, 0x350, {}),  // GPIO 65
-    PadRow(0x0FC, 0x354, {{2, 0x528, 2}, {6, 0x514, 0}}),  // GPIO 66
-    PadRow(0x100, 0x358, {{0, 0x4E0, 0}}),  // GPIO 67
-    PadRow(0x104, 0x35C, {{3, 0x54C, 1}}),  // GPIO 68
-    PadRow(0x108, 0x360, {{7, 0x51C, 2}}),  // GPIO 69
-    PadRow(0x10C, 0x364, {}),  // GPIO 70
-    PadRow(0x110, 0x368, {}),  // GPIO 71
-    PadRow(0x114, 0x36C, {{2, 0x548, 0}}),  // GPIO 72
-    PadRow(0x118, 0x370, {}),  // GPIO 73
-    PadRow(0x11C, 0x374, {{6, 0x538, 1}}),  // GPIO 74
-    PadRow(0x120, 0x378, {{0, 0x50C, 0}}),  // GPIO 75
-    PadRow(0x124, 0x37C, {}),  // GPIO 76
-    PadRow(0x128, 0x380, {{6, 0x534, 1}}),  // GPIO 77
-    PadRow(0x12C, 0x384, {{1, 0x51C, 1}}),  // GPIO 78
-    PadRow(0x130, 0x388, {{6, 0x548, 2}}),  // GPIO 79
-    PadRow(0x134, 0x38C, {}),  // GPIO 80
-    PadRow(0x138, 0x390, {{4, 0x52C, 1}}),  // GPIO 81
-    PadRow(0x140, 0x394, {{1, 0x53C, 0}, {2, 0x510, 2}, {3, 0x54C, 2}, {4, 0x704, 0}, {7, 0x4F0, 0}}),  // GPIO 82
-    PadRow(0x144, 0x398, {{6, 0x518, 1}}),  // GPIO 83
-    PadRow(0x148, 0x39C, {}),  // GPIO 84
-    PadRow(0x14C, 0x3A0, {}),  // GPIO 85
-    PadRow(0x150, 0x3A4, {}),  // GPIO 86
-    PadRow(0x154, 0x3A8, {{4, 0x53C, 1}}),  // GPIO 87
-    PadRow(0x158, 0x3B0, {{4, 0x540, 2}}),  // GPIO 88
-    PadRow(0x15C, 0x3B4, {{4, 0x4EC, 1}, {6, 0x5E4, 1}}),  // GPIO 89
-    PadRow(0x160, 0x3B8, {{6, 0x4D4, 0}}),  // GPIO 90
-    PadRow(0x164, 0x3BC, {{6, 0x4C4, 1}}),  // GPIO 91
-    PadRow(0x168, 0x3C0, {{6, 0x4C8, 1}}),  // GPIO 92
-    PadRow(0x16C, 0x3C4, {}),  // GPIO 93
-    PadRow(0x170, 0x3C8, {}),  // GPIO 94
-    PadRow(0x174, 0x3CC, {}),  // GPIO 95
-    PadRow(0x178, 0x3D0, {}),  // GPIO 96
-    PadRow(0x17C, 0x3D4, {{0, 0x544, 1}}),  // GPIO 97
-    PadRow(0x180, 0x3D8, {{1, 0x4CC, 1}}),  // GPIO 98
-    PadRow(0x184, 0x3DC, {{1, 0x4D0, 1}}),  // GPIO 99
-    PadRow(0x188, 0x3E0, {{0, 0x500, 0}}),  // GPIO 100
-    PadRow(0x13C, 0x3AC, {{0, 0x704, 3}}),  // GPIO 101
-    PadRow(0x18C, 0x3E4, {}),  // GPIO 102
-    PadRow(0x190, 0x3E8, {}),  // GPIO 103
-    PadRow(0x194, 0x3EC, {}),  // GPIO 104
-    PadRow(0x198, 0x3F0, {}),  // GPIO 105
-    PadRow(0x19C, 0x3F4, {{0, 0x4CC, 2}}),  // GPIO 106
-    PadRow(0x1A0, 0x3F8, {{0, 0x4D0, 2}}),  // GPIO 107
-    PadRow(0x1A4, 0x3FC, {{0, 0x5E4, 2}}),  // GPIO 108
-    PadRow(0x1A8, 0x400, {{0, 0x4D4, 2}}),  // GPIO 109
-    PadRow(0x1AC, 0x404, {{0, 0x4C4, 4}}),  // GPIO 110
-    PadRow(0x1B0, 0x408, {{0, 0x4C8, 4}, {3, 0x4F0, 1}}),  // GPIO 111
-    PadRow(0x1B4, 0x40C, {{2, 0x528, 0}}),  // GPIO 112
-    PadRow(0x1B8, 0x410, {}),  // GPIO 113
-    PadRow(0x1BC, 0x414, {}),  // GPIO 114
-    PadRow(0x1C0, 0x418, {}),  // GPIO 115
-    PadRow(0x1C4, 0x41C, {}),  // GPIO 116
-    PadRow(0x1C8, 0x420, {{7, 0x4E8, 1}}),  // GPIO 117
-    PadRow(0x1CC, 0x424, {}),  // GPIO 118
-    PadRow(0x1D0, 0x428, {{3, 0x528, 1}}),  // GPIO 119
-    PadRow(0x1D4, 0x42C, {}),  // GPIO 120
-    PadRow(0x1D8, 0x430, {{4, 0x510, 1}}),  // GPIO 121
-    PadRow(0x1DC, 0x434, {}),  // GPIO 122
-    PadRow(0x1E0, 0x438, {{6, 0x554, 1}}),  // GPIO 123
-    PadRow(0x1E4, 0x43C, {}),  // GPIO 124
-    PadRow(0x1E8, 0x440, {}),  // GPIO 125
-    PadRow(0x1EC, 0x444, {{0, 0x530, 1}, {7, 0x508, 0}}),  // GPIO 126
-    PadRow(0x1F0, 0x448, {{1, 0x554, 0}}),  // GPIO 127
-    PadRow(0x1F4, 0x44C, {{6, 0x538, 0}}),  // GPIO 128
-    PadRow(0x1F8, 0x450, {{0, 0x4E4, 1}, {7, 0x51C, 0}}),  // GPIO 129
-    PadRow(0x1FC, 0x454, {}),  // GPIO 130
-    PadRow(0x200, 0x458, {{2, 0x4F8, 1}}),  // GPIO 131
-    PadRow(0x204, 0x45C, {}),  // GPIO 132
-    PadRow(0x208, 0x460, {}),  // GPIO 133
-    PadRow(0x20C, 0x464, {{2, 0x4E8, 0}}),  // GPIO 134
-    PadRow(0x210, 0x468, {}),  // GPIO 135
-    PadRow(0x214, 0x46C, {{6, 0x52C, 0}}),  // GPIO 136
-    PadRow(0x218, 0x470, {{3, 0x520, 1}}),  // GPIO 137
-    PadRow(0x21C, 0x474, {}),  // GPIO 139
-    PadRow(0x220, 0x478, {}),  // GPIO 140
-    PadRow(0x224, 0x47C, {{4, 0x548, 1}, {7, 0x530, 0}}),  // GPIO 141
-    PadRow(0x228, 0x480, {}),  // GPIO 142
-    PadRow(0x22C, 0x484, {}),  // GPIO 143
-    PadRow(0x230, 0x488, {}),  // GPIO 144
-    PadRow(0x234, 0x48C, {{3, 0x550, 1}, {4, 0x508, 1}}),  // GPIO 145
-    PadRow(0x238, 0x490, {}),  // GPIO 172
-    PadRow(0x23C, 0x494, {{3, 0x4C4, 2}}),  // GPIO 176
-    PadRow(0x240, 0x498, {{0, 0x550, 0}, {3, 0x4C8, 2}, {4, 0x540, 1}}),  // GPIO 177
-    PadRow(0x244, 0x49C, {{0, 0x4FC, 0}}),  // GPIO 179
-    PadRow(0x248, 0x4A0, {{1, 0x4EC, 2}}),  // GPIO 180
-    PadRow(0x24C, 0x4A4, {}),  // GPIO 181
-    PadRow(0x250, 0x4A8, {}),  // GPIO 182
-    PadRow(0x254, 0x4AC, {{1, 0x4E4, 0}}),  // GPIO 194
-    PadRow(0x258, 0x4B0, {}),  // GPIO 195
-    PadRow(0x25C, 0x4B4, {{1, 0x4F4, 1}, {3, 0x4C4, 0}}),  // GPIO 200
-    PadRow(0x260, 0x4B8, {{3, 0x4C8, 0}}),  // GPIO 201
-    PadRow(0x264, 0x4BC, {}),  // GPIO 203
-    PadRow(0x268, 0x4C0, {}),  // GPIO 206
+    PadRow(0x008, 0x038, {{2, 0x564, 3}, {7, 0x734, 3}}),  // GPIO 2
+    PadRow(0x00C, 0x03C, {{2, 0x570, 3}, {7, 0x730, 3}}),  // GPIO 3
+    PadRow(0x010, 0x040, {{1, 0x72C, 1}, {2, 0x594, 1}, {3, 0x710, 4}, {4, 0x5D4, 2}}),  // GPIO 4
+    PadRow(0x014, 0x044, {{2, 0x598, 1}, {3, 0x710, 5}, {4, 0x5D8, 2}}),  // GPIO 5
+    PadRow(0x018, 0x048, {{1, 0x728, 1}, {2, 0x59C, 1}, {3, 0x714, 4}, {4, 0x5DC, 2}, {6, 0x624, 1}}),  // GPIO 6
+    PadRow(0x01C, 0x04C, {{2, 0x5A0, 1}, {3, 0x714, 5}, {4, 0x5E0, 2}, {6, 0x604, 1}}),  // GPIO 7
+    PadRow(0x014, 0x26C, {{3, 0x704, 0}, {4, 0x5E4, 0}, {5, 0x608, 0}}),  // GPIO 8
+    PadRow(0x018, 0x270, {{3, 0x704, 1}, {4, 0x5E8, 0}, {5, 0x4F4, 0}, {6, 0x628, 0}}),  // GPIO 9
+    PadRow(0x01C, 0x274, {{2, 0x568, 0}, {3, 0x700, 0}, {4, 0x5EC, 0}, {5, 0x5A4, 0}, {6, 0x60C, 0}}),  // GPIO 10
+    PadRow(0x020, 0x278, {{3, 0x700, 1}, {4, 0x5F0, 0}, {5, 0x5A8, 0}, {6, 0x62C, 0}}),  // GPIO 11
+    PadRow(0x024, 0x27C, {{2, 0x564, 0}, {3, 0x4DC, 0}, {5, 0x4E4, 0}, {7, 0x734, 0}}),  // GPIO 12
+    PadRow(0x028, 0x280, {{2, 0x570, 0}, {4, 0x4F4, 1}, {5, 0x4E8, 0}, {7, 0x730, 0}}),  // GPIO 13
+    PadRow(0x02C, 0x284, {{1, 0x738, 0}, {2, 0x574, 0}, {3, 0x4E0, 0}, {5, 0x4EC, 0}, {6, 0x6D8, 0}}),  // GPIO 14
+    PadRow(0x030, 0x288, {{1, 0x73C, 0}, {5, 0x4F0, 0}, {6, 0x6DC, 0}}),  // GPIO 15
+    PadRow(0x034, 0x2A4, {{3, 0x620, 0}, {6, 0x638, 0}}),  // GPIO 32
+    PadRow(0x038, 0x2A8, {{3, 0x600, 0}, {6, 0x63C, 0}}),  // GPIO 33
+    PadRow(0x03C, 0x2AC, {{3, 0x61C, 0}, {6, 0x640, 0}, {7, 0x698, 0}}),  // GPIO 34
+    PadRow(0x040, 0x2B0, {{3, 0x5FC, 0}, {6, 0x644, 0}}),  // GPIO 35
+    PadRow(0x044, 0x2B4, {{3, 0x618, 0}, {6, 0x648, 0}}),  // GPIO 36
+    PadRow(0x048, 0x2B8, {{3, 0x5F8, 0}, {6, 0x64C, 0}}),  // GPIO 37
+    PadRow(0x04C, 0x2BC, {{3, 0x614, 0}, {6, 0x650, 0}}),  // GPIO 38
+    PadRow(0x050, 0x2C0, {{3, 0x5F4, 0}, {6, 0x654, 0}}),  // GPIO 39
+    PadRow(0x054, 0x2C4, {{1, 0x6E4, 0}, {3, 0x71C, 0}, {6, 0x658, 0}, {7, 0x634, 0}}),  // GPIO 40
+    PadRow(0x058, 0x2C8, {{3, 0x71C, 1}, {6, 0x65C, 0}, {7, 0x638, 1}}),  // GPIO 41
+    PadRow(0x05C, 0x2CC, {{3, 0x718, 0}, {6, 0x660, 0}, {7, 0x65C, 1}}),  // GPIO 42
+    PadRow(0x060, 0x2D0, {{3, 0x718, 1}, {6, 0x664, 0}, {7, 0x63C, 1}}),  // GPIO 43
+    PadRow(0x064, 0x2D4, {{1, 0x6E0, 0}, {3, 0x724, 0}, {6, 0x668, 0}, {7, 0x68C, 0}}),  // GPIO 44
+    PadRow(0x068, 0x2D8, {{1, 0x6EC, 0}, {3, 0x724, 1}, {6, 0x66C, 0}}),  // GPIO 45
+    PadRow(0x06C, 0x2DC, {{3, 0x720, 0}, {6, 0x670, 0}, {7, 0x690, 0}}),  // GPIO 46
+    PadRow(0x070, 0x2E0, {{3, 0x720, 1}, {6, 0x674, 0}}),  // GPIO 47
+    PadRow(0x074, 0x2E4, {{3, 0x624, 0}, {7, 0x688, 0}}),  // GPIO 48
+    PadRow(0x078, 0x2E8, {{3, 0x604, 0}, {6, 0x678, 0}, {7, 0x658, 1}}),  // GPIO 49
+    PadRow(0x07C, 0x2EC, {{1, 0x584, 0}, {3, 0x608, 1}, {6, 0x67C, 0}, {7, 0x694, 0}}),  // GPIO 50
+    PadRow(0x080, 0x2F0, {{1, 0x588, 0}, {3, 0x628, 1}, {6, 0x680, 0}, {7, 0x660, 1}}),  // GPIO 51
+    PadRow(0x084, 0x2F4, {{1, 0x58C, 0}, {6, 0x684, 0}, {7, 0x64C, 1}}),  // GPIO 52
+    PadRow(0x088, 0x2F8, {{1, 0x590, 0}, {2, 0x578, 0}, {6, 0x688, 1}, {7, 0x648, 1}}),  // GPIO 53
+    PadRow(0x08C, 0x2FC, {{3, 0x60C, 1}, {6, 0x68C, 1}, {7, 0x644, 1}}),  // GPIO 54
+    PadRow(0x090, 0x300, {{1, 0x6E8, 0}, {3, 0x62C, 1}, {6, 0x690, 1}, {7, 0x640, 1}}),  // GPIO 55
+    PadRow(0x094, 0x304, {{1, 0x5AC, 0}, {3, 0x610, 0}, {6, 0x694, 1}, {7, 0x678, 1}}),  // GPIO 56
+    PadRow(0x098, 0x308, {{1, 0x5B0, 0}, {3, 0x630, 0}, {7, 0x680, 1}}),  // GPIO 57
+    PadRow(0x09C, 0x30C, {{1, 0x5B4, 0}, {7, 0x684, 1}}),  // GPIO 58
+    PadRow(0x0A0, 0x310, {{1, 0x5B8, 0}, {6, 0x634, 1}, {7, 0x67C, 1}}),  // GPIO 59
+    PadRow(0x0A4, 0x314, {{3, 0x570, 1}, {7, 0x654, 1}}),  // GPIO 60
+    PadRow(0x0A8, 0x318, {{2, 0x578, 1}, {7, 0x650, 1}}),  // GPIO 61
+    PadRow(0x0AC, 0x31C, {{1, 0x5CC, 0}, {7, 0x664, 1}}),  // GPIO 62
+    PadRow(0x0B0, 0x320, {{0, 0x580, 0}, {1, 0x5D0, 0}, {6, 0x698, 1}, {7, 0x668, 1}}),  // GPIO 63
+    PadRow(0x0B4, 0x324, {{1, 0x558, 0}, {4, 0x6FC, 0}}),  // GPIO 64
+    PadRow(0x0B8, 0x328, {{1, 0x55C, 0}, {4, 0x6FC, 1}}),  // GPIO 65
+    PadRow(0x0BC, 0x32C, {{1, 0x554, 0}, {4, 0x6F8, 0}}),  // GPIO 66
+    PadRow(0x0C0, 0x330, {{0, 0x698, 2}, {1, 0x560, 0}, {4, 0x6F8, 1}}),  // GPIO 67
+    PadRow(0x0C4, 0x334, {}),  // GPIO 68
+    PadRow(0x0C8, 0x338, {{0, 0x638, 2}}),  // GPIO 69
+    PadRow(0x0CC, 0x33C, {{0, 0x63C, 2}}),  // GPIO 70
+    PadRow(0x0D0, 0x340, {{0, 0x640, 2}}),  // GPIO 71
+    PadRow(0x0D4, 0x344, {{0, 0x644, 2}}),  // GPIO 72
+    PadRow(0x0D8, 0x348, {{0, 0x648, 2}, {3, 0x520, 0}}),  // GPIO 73
+    PadRow(0x0DC, 0x34C, {{0, 0x64C, 2}, {3, 0x518, 0}}),  // GPIO 74
+    PadRow(0x0E0, 0x350, {{0, 0x650, 2}, {3, 0x51C, 0}}),  // GPIO 75
+    PadRow(0x0E4, 0x354, {{0, 0x654, 2}}),  // GPIO 76
+    PadRow(0x0E8, 0x358, {{0, 0x658, 2}, {3, 0x514, 0}}),  // GPIO 77
+    PadRow(0x0EC, 0x35C, {{0, 0x65C, 2}, {3, 0x510, 0}}),  // GPIO 78
+    PadRow(0x0F0, 0x360, {{0, 0x660, 2}, {3, 0x50C, 0}}),  // GPIO 79
+    PadRow(0x0F4, 0x364, {{0, 0x664, 2}, {3, 0x508, 0}}),  // GPIO 80
+    PadRow(0x0F8, 0x368, {{0, 0x668, 2}, {3, 0x504, 0}}),  // GPIO 81
+    PadRow(0x0FC, 0x36C, {{0, 0x66C, 1}, {3, 0x500, 0}}),  // GPIO 82
+    PadRow(0x100, 0x370, {{0, 0x670, 1}, {3, 0x4FC, 0}}),  // GPIO 83
+    PadRow(0x104, 0x374, {{0, 0x674, 1}, {3, 0x4F8, 0}}),  // GPIO 84
+    PadRow(0x108, 0x378, {{0, 0x678, 2}, {1, 0x594, 0}}),  // GPIO 85
+    PadRow(0x10C, 0x37C, {{0, 0x67C, 2}, {1, 0x598, 0}}),  // GPIO 86
+    PadRow(0x110, 0x380, {{0, 0x680, 2}, {1, 0x59C, 0}}),  // GPIO 87
+    PadRow(0x114, 0x384, {{0, 0x684, 2}, {1, 0x5A0, 0}}),  // GPIO 88
+    PadRow(0x118, 0x388, {{0, 0x688, 2}, {1, 0x5BC, 0}, {6, 0x5E4, 1}}),  // GPIO 89
+    PadRow(0x11C, 0x38C, {{0, 0x68C, 2}, {1, 0x5C0, 0}, {6, 0x5E8, 1}}),  // GPIO 90
+    PadRow(0x120, 0x390, {{0, 0x690, 2}, {1, 0x5C4, 0}, {6, 0x5EC, 1}}),  // GPIO 91
+    PadRow(0x124, 0x394, {{0, 0x694, 2}, {1, 0x5C8, 0}, {6, 0x5F0, 1}}),  // GPIO 92
+    PadRow(0x128, 0x398, {{0, 0x6F4, 0}, {1, 0x5D4, 0}}),  // GPIO 96
+    PadRow(0x12C, 0x39C, {{0, 0x6F4, 1}, {1, 0x5D8, 0}}),  // GPIO 97
+    PadRow(0x130, 0x3A0, {{0, 0x6FC, 2}, {1, 0x5DC, 0}, {2, 0x6C4, 0}, {6, 0x574, 1}}),  // GPIO 98
+    PadRow(0x134, 0x3A4, {{0, 0x6FC, 3}, {1, 0x5E0, 0}, {2, 0x6C8, 0}}),  // GPIO 99
+    PadRow(0x138, 0x3A8, {{0, 0x704, 2}, {1, 0x72C, 0}, {2, 0x6CC, 0}, {3, 0x528, 0}}),  // GPIO 100
+    PadRow(0x13C, 0x3AC, {{0, 0x704, 3}, {2, 0x6D0, 0}, {3, 0x52C, 0}}),  // GPIO 101
+    PadRow(0x140, 0x3B0, {{0, 0x700, 2}, {1, 0x728, 0}}),  // GPIO 102
+    PadRow(0x144, 0x3B4, {{0, 0x700, 3}, {2, 0x6D4, 0}, {3, 0x530, 0}}),  // GPIO 103
+    PadRow(0x148, 0x3B8, {{0, 0x5D4, 1}, {1, 0x708, 0}, {2, 0x4DC, 1}, {3, 0x548, 0}}),  // GPIO 104
+    PadRow(0x14C, 0x3BC, {{0, 0x5D8, 1}, {1, 0x708, 1}, {3, 0x54C, 0}, {4, 0x564, 1}}),  // GPIO 105
+    PadRow(0x150, 0x3C0, {{0, 0x5DC, 1}, {1, 0x70C, 0}, {3, 0x544, 0}, {4, 0x570, 2}, {6, 0x738, 1}}),  // GPIO 106
+    PadRow(0x154, 0x3C4, {{0, 0x5E0, 1}, {1, 0x70C, 1}, {3, 0x550, 0}, {6, 0x73C, 1}}),  // GPIO 107
+    PadRow(0x158, 0x3C8, {{0, 0x5E4, 2}, {1, 0x710, 0}, {2, 0x4E0, 1}, {3, 0x520, 1}, {4, 0x6D8, 1}}),  // GPIO 108
+    PadRow(0x15C, 0x3CC, {{0, 0x5E8, 2}, {1, 0x710, 1}, {3, 0x518, 1}, {4, 0x6DC, 1}}),  // GPIO 109
+    PadRow(0x160, 0x3D0, {{0, 0x5EC, 2}, {1, 0x714, 0}, {3, 0x51C, 1}, {4, 0x734, 1}}),  // GPIO 110
+    PadRow(0x164, 0x3D4, {{0, 0x5F0, 2}, {1, 0x714, 1}, {4, 0x730, 1}}),  // GPIO 111
+    PadRow(0x168, 0x3D8, {{0, 0x524, 1}, {1, 0x71C, 2}, {3, 0x4F8, 1}}),  // GPIO 112
+    PadRow(0x16C, 0x3DC, {{0, 0x52C, 1}, {1, 0x71C, 3}, {3, 0x4FC, 1}, {6, 0x580, 1}}),  // GPIO 113
+    PadRow(0x170, 0x3E0, {{0, 0x528, 1}, {1, 0x718, 2}, {3, 0x500, 1}, {6, 0x57C, 0}}),  // GPIO 114
+    PadRow(0x174, 0x3E4, {{0, 0x530, 1}, {1, 0x718, 3}, {3, 0x504, 1}}),  // GPIO 115
+    PadRow(0x178, 0x3E8, {{0, 0x534, 0}, {1, 0x724, 2}, {3, 0x508, 1}, {4, 0x66C, 2}}),  // GPIO 116
+    PadRow(0x17C, 0x3EC, {{0, 0x53C, 0}, {1, 0x724, 3}, {3, 0x50C, 1}, {4, 0x670, 2}}),  // GPIO 117
+    PadRow(0x180, 0x3F0, {{0, 0x538, 0}, {1, 0x720, 2}, {3, 0x510, 1}, {4, 0x674, 2}}),  // GPIO 118
+    PadRow(0x184, 0x3F4, {{0, 0x540, 0}, {1, 0x720, 3}, {3, 0x514, 1}}),  // GPIO 119
+    PadRow(0x188, 0x3F8, {{2, 0x71C, 4}, {3, 0x558, 1}, {4, 0x584, 1}}),  // GPIO 128
+    PadRow(0x18C, 0x3FC, {{2, 0x71C, 5}, {3, 0x55C, 1}, {4, 0x588, 1}}),  // GPIO 129
+    PadRow(0x190, 0x400, {{2, 0x718, 4}, {3, 0x554, 1}, {4, 0x58C, 1}}),  // GPIO 130
+    PadRow(0x194, 0x404, {{1, 0x6CC, 1}, {2, 0x718, 5}, {3, 0x560, 1}, {4, 0x590, 1}}),  // GPIO 131
+    PadRow(0x198, 0x408, {{1, 0x6C4, 1}, {4, 0x5AC, 1}}),  // GPIO 132
+    PadRow(0x19C, 0x40C, {{1, 0x6C8, 1}, {2, 0x724, 4}, {4, 0x5B0, 1}, {6, 0x4E4, 1}}),  // GPIO 133
+    PadRow(0x1A0, 0x410, {{1, 0x6D0, 1}, {2, 0x724, 5}, {4, 0x5B4, 1}, {6, 0x4E8, 1}}),  // GPIO 134
+    PadRow(0x1A4, 0x414, {{1, 0x6D4, 1}, {2, 0x720, 4}, {4, 0x5B8, 1}, {6, 0x4EC, 1}}),  // GPIO 135
+    PadRow(0x1A8, 0x418, {{2, 0x720, 5}, {4, 0x5A4, 1}, {6, 0x4F0, 1}}),  // GPIO 136
+    PadRow(0x1AC, 0x41C, {{1, 0x568, 2}, {2, 0x574, 2}, {4, 0x5A8, 1}, {6, 0x6D8, 2}}),  // GPIO 137
+    PadRow(0x1B0, 0x420, {{4, 0x734, 2}, {6, 0x6DC, 2}}),  // GPIO 138
+    PadRow(0x1B4, 0x424, {{4, 0x730, 2}}),  // GPIO 139
+    PadRow(0x1B8, 0x428, {{1, 0x6B8, 0}}),  // GPIO 140
+    PadRow(0x1BC, 0x42C, {{1, 0x6B0, 0}, {4, 0x6EC, 1}}),  // GPIO 141
+    PadRow(0x1C0, 0x430, {{1, 0x6B4, 0}, {2, 0x70C, 2}}),  // GPIO 142
+    PadRow(0x1C4, 0x434, {{1, 0x6BC, 0}, {2, 0x70C, 3}}),  // GPIO 143
+    PadRow(0x1C8, 0x438, {{1, 0x6C0, 0}, {2, 0x708, 2}}),  // GPIO 144
+    PadRow(0x1CC, 0x43C, {{2, 0x708, 3}, {4, 0x6E8, 1}}),  // GPIO 145
+    PadRow(0x1D0, 0x440, {{2, 0x558, 2}, {3, 0x6CC, 2}}),  // GPIO 160
+    PadRow(0x1D4, 0x444, {{2, 0x55C, 2}, {3, 0x6C4, 2}}),  // GPIO 161
+    PadRow(0x1D8, 0x448, {{2, 0x560, 2}, {3, 0x6C8, 2}}),  // GPIO 162
+    PadRow(0x1DC, 0x44C, {{2, 0x554, 2}, {3, 0x6D0, 2}}),  // GPIO 163
+    PadRow(0x1E0, 0x450, {{2, 0x5E8, 3}, {3, 0x6D4, 2}}),  // GPIO 164
+    PadRow(0x1E4, 0x454, {{2, 0x5E4, 3}}),  // GPIO 165
+    PadRow(0x1E8, 0x458, {{3, 0x704, 4}, {4, 0x4E0, 2}}),  // GPIO 166
+    PadRow(0x1EC, 0x45C, {{3, 0x704, 5}}),  // GPIO 167
+    PadRow(0x1F0, 0x460, {{2, 0x73C, 2}, {3, 0x700, 4}}),  // GPIO 168
+    PadRow(0x1F4, 0x464, {{2, 0x738, 2}, {3, 0x700, 5}, {4, 0x4DC, 2}}),  // GPIO 169
+    PadRow(0x1F8, 0x468, {}),  // GPIO 170
+    PadRow(0x1FC, 0x46C, {}),  // GPIO 171
+    PadRow(0x200, 0x470, {{0, 0x6A0, 0}, {2, 0x714, 2}, {3, 0x4DC, 3}, {4, 0x6E4, 1}}),  // GPIO 172
+    PadRow(0x204, 0x474, {{0, 0x6A8, 0}, {2, 0x714, 3}}),  // GPIO 173
+    PadRow(0x208, 0x478, {{0, 0x6AC, 0}, {2, 0x710, 2}, {3, 0x4E0, 3}}),  // GPIO 174
+    PadRow(0x20C, 0x47C, {{2, 0x710, 3}}),  // GPIO 175
+    PadRow(0x210, 0x480, {{0, 0x6A4, 0}, {2, 0x6B8, 1}, {3, 0x5EC, 3}, {4, 0x6E0, 1}}),  // GPIO 176
+    PadRow(0x214, 0x484, {{0, 0x69C, 0}, {2, 0x6B0, 1}, {3, 0x5F0, 3}, {4, 0x5CC, 1}}),  // GPIO 177
+    PadRow(0x218, 0x488, {{3, 0x4F4, 3}, {4, 0x5D0, 1}}),  // GPIO 178
+    PadRow(0x21C, 0x48C, {{0, 0x6C0, 1}, {1, 0x548, 1}, {2, 0x70C, 4}, {3, 0x6F0, 0}, {4, 0x5BC, 1}}),  // GPIO 179
+    PadRow(0x220, 0x490, {{0, 0x6BC, 1}, {1, 0x54C, 1}, {2, 0x70C, 5}, {3, 0x6F0, 1}, {4, 0x5C0, 1}}),  // GPIO 180
+    PadRow(0x224, 0x494, {{0, 0x6B4, 1}, {1, 0x544, 1}, {2, 0x708, 4}, {3, 0x6F8, 2}, {4, 0x5C4, 1}, {6, 0x610, 1}}),  // GPIO 181
+    PadRow(0x228, 0x498, {{1, 0x550, 1}, {2, 0x708, 5}, {3, 0x6F8, 3}, {4, 0x5C8, 1}, {6, 0x630, 1}}),  // GPIO 182
+    PadRow(0x22C, 0x49C, {{2, 0x5E4, 4}, {3, 0x6F0, 2}, {6, 0x620, 1}}),  // GPIO 192
+    PadRow(0x230, 0x4A0, {{2, 0x5E8, 4}, {3, 0x6F0, 3}, {6, 0x600, 1}}),  // GPIO 193
+    PadRow(0x234, 0x4A4, {{1, 0x4DC, 4}, {2, 0x534, 1}, {3, 0x6F4, 2}, {6, 0x61C, 1}}),  // GPIO 194
+    PadRow(0x238, 0x4A8, {{2, 0x53C, 1}, {3, 0x6F4, 3}, {6, 0x5FC, 1}}),  // GPIO 195
+    PadRow(0x23C, 0x4AC, {{6, 0x618, 1}}),  // GPIO 196
+    PadRow(0x240, 0x4B0, {}),  // GPIO 197
+    PadRow(0x244, 0x4B4, {{6, 0x614, 1}}),  // GPIO 198
+    PadRow(0x248, 0x4B8, {{6, 0x5F4, 1}}),  // GPIO 199
+    PadRow(0x24C, 0x4BC, {{1, 0x4E0, 4}, {2, 0x538, 1}, {3, 0x5EC, 4}}),  // GPIO 200
+    PadRow(0x250, 0x4C0, {{2, 0x540, 1}, {3, 0x5F0, 4}}),  // GPIO 201
+    PadRow(0x254, 0x4C4, {{2, 0x6A4, 1}}),  // GPIO 202
+    PadRow(0x258, 0x4C8, {{2, 0x69C, 1}}),  // GPIO 203
+    PadRow(0x25C, 0x4CC, {{1, 0x564, 2}, {2, 0x6A0, 1}, {4, 0x57C, 1}, {6, 0x4E4, 2}}),  // GPIO 204
+    PadRow(0x260, 0x4D0, {{0, 0x56C, 0}, {2, 0x6A8, 1}, {6, 0x4E8, 2}}),  // GPIO 205
+    PadRow(0x264, 0x4D4, {{2, 0x6AC, 1}, {6, 0x4EC, 2}}),  // GPIO 206
+    PadRow(0x268, 0x4D8, {{6, 0x4F0, 2}}),  // GPIO 207
 };
 
 constexpr ImxGpioToRow GpioToRow{
       0,   1,   2,   3,   4,   5,   6,   7,   8,   9,  10,  11,  12,  13,  14,  15,  // GPIO 0-15
-     16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  // GPIO 16-31
-     32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  // GPIO 32-47
-     48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // GPIO 48-63
-     64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  // GPIO 64-79
-     80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  // GPIO 80-95
-     96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,  // GPIO 96-111
-    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,  // GPIO 112-127
-    128, 129, 130, 131, 132, 133, 134, 135, 136, 137,  -1, 138, 139, 140, 141, 142,  // GPIO 128-143
-    143, 144,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 144-159
-     -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1, 145,  -1,  -1,  -1,  // GPIO 160-175
-    146, 147,  -1, 148, 149, 150, 151,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 176-191
-     -1,  -1, 152, 153,  -1,  -1,  -1,  -1, 154, 155,  -1, 156,  -1,  -1, 157,  -1,  // GPIO 192-207
+     -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 16-31
+     16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  // GPIO 32-47
+     32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  // GPIO 48-63
+     48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // GPIO 64-79
+     64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  -1,  -1,  -1,  // GPIO 80-95
+     77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  // GPIO 96-111
+     93,  94,  95,  96,  97,  98,  99, 100,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 112-127
+    101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116,  // GPIO 128-143
+    117, 118,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 144-159
+    119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134,  // GPIO 160-175
+    135, 136, 137, 138, 139, 140, 141,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 176-191
+    142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157,  // GPIO 192-207
      -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  -1,  // GPIO 208-223
 };
 static_assert(ImxPadTableConsistent(Pads, GpioToRow, 7));
+static_assert(ImxConnectorPadsExist(SodimmTable, GpioToRow));
+static_assert(ImxGpioRowIs(Pads, GpioToRow, 0, PadRow(0x000, 0x030, {})));
+static_assert(ImxGpioRowIs(Pads, GpioToRow, 8, PadRow(0x014, 0x26C, {{3, 0x704, 0}, {4, 0x5E4, 0}, {5, 0x608, 0}})));
+static_assert(ImxGpioRowIs(Pads, GpioToRow, 101, PadRow(0x13C, 0x3AC, {{0, 0x704, 3}, {2, 0x6D0, 0}, {3, 0x52C, 0}})));
 
 // SODIMM pins 59 and 67 are wired to both pads of a pair: whichever side becomes the GPIO, the
 // other lets go.

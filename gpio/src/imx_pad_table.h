@@ -19,6 +19,7 @@ inline constexpr std::size_t ImxGpioCount = 224;
 struct ImxInputSelect {
     DWORD offset;  // 0: the function needs no input selection
     DWORD value;
+    constexpr bool operator==(const ImxInputSelect&) const = default;
 };
 
 // One pad: its multiplexer and pad control registers and, per alternate function, the
@@ -27,6 +28,7 @@ struct ImxPadRow {
     DWORD muxOffset;
     DWORD padOffset;
     std::array<ImxInputSelect, ImxPadFunctions> inputSelect;
+    constexpr bool operator==(const ImxPadRow&) const = default;
 };
 static_assert(sizeof(ImxPadRow) == 22 * sizeof(DWORD));
 
@@ -88,6 +90,14 @@ constexpr bool ImxPadTableConsistent(const std::array<ImxPadRow, Rows>& rows, co
     return mapped == Rows;
 }
 
+// The row of `gpio` is exactly `expected`.
+template <std::size_t Rows>
+constexpr bool ImxGpioRowIs(const std::array<ImxPadRow, Rows>& rows, const ImxGpioToRow& gpioToRow, std::size_t gpio,
+                            const ImxPadRow& expected) {
+    const std::int16_t row = gpioToRow[gpio];
+    return row >= 0 && static_cast<std::size_t>(row) < Rows && rows[static_cast<std::size_t>(row)] == expected;
+}
+
 // A connector pin as the tables are written: pin number, GPIO number and, where a second pad
 // is wired to the same pin, its GPIO number.
 struct ImxConnectorPin {
@@ -107,6 +117,16 @@ constexpr std::array<ConnectorRow, Rows> ImxConnectorTable(std::initializer_list
         if (pin.second != ImxConnectorPin::NoSecondPad) table[pin.pin].second = MakePinId(PinTypeGpio, pin.second);
     }
     return table;
+}
+
+// Every GPIO a connector pin is wired to has a pad.
+template <std::size_t Rows>
+constexpr bool ImxConnectorPadsExist(const std::array<ConnectorRow, Rows>& table, const ImxGpioToRow& gpioToRow) {
+    for (const ConnectorRow& row : table)
+        for (const PinId gpio : {row.gpio, row.second})
+            if (gpio != InvalidPinId && (PinIdNumber(gpio) >= ImxGpioCount || gpioToRow[PinIdNumber(gpio)] < 0))
+                return false;
+    return true;
 }
 
 template <std::size_t Rows>

@@ -212,7 +212,8 @@ TEST_F(ImxBoard, OmbrelImx6PadsAndSharedPins) {
     if (!OnBoard(Imx6Ombrel)) return;
     Open();
     ASSERT_TRUE(Set(Mxm(84), u"pull=down"));  // GPIO 0: pad control 0x5F0
-    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x5F0) & 0x1F000, 0x3000u);
+    // Out of reset 0x1B0B0: the pull changes, hysteresis (bit 16) stays.
+    EXPECT_EQ(ReadPhysical(Imx6Iomux + 0x5F0) & 0x1F000, 0x13000u);
     // MXM 239 (GPIO 78) has a routing control: GPIO 130, bank 4 bit 2, goes high as an output.
     ASSERT_TRUE(Set(Gpio(130), u"altfn=1,pull=down"));
     GpioSetAsGpio(handle_, Mxm(239));
@@ -425,11 +426,15 @@ TEST_P(ImxListings, ListingNamesEveryKeywordAndCopiesToAnotherPin) {
 INSTANTIATE_TEST_SUITE_P(Boards, ImxListings, ::testing::Values(Imx6, Imx7),
                          BoardTestName);
 
-// A fresh i.MX6 pad, as the example listing shows it once it is an output.
-TEST_F(ImxBoard, Imx6FreshPadListsTheExample) {
+// A fresh i.MX6 pad lists the SoC's reset pad control 0x1B0B0 (hysteresis, 100 kOhm pull-up,
+// speed 2, drive 6); with hysteresis off and medium speed it is the example listing.
+TEST_F(ImxBoard, Imx6FreshPadListsTheResetConfigurationAndTheExample) {
     if (!OnBoard(Imx6)) return;
     Open();
     ASSERT_TRUE(Set(Sodimm(133), u"dir=out lvl 1"));
+    EXPECT_EQ(Get(Sodimm(133)), "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=schmitt,slew=slow,"
+                                "speed=rsvd,irqtrig=low,sion=normal");
+    ASSERT_TRUE(Set(Sodimm(133), u"inmode=std speed=medium"));
     EXPECT_EQ(Get(Sodimm(133)), "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=std,slew=slow,"
                                 "speed=medium,irqtrig=low,sion=normal");
 }

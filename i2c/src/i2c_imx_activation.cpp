@@ -23,6 +23,32 @@ private:
 
 DWORD Low16(DWORD pin) { return pin & 0xFFFF; }
 
+// The result of finding the controller's driver already loaded.
+enum class Loaded { No, WithThesePins, WithOtherPins };
+
+Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR* device) {
+    ProcessState& process = Process();
+    const PinPair& sclRow = process.pinPairs[static_cast<std::size_t>(handle.sclRow)];
+    const PinPair& sdaRow = process.pinPairs[static_cast<std::size_t>(handle.sdaRow)];
+    DEVMGR_DEVICE_INFORMATION info{};
+    info.dwSize = sizeof info;
+    HANDLE search = FindFirstDevice(DeviceSearchByLegacyName, device, &info);
+    if (search == INVALID_HANDLE_VALUE || !search) return Loaded::No;
+    FindClose(search);
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) {
+        return Loaded::WithThesePins;
+    }
+    DWORD sclDefault = IsDriverDefaultRouting(sclRow.descriptor) ? Low16(sclRow.scl) : 0xFFFFFFFF;
+    DWORD sdaDefault = IsDriverDefaultRouting(sdaRow.descriptor) ? Low16(sdaRow.sda) : 0xFFFFFFFF;
+    DWORD sclPin = RegReadDword(key.get(), "SclPin", sclDefault);
+    DWORD sdaPin = RegReadDword(key.get(), "SdaPin", sdaDefault);
+    if (sclPin != Low16(handle.common.bus.ioScl) || sdaPin != Low16(handle.common.bus.ioSda)) {
+        return Loaded::WithOtherPins;
+    }
+    return Loaded::WithThesePins;
+}
+
 }  // namespace
 
 bool ActivateDriver(Handle& handle) {
@@ -37,23 +63,10 @@ bool ActivateDriver(Handle& handle) {
     FormatWide(keyPath, 64, u"%S%S%d", "\\Drivers\\BuiltIn\\", "I2C", number);
     FormatWide(device, 16, u"%S%d:", "I2C", number);
 
-    DEVMGR_DEVICE_INFORMATION info{};
-    info.dwSize = sizeof info;
-    HANDLE search = FindFirstDevice(DeviceSearchByLegacyName, device, &info);
-    if (search != INVALID_HANDLE_VALUE && search) {
-        FindClose(search);
-        Key key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) {
-            handle.activationPending = 0;
-            return true;
-        }
-        DWORD sclDefault = IsDriverDefaultRouting(sclRow.descriptor) ? Low16(sclRow.scl) : 0xFFFFFFFF;
-        DWORD sdaDefault = IsDriverDefaultRouting(sdaRow.descriptor) ? Low16(sdaRow.sda) : 0xFFFFFFFF;
-        DWORD sclPin = RegReadDword(key.get(), "SclPin", sclDefault);
-        DWORD sdaPin = RegReadDword(key.get(), "SdaPin", sdaDefault);
-        if (sclPin != Low16(handle.common.bus.ioScl) || sdaPin != Low16(handle.common.bus.ioSda)) return false;
-        handle.activationPending = 0;
-        return true;
+    switch (FindLoadedDriver(handle, keyPath, device)) {
+    case Loaded::WithThesePins: handle.activationPending = 0; return true;
+    case Loaded::WithOtherPins: return false;
+    case Loaded::No: break;
     }
 
     {
@@ -73,9 +86,18 @@ bool ActivateDriver(Handle& handle) {
             RegWriteDword(key.get(), "SclAf", PinFunction(sclRow.descriptor));
             RegWriteDword(key.get(), "SdaPin", Low16(sdaRow.sda));
             RegWriteDword(key.get(), "SdaAf", PinFunction(sdaRow.descriptor));
+        } else {
+            // The driver's own routing is the absence of these: a routing left by an earlier
+            // activation would load the driver with its pins instead.
+            for (const WCHAR* stale : {u"SclPin", u"SclAf", u"SdaPin", u"SdaAf"}) RegDeleteValueW(key.get(), stale);
         }
     }
-    if (!ActivateDeviceEx(keyPath, nullptr, 0, nullptr)) return false;
+    // Another process may have loaded the driver since the search: then it is there to use,
+    // when its pins are these.
+    if (!ActivateDeviceEx(keyPath, nullptr, 0, nullptr) &&
+        FindLoadedDriver(handle, keyPath, device) != Loaded::WithThesePins) {
+        return false;
+    }
     handle.activationPending = 0;
     return true;
 }

@@ -97,6 +97,10 @@ public:
     void RaiseInterrupt(std::uint32_t irq) override {
         if (interruptSink_) interruptSink_(irq);
     }
+    void SetNoticeSink(NoticeSink sink) override { noticeSink_ = std::move(sink); }
+    void Notice(const std::string& text) override {
+        if (noticeSink_) noticeSink_(text);
+    }
     Component* Find(std::string_view name) const override;
 
 protected:
@@ -150,6 +154,7 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
     std::string failure_;
 
+    NoticeSink noticeSink_;
     UnmappedAccessSink unmappedSink_;
     InterruptSink interruptSink_;
 };

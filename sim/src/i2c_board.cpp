@@ -1,4 +1,5 @@
 // The I2C buses join the board: one bus per controller of the profile, one trace for all.
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -71,15 +72,26 @@ I2cBus* FindI2cBus(Board& board, unsigned controllerIndex) {
 I2cTrace* FindI2cTrace(Board& board) { return board.Find<I2cTrace>(kTraceComponent); }
 
 void WaitUntilNs(std::uint64_t timeNs) {
-    // Sleep through all but the last stretch (a sleep overshoots by tens of microseconds),
-    // then watch the clock.
-    constexpr std::uint64_t kSpinNs = 150'000;
+    // Sleep to within this thread's usual wake-up lateness of the end, then watch the clock
+    // for the rest: the processor rests through a wait and bus time is kept to the microsecond.
+    // The lateness estimate rises quickly with late wake-ups and comes down slowly.
+    constexpr std::uint64_t kLeastMarginNs = 3'000;
+    constexpr std::uint64_t kMostMarginNs = 200'000;
+    thread_local std::uint64_t marginNs = 0;
+    if (marginNs == 0) {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake when asked, not up to 50 us later
+        marginNs = 20'000;
+    }
     for (std::uint64_t now = Board::NowNs(); now < timeNs; now = Board::NowNs()) {
-        const std::uint64_t left = timeNs - now;
-        if (left > kSpinNs) {
-            const std::uint64_t sleepNs = left - kSpinNs;
-            timespec pause{static_cast<time_t>(sleepNs / 1'000'000'000), static_cast<long>(sleepNs % 1'000'000'000)};
-            ::nanosleep(&pause, nullptr);
+        if (timeNs - now > marginNs) {
+            const std::uint64_t wakeNs = timeNs - marginNs;
+            timespec wake{static_cast<time_t>(wakeNs / 1'000'000'000), static_cast<long>(wakeNs % 1'000'000'000)};
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+            const std::uint64_t woke = Board::NowNs();
+            const std::uint64_t lateNs = woke > wakeNs ? woke - wakeNs : 0;
+            const std::uint64_t wanted = lateNs + 2'000;
+            marginNs = wanted > marginNs ? wanted : marginNs - marginNs / 256;
+            marginNs = std::clamp(marginNs, kLeastMarginNs, kMostMarginNs);
         } else {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();

@@ -155,6 +155,9 @@ std::uint64_t I2cBus::Begin(std::uint64_t durationNs, std::uint64_t& beginNs) {
 void I2cBus::Record(I2cTraceKind kind, std::uint64_t timeNs, std::uint8_t data, std::uint8_t flags,
                     std::uint16_t count) {
     if (trace_ == nullptr) return;
+    // The trace is what the wires did: a controller whose pads are switched away reaches none.
+    const bool wireEvent = kind == I2cTraceKind::Line || kind == I2cTraceKind::LineStart || kind == I2cTraceKind::LineStop;
+    if (!wireEvent && state_->controllerConnected == 0) return;
     trace_->Append(I2cTraceEvent{timeNs, pid_, state_->timing.bitNs, static_cast<std::uint8_t>(config_.index), kind,
                                  data, flags, count, 0});
 }

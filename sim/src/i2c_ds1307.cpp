@@ -6,8 +6,8 @@ namespace sim {
 namespace {
 
 enum RtcRegister : std::uint8_t { kSeconds, kMinutes, kHours, kDay, kDate, kMonth, kYear };
-constexpr std::uint8_t kHours12 = 0x40;  // hours register: 12-hour mode
-constexpr std::uint8_t kHoursPm = 0x20;  // hours register in 12-hour mode: PM
+constexpr std::uint8_t kHours12 = kRtcHours12;
+constexpr std::uint8_t kHoursPm = kRtcHoursPm;
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 unsigned FromBcd(std::uint8_t value) { return (value >> 4) * 10u + (value & 0x0F); }
@@ -93,25 +93,47 @@ void Ds1307PowerUp(Ds1307State& state, std::uint64_t nowNs) {
     state.setAtNs = nowNs;
 }
 
+namespace {
+
+// Whole seconds the clock has counted since setAtNs (none while it is halted).
+std::uint64_t SecondsRun(const Ds1307State& state, std::uint64_t nowNs) {
+    if ((state.registers[kSeconds] & kRtcClockHalt) != 0 || nowNs <= state.setAtNs) return 0;
+    return (nowNs - state.setAtNs) / kNsPerSecond;
+}
+
+void AdvanceRegisters(std::array<std::uint8_t, kRtcRegisterCount>& registers, std::uint64_t seconds) {
+    CalendarTime t = Decode(registers);
+    AddSeconds(t, seconds);
+    Encode(t, registers);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kRtcTimeRegisters> Ds1307TimeAt(const Ds1307State& state, std::uint64_t nowNs) {
+    std::array<std::uint8_t, kRtcRegisterCount> registers = state.registers;
+    if (const std::uint64_t seconds = SecondsRun(state, nowNs); seconds > 0) AdvanceRegisters(registers, seconds);
+    std::array<std::uint8_t, kRtcTimeRegisters> time{};
+    std::copy_n(registers.begin(), kRtcTimeRegisters, time.begin());
+    return time;
+}
+
 void Ds1307Clock::Advance(std::uint64_t nowNs) {
-    if ((state_.registers[kSeconds] & kRtcClockHalt) != 0 || nowNs <= state_.setAtNs) {
-        state_.setAtNs = std::max(state_.setAtNs, nowNs);  // a halted clock does not count
+    const std::uint64_t seconds = SecondsRun(state_, nowNs);
+    if (seconds == 0) {
+        // A halted clock does not count: its second starts when it is let run.
+        if ((state_.registers[kSeconds] & kRtcClockHalt) != 0) state_.setAtNs = std::max(state_.setAtNs, nowNs);
         return;
     }
-    const std::uint64_t seconds = (nowNs - state_.setAtNs) / kNsPerSecond;
-    if (seconds == 0) return;
-    CalendarTime t = Decode(state_.registers);
-    AddSeconds(t, seconds);
-    Encode(t, state_.registers);
+    AdvanceRegisters(state_.registers, seconds);
     state_.setAtNs += seconds * kNsPerSecond;  // keep the fraction of the running second
 }
 
 bool Ds1307Clock::Start(std::uint8_t, I2cDirection direction, std::uint64_t nowNs) {
     Advance(nowNs);
     std::copy_n(state_.registers.begin(), kRtcTimeRegisters, state_.snapshot.begin());
+    state_.startNs = nowNs;
     state_.direction = static_cast<std::uint8_t>(direction);
     state_.pointerWritten = 0;
-    state_.timeWritten = 0;
     return true;
 }
 
@@ -123,13 +145,12 @@ bool Ds1307Clock::Write(std::uint8_t byte) {
         state_.pointerWritten = 1;
         return true;
     }
+    // The byte takes effect on its acknowledge, so a repeated START that follows (and copies
+    // the registers into the buffer) keeps it. The registers were brought up to date at START.
+    state_.registers[state_.pointer] = byte;
     if (state_.pointer < kRtcTimeRegisters) {
-        // Writes to the time registers land in the buffer taken at START and replace the
-        // running time at STOP, as the part's countdown chain is reset by a time write.
         state_.snapshot[state_.pointer] = byte;
-        state_.timeWritten = 1;
-    } else {
-        state_.registers[state_.pointer] = byte;
+        if (state_.pointer == kSeconds) state_.setAtNs = state_.startNs;  // the divider chain restarts
     }
     state_.pointer = static_cast<std::uint8_t>((state_.pointer + 1) % kRtcRegisterCount);
     return true;
@@ -142,13 +163,6 @@ std::uint8_t Ds1307Clock::Read() {
     return p < kRtcTimeRegisters ? state_.snapshot[p] : state_.registers[p];
 }
 
-void Ds1307Clock::Stop(std::uint64_t nowNs) {
-    if (state_.timeWritten != 0) {
-        std::copy_n(state_.snapshot.begin(), kRtcTimeRegisters, state_.registers.begin());
-        state_.setAtNs = nowNs;
-        state_.timeWritten = 0;
-    }
-    state_.pointerWritten = 0;
-}
+void Ds1307Clock::Stop(std::uint64_t) { state_.pointerWritten = 0; }
 
 }  // namespace sim

@@ -7,14 +7,15 @@ namespace {
 
 struct SpeedRow {
     std::uint32_t maxRateHz;
+    std::uint32_t lowNs, highNs;  // the least SCL low and high times
     std::uint32_t hdStaNs, suStaNs, suStoNs, bufNs;
 };
 
-// I2C-bus standard: tHD;STA, tSU;STA, tSU;STO, tBUF per speed mode.
+// I2C-bus standard: tLOW, tHIGH, tHD;STA, tSU;STA, tSU;STO, tBUF per speed mode.
 constexpr std::array<SpeedRow, 3> kSpeedRows{{
-    {100'000, 4000, 4700, 4000, 4700},
-    {400'000, 600, 600, 600, 1300},
-    {~0u, 260, 260, 260, 500},
+    {100'000, 4700, 4000, 4000, 4700, 4000, 4700},
+    {400'000, 1300, 600, 600, 600, 600, 1300},
+    {~0u, 500, 260, 260, 260, 260, 500},
 }};
 
 }  // namespace
@@ -31,8 +32,12 @@ I2cTiming I2cTimingFor(std::uint32_t bitRateHz) {
     I2cTiming t{};
     t.bitNs = static_cast<std::uint32_t>((1'000'000'000ull + bitRateHz / 2) / bitRateHz);
     if (t.bitNs == 0) t.bitNs = 1;
-    t.highNs = t.bitNs / 2;
-    t.lowNs = t.bitNs - t.highNs;
+    // The bit time is shared out in the ratio of the two minimums: at the mode's top rate
+    // both are met with room to spare (and SCL low is the longer part, as the standard has it).
+    t.lowNs = static_cast<std::uint32_t>((std::uint64_t{t.bitNs} * row->lowNs + (row->lowNs + row->highNs) / 2) /
+                                         (row->lowNs + row->highNs));
+    if (t.lowNs >= t.bitNs) t.lowNs = t.bitNs > 1 ? t.bitNs - 1 : t.bitNs;
+    t.highNs = t.bitNs - t.lowNs;
     t.hdStaNs = row->hdStaNs;
     t.suStaNs = row->suStaNs;
     t.suStoNs = row->suStoNs;

@@ -40,7 +40,8 @@ private:
 // The buses of the board's I2C controllers, by controller index.
 class BoardI2cLines final : public ImxI2cLines {
 public:
-    explicit BoardI2cLines(std::vector<I2cBus*> buses) : buses_(std::move(buses)) {}
+    BoardI2cLines(Board& board, const ImxSocLayout& layout, std::vector<I2cBus*> buses)
+        : board_(board), layout_(layout), buses_(std::move(buses)) {}
     void DrivePads(unsigned controllerIndex, I2cLine line, bool low) override {
         if (I2cBus* bus = BusOf(controllerIndex)) bus->DrivePad(line, low);
     }
@@ -51,11 +52,20 @@ public:
         I2cBus* bus = BusOf(controllerIndex);
         return bus == nullptr || bus->LineHigh(line);
     }
+    void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) override {
+        I2cBus* bus = BusOf(controllerIndex);
+        const char* pad = layout_.PadNameOf(gpio);
+        board_.Notice((bus ? bus->config().name : std::string("I2C")) + (line == I2cLine::Scl ? " SCL" : " SDA") +
+                      ": contention: GPIO " + std::to_string(gpio) + " (pad " + (pad ? pad : "?") +
+                      ") drives the line high while it is held low");
+    }
 
 private:
     I2cBus* BusOf(unsigned controllerIndex) const {
         return controllerIndex < buses_.size() ? buses_[controllerIndex] : nullptr;
     }
+    Board& board_;
+    const ImxSocLayout& layout_;
     std::vector<I2cBus*> buses_;
 };
 
@@ -63,7 +73,7 @@ class ImxGpio final : public ImxGpioBlock {
 public:
     ImxGpio(Board& board, const HardwareState& state, StateRef<ImxGpioState> ref, const ImxSocLayout& layout,
             std::vector<ImxI2cPadWire> wires, std::vector<I2cBus*> buses)
-        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(std::move(buses)),
+        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, layout, std::move(buses)),
           banks(*this), mainMux(*this, kImxMainWindow), lowPowerMux(*this, kImxLowPowerWindow) {}
 
     ImxPadModel Model() const { return ImxPadModel(layout_, wires_, state_.At(ref_), &lines_); }

@@ -24,12 +24,16 @@ void ImxPadModel::PowerOn() {
         state_.iomux[window][pad.mux / 4] = layout_.GpioModeOf(gpio);
         state_.iomux[window][pad.pad / 4] = layout_.padControlReset;
     }
+    // The boot routing comes up with its pads in their I2C mode and their inputs selected.
     for (const ImxI2cPadWire& wire : wires_) {
         if (!wire.bootRouting || !layout_.pads[wire.gpio].Present()) continue;
         const unsigned window = layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow;
         state_.iomux[window][layout_.pads[wire.gpio].mux / 4] = wire.mode;
+        if (const ImxDaisyChain* chain = layout_.DaisyChainOf(wire.gpio, wire.mode))
+            state_.iomux[kImxMainWindow][chain->selectInput / 4] = chain->daisy;
     }
     UpdateLines();
+    for (unsigned bank = 0; bank < kImxGpioBanks; ++bank) state_.banks[bank].sampled = PadStatus(bank);
 }
 
 bool ImxPadModel::LineHigh(const ImxI2cPadWire& wire) const {
@@ -44,11 +48,21 @@ void ImxPadModel::UpdateLines() const {
         bool seen = false;  // each controller once
         for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
         if (seen) continue;
-        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
-        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
-        lines_->ConnectController(controller, ControllerOwnsLine(controller, I2cLine::Scl) &&
-                                                  ControllerOwnsLine(controller, I2cLine::Sda));
+        DriveLine(controller, I2cLine::Scl);
+        DriveLine(controller, I2cLine::Sda);
+        lines_->ConnectController(controller, ControllerHearsLine(controller, I2cLine::Scl) &&
+                                                  ControllerHearsLine(controller, I2cLine::Sda));
     }
+}
+
+// A pad driving high against a low line is reported once, when the fight begins.
+void ImxPadModel::DriveLine(unsigned controllerIndex, I2cLine line) const {
+    lines_->DrivePads(controllerIndex, line, GpioPullsLineLow(controllerIndex, line));
+    const std::optional<std::uint32_t> high = GpioDrivingLineHigh(controllerIndex, line);
+    const bool fighting = high && !lines_->LineHigh(controllerIndex, line);
+    const std::uint32_t bit = 1u << (2 * controllerIndex + (line == I2cLine::Sda ? 1 : 0));
+    if (fighting && (state_.contention & bit) == 0) lines_->ReportContention(controllerIndex, line, *high);
+    state_.contention = fighting ? state_.contention | bit : state_.contention & ~bit;
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {
@@ -67,9 +81,11 @@ bool ImxPadModel::InGpioMode(std::uint32_t gpio) const {
 
 bool ImxPadModel::GpioLatch(std::uint32_t gpio) const { return (state_.banks[gpio / 32].dr & Bit(gpio)) != 0; }
 
-// The GPIO block drives the pad: GPIO mode and direction output.
+// The GPIO block drives the pad: GPIO mode and direction output. With open drain (ODE) a high
+// output lets the pad go.
 bool ImxPadModel::DrivesAsGpio(std::uint32_t gpio) const {
-    return InGpioMode(gpio) && (state_.banks[gpio / 32].gdir & Bit(gpio)) != 0;
+    return InGpioMode(gpio) && (state_.banks[gpio / 32].gdir & Bit(gpio)) != 0 &&
+           !(GpioLatch(gpio) && (PadControl(gpio) & layout_.openDrainEnable) != 0);
 }
 
 bool ImxPadModel::PullLevel(std::uint32_t gpio) const {
@@ -87,10 +103,31 @@ bool ImxPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const
     return false;
 }
 
+std::optional<std::uint32_t> ImxPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    for (const ImxI2cPadWire& wire : wires_)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio))
+            return wire.gpio;
+    return std::nullopt;
+}
+
 bool ImxPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
     for (const ImxI2cPadWire& wire : wires_)
         if (wire.controllerIndex == controllerIndex && wire.line == line && layout_.pads[wire.gpio].Present() &&
             (Mux(wire.gpio) & kImxMuxModeMask) == wire.mode)
+            return true;
+    return false;
+}
+
+// A pad in a function's mode feeds it unless the function's input is daisy-chained to another pad.
+bool ImxPadModel::PadFeedsFunction(std::uint32_t gpio, std::uint32_t mode) const {
+    if (!layout_.pads[gpio].Present() || (Mux(gpio) & kImxMuxModeMask) != mode) return false;
+    const ImxDaisyChain* chain = layout_.DaisyChainOf(gpio, mode);
+    return chain == nullptr || (state_.iomux[kImxMainWindow][chain->selectInput / 4] & layout_.inputSelectBits) == chain->daisy;
+}
+
+bool ImxPadModel::ControllerHearsLine(unsigned controllerIndex, I2cLine line) const {
+    for (const ImxI2cPadWire& wire : wires_)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && PadFeedsFunction(wire.gpio, wire.mode))
             return true;
     return false;
 }
@@ -104,18 +141,71 @@ bool ImxPadModel::PadLevel(std::uint32_t gpio) const {
     return PullLevel(gpio);
 }
 
-// The GPIO block sees its pads only in GPIO mode, or with the input forced on (SION).
-std::uint32_t ImxPadModel::PadStatus(unsigned bank) const {
-    std::uint32_t status = 0;
+// The GPIO block sees its pads only in GPIO mode, or with the input forced on (SION). Pads on an
+// I2C line are that line; the others are what they drive or their pull.
+std::uint32_t ImxPadModel::PadStatus(unsigned bank, std::uint32_t* visible) const {
+    std::uint32_t seen = 0;
+    std::uint32_t levels = 0;
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
         const std::uint32_t gpio = bank * 32 + bit;
-        if (!layout_.pads[gpio].Present()) continue;
-        if ((InGpioMode(gpio) || (Mux(gpio) & kImxMuxSion) != 0) && PadLevel(gpio)) status |= 1u << bit;
+        if (!layout_.pads[gpio].Present() || !(InGpioMode(gpio) || (Mux(gpio) & kImxMuxSion) != 0)) continue;
+        seen |= 1u << bit;
+        if (DrivesAsGpio(gpio) ? GpioLatch(gpio) : PullLevel(gpio)) levels |= 1u << bit;
     }
-    return status;
+    for (const ImxI2cPadWire& wire : wires_) {
+        const std::uint32_t bit = 1u << (wire.gpio % 32);
+        if (wire.gpio / 32 != bank || (seen & bit) == 0) continue;
+        levels = LineHigh(wire) ? levels | bit : levels & ~bit;
+    }
+    if (visible != nullptr) *visible = seen;
+    return levels;
 }
 
-std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) const {
+void ImxPadModel::DetectInterrupts(unsigned bank) {
+    ImxGpioBankState& regs = state_.banks[bank];
+    // Only pads the block sees count; a pad it does not see keeps the level it had when it was
+    // last seen, so leaving and re-entering the GPIO function is no edge of itself.
+    std::uint32_t seen = 0;
+    const std::uint32_t levels = PadStatus(bank, &seen);
+    const std::uint32_t rose = levels & ~regs.sampled & seen;
+    const std::uint32_t fell = ~levels & regs.sampled & seen;
+    std::uint32_t hits = (rose | fell) & regs.edgeSel;  // EDGE_SEL overrides ICR
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        const std::uint32_t mask = 1u << bit;
+        if ((regs.edgeSel & mask) != 0 || (seen & mask) == 0) continue;
+        const std::uint32_t icr = ((bit < 16 ? regs.icr1 : regs.icr2) >> (2 * (bit % 16))) & 3u;
+        const bool hit = icr == kImxIcrLowLevel    ? (levels & mask) == 0
+                         : icr == kImxIcrHighLevel ? (levels & mask) != 0
+                         : icr == kImxIcrRisingEdge ? (rose & mask) != 0
+                                                    : (fell & mask) != 0;
+        if (hit) hits |= mask;
+    }
+    regs.sampled = (levels & seen) | (regs.sampled & ~seen);
+    regs.isr |= hits;
+    const std::uint32_t pending = regs.isr & regs.imr;
+    const std::uint32_t lines = ((pending & 0xFFFFu) != 0 ? 1u : 0u) | ((pending >> 16) != 0 ? 2u : 0u);
+    const std::uint32_t changed = lines ^ regs.lines;
+    regs.lines = lines;
+    if (interrupts_ == nullptr) return;
+    for (unsigned half = 0; half < 2; ++half)
+        if ((changed >> half & 1u) != 0) interrupts_->SetLine(bank, half, (lines >> half & 1u) != 0);
+}
+
+void ImxPadModel::DetectInterrupts() {
+    for (unsigned bank = 0; bank < kImxGpioBanks; ++bank) DetectInterrupts(bank);
+}
+
+void ImxPadModel::DetectInterruptsAfter(unsigned bank, bool lines) {
+    std::uint32_t banks = bank < kImxGpioBanks ? 1u << bank : 0u;
+    if (lines)
+        for (const ImxI2cPadWire& wire : wires_) banks |= 1u << (wire.gpio / 32);
+    for (unsigned b = 0; b < kImxGpioBanks; ++b)
+        if ((banks >> b & 1u) != 0) DetectInterrupts(b);
+}
+
+std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) {
+    // An I2C line may have changed since the last write without the block hearing of it.
+    if (offset == kImxGpioIsr) DetectInterrupts(bank);
     const ImxGpioBankState& regs = state_.banks[bank];
     switch (offset) {
     case kImxGpioDr: return (regs.dr & regs.gdir) | (PadStatus(bank) & ~regs.gdir);  // inputs read their pads
@@ -145,13 +235,15 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     }
     // The buses hear of changes to the pads on their lines.
     const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
-    if (changed == 0) return;
+    bool lines = false;
     for (const ImxI2cPadWire& wire : wires_) {
         if (wire.gpio / 32 == bank && (changed & Bit(wire.gpio)) != 0) {
             UpdateLines();
-            return;
+            lines = true;
+            break;
         }
     }
+    DetectInterruptsAfter(bank, lines);
 }
 
 std::uint32_t ImxPadModel::ReadIomux(ImxIomuxWindow window, std::uint32_t offset) const {
@@ -170,14 +262,25 @@ void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::u
     std::uint32_t& word = state_.iomux[window][offset / 4];
     const std::uint32_t before = word;
     word = Merge(word, value, byteMask) & bits;
-    if (kind != ImxIomuxRegister::Mux || word == before) return;
+    if (word == before) return;
+    // A wired pad's mode, open-drain bit or input selection may change what a bus sees.
+    if (kind == ImxIomuxRegister::InputSelect) {
+        // A controller that goes deaf lets go of its lines.
+        UpdateLines();
+        DetectInterruptsAfter(kImxGpioBanks, true);
+        return;
+    }
+    const std::uint32_t gpio = layout_.registers->gpio[window][offset / 4];
+    bool lines = false;
     for (const ImxI2cPadWire& wire : wires_) {
         const bool inWindow = (layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow) == window;
-        if (inWindow && layout_.pads[wire.gpio].mux == offset) {
+        if (inWindow && (layout_.pads[wire.gpio].mux == offset || layout_.pads[wire.gpio].pad == offset)) {
             UpdateLines();
-            return;
+            lines = true;
+            break;
         }
     }
+    DetectInterruptsAfter(gpio / 32, lines);
 }
 
 bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerCode) {
@@ -186,6 +289,7 @@ bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerC
     const std::uint32_t bit = gpio % 32;
     if (triggerCode == kImxTriggerAnyEdge) {
         regs.edgeSel |= 1u << bit;
+        DetectInterrupts(gpio / 32);
         return true;
     }
     constexpr std::uint32_t kIcrOfTrigger[] = {kImxIcrLowLevel, kImxIcrHighLevel, kImxIcrRisingEdge, kImxIcrFallingEdge};
@@ -193,6 +297,7 @@ bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerC
     const std::uint32_t shift = 2 * (bit % 16);
     icr = (icr & ~(3u << shift)) | (kIcrOfTrigger[triggerCode] << shift);
     regs.edgeSel &= ~(1u << bit);
+    DetectInterrupts(gpio / 32);
     return true;
 }
 

@@ -408,10 +408,33 @@ std::array<std::uint32_t, 3> ReadVersion(TableReader& reader, std::string_view k
     return parts;
 }
 
-void ReadBoardVersion(TableReader& reader, Profile& profile) {
-    std::uint32_t low = 0, family = 0;
+// The module family in the second half-word of the board version record: 1 on Ombrel modules
+// (the system tells the module type by it), 2 on Zentaro modules.
+constexpr std::uint32_t kOmbrelVersionFamily = 1;
+constexpr std::uint32_t kZentaroVersionFamily = 2;
+
+std::uint32_t VersionFamilyOf(ModuleType type) {
+    return type == ModuleType::Ombrel ? kOmbrelVersionFamily : kZentaroVersionFamily;
+}
+
+// One module type for the tool and the system: a version family without a module_type gives
+// it; the two together must agree.
+void CheckVersionFamily(TableReader& reader, Profile& profile, bool moduleTypeGiven, std::uint32_t family) {
+    const ModuleType recorded = family == kOmbrelVersionFamily ? ModuleType::Ombrel : ModuleType::Zentaro;
+    if (!moduleTypeGiven) {
+        profile.moduleType = recorded;
+    } else if (recorded != profile.moduleType) {
+        reader.Fail("version_family", reader.Node("version_family"),
+                    std::to_string(family) + " marks " + (recorded == ModuleType::Ombrel ? "an Ombrel" : "a Zentaro") +
+                        " module, but module_type is \"" + (profile.moduleType == ModuleType::Ombrel ? "ombrel" : "zentaro") +
+                        "\"");
+    }
+}
+
+void ReadBoardVersion(TableReader& reader, Profile& profile, bool moduleTypeGiven) {
+    std::uint32_t low = 0, family = VersionFamilyOf(profile.moduleType);
     reader.Integer("version_low", low, 0, 0xFFFF);
-    reader.Integer("version_family", family, 0, 0xFFFF);
+    if (reader.Integer("version_family", family, 0, 0xFFFF)) CheckVersionFamily(reader, profile, moduleTypeGiven, family);
     const auto bsp = ReadVersion(reader, "bsp");
     const auto bootloader = ReadVersion(reader, "bootloader");
     reader.Bool("short_record", profile.boardVersionShortOnly);
@@ -507,7 +530,8 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     reader.Bool("pacing", profile.pacing);
     ReadImageBuilt(reader, profile);
     WithTable(reader, "board_data", [&](TableReader& r) { ReadBoardData(r, profile); });
-    WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile); });
+    profile.boardVersion[0] = VersionFamilyOf(profile.moduleType) << 16;  // without [board_version]
+    WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile, type >= 0); });
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });
     WithTable(reader, "ram", [&](TableReader& r) { ReadRam(r, profile); });
 

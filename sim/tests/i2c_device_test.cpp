@@ -179,6 +179,37 @@ TEST_F(I2cDs1307, MultiByteReadIsTheTimeAtStart) {
     EXPECT_EQ(t.Read(0x68, {0x00}, 2), (Bytes{0x01, 0x01}));
 }
 
+TEST_F(I2cDs1307, TimeWrittenBeforeARepeatedStartIsKept) {
+    // Set 12:34:56 running, then read it back in the same transfer.
+    ASSERT_EQ(t.bus->Start().status, sim::I2cStatus::Ack);
+    t.bus->Address(0x68 << 1);
+    for (std::uint8_t byte : {0x00, 0x56, 0x34, 0x12}) ASSERT_EQ(t.bus->WriteByte(byte).status, sim::I2cStatus::Ack);
+    t.bus->RepeatedStart();
+    t.bus->Address(0x68 << 1);
+    t.bus->WriteByte(0x00);
+    t.bus->RepeatedStart();
+    t.bus->Address((0x68 << 1) | 1);
+    EXPECT_EQ(t.bus->ReadByte(true).data, 0x56);
+    EXPECT_EQ(t.bus->ReadByte(true).data, 0x34);
+    EXPECT_EQ(t.bus->ReadByte(false).data, 0x12);
+    t.bus->Stop();
+    // Writing the seconds restarts the second: 0.9 s later it still shows 56, 1 s later 57.
+    t.host.nowNs += 900'000'000;
+    EXPECT_EQ(t.Read(0x68, {0x00}, 1), (Bytes{0x56}));
+    t.host.nowNs += 100'000'000;
+    EXPECT_EQ(t.Read(0x68, {0x00}, 1), (Bytes{0x57}));
+    // A write cut short keeps the bytes acknowledged before it ends.
+    ASSERT_EQ(t.bus->Start().status, sim::I2cStatus::Ack);
+    t.bus->Address(0x68 << 1);
+    t.bus->WriteByte(0x01);
+    t.bus->WriteByte(0x45);
+    t.bus->RepeatedStart();
+    t.bus->Address((0x68 << 1) | 1);
+    EXPECT_EQ(t.bus->ReadByte(false).data, 0x12);  // the pointer is at the hours now
+    t.bus->Stop();
+    EXPECT_EQ(t.Read(0x68, {0x01}, 1), (Bytes{0x45}));
+}
+
 TEST_F(I2cDs1307, PointerWrapsFrom3FTo00AndRamKeepsItsBytes) {
     ASSERT_TRUE(t.Write(0x68, {0x3E, 0x12, 0x34}));
     EXPECT_EQ(t.Read(0x68, {0x3E}, 3), (Bytes{0x12, 0x34, 0x80}));

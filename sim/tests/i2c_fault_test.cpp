@@ -132,20 +132,22 @@ TEST(I2cFaults, RefusedFaultsChangeNothing) {
 TEST(I2cBusTime, StepsCompleteAfterTheirWireTime) {
     TestBus t({Device(I2cDeviceKind::RegisterFile, 0x20)}, true);
     const std::uint64_t t0 = t.host.nowNs;
-    // 100 kHz: bit 10 us, tHD;STA 4 us, a byte 90 us, STOP = SCL low 5 us + tSU;STO 4 us.
+    // 100 kHz: bit 10 us, tHD;STA 4 us, a byte 90 us. SCL low is the bit shared out as
+    // tLOW : tHIGH = 4.7 : 4.0, 5.402 us; a repeated START is SCL low + tSU;STA + tHD;STA,
+    // a STOP SCL low + tSU;STO.
     EXPECT_EQ(t.bus->Start().doneNs, t0 + 4'000);
     EXPECT_EQ(t.bus->Address(0x20 << 1).doneNs, t0 + 94'000);
     EXPECT_EQ(t.bus->WriteByte(0x00).doneNs, t0 + 184'000);
-    EXPECT_EQ(t.bus->RepeatedStart().doneNs, t0 + 184'000 + 5'000 + 4'700 + 4'000);
-    EXPECT_EQ(t.bus->Address((0x20 << 1) | 1).doneNs, t0 + 287'700);
-    EXPECT_EQ(t.bus->ReadByte(false).doneNs, t0 + 377'700);
-    EXPECT_EQ(t.bus->Stop().doneNs, t0 + 386'700);
-    EXPECT_EQ(t.bus->FreeAtNs(), t0 + 386'700 + 4'700);  // tBUF
+    EXPECT_EQ(t.bus->RepeatedStart().doneNs, t0 + 184'000 + 5'402 + 4'700 + 4'000);
+    EXPECT_EQ(t.bus->Address((0x20 << 1) | 1).doneNs, t0 + 288'102);
+    EXPECT_EQ(t.bus->ReadByte(false).doneNs, t0 + 378'102);
+    EXPECT_EQ(t.bus->Stop().doneNs, t0 + 378'102 + 5'402 + 4'000);
+    EXPECT_EQ(t.bus->FreeAtNs(), t0 + 387'504 + 4'700);  // tBUF
     EXPECT_TRUE(t.bus->Busy());  // the STOP is still on the wire
-    t.host.nowNs = t0 + 386'700;
+    t.host.nowNs = t0 + 387'504;
     EXPECT_FALSE(t.bus->Busy());
     // A START queues behind tBUF.
-    EXPECT_EQ(t.bus->Start().doneNs, t0 + 391'400 + 4'000);
+    EXPECT_EQ(t.bus->Start().doneNs, t0 + 392'204 + 4'000);
     t.bus->Stop();
     // 400 kHz: a byte is 22.5 us.
     t.bus->SetBitRate(400'000);

@@ -94,6 +94,27 @@ TEST_F(I2cToolTest, SensorAndFaultReachTheBus) {
     EXPECT_EQ(ReadRegister(0x48, 0x03, 2), (std::vector<std::uint8_t>{0x50, 0x00}));
 }
 
+TEST_F(I2cToolTest, TheClockShowsTheTimeNowInItsOwnHourMode) {
+    // 12:00:00 PM on 2024-02-28 in 12-hour mode, running; then two minutes pass without a bus access.
+    ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
+    bus_->Address(0x68 << 1);
+    for (std::uint8_t byte : {0x00, 0x00, 0x00, 0x72, 0x03, 0x28, 0x02, 0x24}) bus_->WriteByte(byte);
+    sim::WaitUntilNs(bus_->Stop().doneNs);
+    {
+        sim::Board::Lock lock(*board_);
+        bus_->SlotLocked(2).model.clock.setAtNs -= 120ull * 1'000'000'000;
+    }
+    const std::string shown = Tool("devices I2C1").output;
+    EXPECT_NE(shown.find("0x68  ds1307   2024-02-28 12:02:0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" PM, clock running"), std::string::npos) << shown;
+    // Halted in 24-hour mode: 23:59:59 stands.
+    ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
+    bus_->Address(0x68 << 1);
+    for (std::uint8_t byte : {0x00, 0xD9, 0x59, 0x23}) bus_->WriteByte(byte);
+    sim::WaitUntilNs(bus_->Stop().doneNs);
+    EXPECT_NE(Tool("devices I2C1").output.find("2024-02-28 23:59:59, clock halted"), std::string::npos);
+}
+
 TEST_F(I2cToolTest, TraceEepromDumpAndWaveform) {
     ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
     bus_->Address(0x50 << 1);

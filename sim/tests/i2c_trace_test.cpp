@@ -71,6 +71,23 @@ TEST(I2cTraceText, OneTransferPerLineInTheUsualNotation) {
     EXPECT_NE(lines[0].find("pid " + std::to_string(::getpid())), std::string::npos);
 }
 
+TEST(I2cTraceText, AControllerWithItsPadsSwitchedAwayLeavesNothing) {
+    TestBus t = MakeBus();
+    t.bus->ConnectController(false);
+    EXPECT_FALSE(t.Write(0x50, {}));
+    t.bus->ClockPulses(9);
+    EXPECT_TRUE(t.Trace().empty());
+    EXPECT_EQ(sim::I2cTraceToVcd(t.Trace(), 0).find("0!"), std::string::npos);  // SCL never falls
+    // The pads themselves are on the wires.
+    t.bus->DrivePad(sim::I2cLine::Sda, true);
+    t.bus->DrivePad(sim::I2cLine::Sda, false);
+    t.bus->ConnectController(true);
+    ASSERT_TRUE(t.Write(0x50, {}));
+    const auto lines = TextLines(t.Trace());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Notation(lines.back()), "I2C1 S 50W A P");
+}
+
 TEST(I2cTraceRing, KeepsTheNewestEventsAndResumesWhereTheReaderLeft) {
     auto ring = std::make_unique<sim::I2cTraceRing>();
     auto event = [](std::uint64_t n) { return sim::I2cTraceEvent{n, 1, 10'000, 0, sim::I2cTraceKind::Write, 0, 0, 0, 0}; };
@@ -128,7 +145,8 @@ TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
         std::uint32_t bitRateHz;
         const char* timescale;
     };
-    for (const Case c : {Case{false, 100'000, "100 ns"}, Case{true, 100'000, "100 ns"}, Case{true, 400'000, "10 ns"}}) {
+    for (const Case c : {Case{false, 100'000, "100 ns"}, Case{true, 100'000, "100 ns"}, Case{true, 400'000, "10 ns"},
+                         Case{true, 1'000'000, "10 ns"}}) {
         SCOPED_TRACE(std::to_string(c.bitRateHz) + (c.pacing ? " Hz paced" : " Hz"));
         sim::I2cDeviceConfig regs = Device(I2cDeviceKind::RegisterFile, 0x2A3);
         regs.tenBitAddress = true;
@@ -162,6 +180,54 @@ TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
         EXPECT_TRUE(vcd.starts_with("$version tandrel-board $end\n$timescale " + std::string(c.timescale) + " $end\n"));
         EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n1!\n1\"\n"), std::string::npos);
         EXPECT_EQ(Decode(vcd, t.folder.path()), expected);
+    }
+}
+
+// The SCL low and high stretches of a VCD waveform, in ns, read from its text.
+struct SclStretches {
+    std::vector<std::uint64_t> low, high;
+};
+
+SclStretches ReadScl(const std::string& vcd) {
+    SclStretches out;
+    std::istringstream in(vcd);
+    std::uint64_t tickNs = 0, now = 0, since = 0;
+    bool high = true;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("$timescale ")) tickNs = std::stoull(line.substr(11));
+        else if (line.starts_with("#")) now = std::stoull(line.substr(1)) * tickNs;
+        else if ((line == "0!" && high) || (line == "1!" && !high)) {
+            if (now > 0) (high ? out.high : out.low).push_back(now - since);
+            high = !high;
+            since = now;
+        }
+    }
+    return out;
+}
+
+TEST(I2cTraceVcd, SclLowAndHighMeetTheStandardsMinimumsAtTheBitRate) {
+    struct Case {
+        std::uint32_t bitRateHz;
+        std::uint64_t lowMinNs, highMinNs;  // tLOW and tHIGH of the speed mode
+    };
+    const Case cases[] = {{100'000, 4700, 4000}, {400'000, 1300, 600}, {1'000'000, 500, 260}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitRateHz);
+        TestBus t({Eeprom(0x50, 256, 8, 1)});
+        t.bus->SetBitRate(c.bitRateHz);
+        ASSERT_TRUE(t.Write(0x50, {0x10, 0x55}));
+        t.host.nowNs += 10'000'000;
+        ASSERT_TRUE(t.Read(0x50, {0x10}, 2));
+        const SclStretches scl = ReadScl(sim::I2cTraceToVcd(t.Trace(), 0));
+        ASSERT_GE(scl.low.size(), 36u);  // four bytes, the clocks of a repeated START and two STOPs
+        ASSERT_GE(scl.high.size(), 36u);
+        const std::uint64_t periodNs = 1'000'000'000ull / c.bitRateHz;
+        for (std::size_t i = 0; i < scl.low.size(); ++i) EXPECT_GE(scl.low[i], c.lowMinNs) << "low " << i;
+        for (std::size_t i = 0; i < scl.high.size(); ++i) EXPECT_GE(scl.high[i], c.highMinNs) << "high " << i;
+        // Inside a byte each clock is one bit time, with SCL low the longer part.
+        const std::uint64_t bitLow = scl.low[1], bitHigh = scl.high[2];
+        EXPECT_NEAR(static_cast<double>(bitLow + bitHigh), static_cast<double>(periodNs), 10.0);
+        EXPECT_GT(bitLow, bitHigh);
     }
 }
 

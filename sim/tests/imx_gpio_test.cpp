@@ -4,12 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board_register_test.h"
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/imx_gpio.h"
 #include "sim/imx_gpio_layout.h"
+#include "imx_pad_reference.h"
+#include "state_dir_fixture.h"
 
 namespace {
 
@@ -20,7 +23,8 @@ constexpr std::uint64_t kImx7Gpio1 = 0x30200000;
 constexpr std::uint64_t kImx7Gpio4 = 0x30200000 + 3 * 0x10000;
 constexpr std::uint64_t kImx7IomuxcLpsr = 0x302C0000;
 constexpr std::uint64_t kImx7Iomuxc = 0x30330000;
-constexpr std::uint64_t DR = 0x00, GDIR = 0x04, PSR = 0x08, ICR1 = 0x0C, ICR2 = 0x10, EDGE_SEL = 0x1C;
+constexpr std::uint64_t DR = 0x00, GDIR = 0x04, PSR = 0x08, ICR1 = 0x0C, ICR2 = 0x10, IMR = 0x14, ISR = 0x18,
+                        EDGE_SEL = 0x1C;
 
 // Pads of GPIO 0 on the two i.MX6 layouts, and of GPIO 0 and GPIO 8 on the i.MX7.
 constexpr std::uint64_t kZentaroGpio0Mux = kImx6Iomuxc + 0x20C, kZentaroGpio0Pad = kImx6Iomuxc + 0x5DC;
@@ -200,6 +204,241 @@ TEST_F(ImxGpioSimTest, TheControllerReachesItsBusOnlyThroughItsPads) {
     EXPECT_EQ(Connected(bus), 0u);
     Write(sim::ImxPadAddressesOf(layout, 89)->mux, 6);
     EXPECT_EQ(Connected(bus), 1u);
+}
+
+// The pads against the SoCs' reference data: every checked GPIO's registers are where the data
+// put them, come up with the SoC's reset pad control, and GPIOs the SoC lacks have no pad.
+TEST_F(ImxGpioSimTest, PadsSitWhereTheSocDataPutThem) {
+    struct Case {
+        const char* preset;
+        std::span<const imx_reference::ImxPadSpot> spots;
+        std::span<const std::uint32_t> missing;
+        std::uint32_t padControlReset;
+    };
+    const Case cases[] = {
+        {"imx6", imx_reference::kZentaroImx6PadSpots, imx_reference::kZentaroImx6PadMissing, 0x1B0B0},
+        {"imx6-ombrel", imx_reference::kOmbrelImx6PadSpots, imx_reference::kOmbrelImx6PadMissing, 0x1B0B0},
+        {"imx7", imx_reference::kImx7PadSpots, imx_reference::kImx7PadMissing, 0x71},
+    };
+    for (const Case& c : cases) {
+        Open(c.preset);
+        const sim::ImxSocLayout& layout = *sim::ImxLayoutOf(board_->profile());
+        for (const imx_reference::ImxPadSpot& spot : c.spots) {
+            SCOPED_TRACE(std::string(c.preset) + " GPIO " + std::to_string(spot.gpio));
+            const auto addresses = sim::ImxPadAddressesOf(layout, spot.gpio);
+            ASSERT_TRUE(addresses);
+            EXPECT_EQ(addresses->mux, spot.mux);
+            EXPECT_EQ(addresses->padControl, spot.padControl);
+            EXPECT_EQ(Read(spot.padControl), c.padControlReset);
+            Write(spot.mux, 0x13);  // mode 3 and SION: a multiplexer register holds both
+            EXPECT_EQ(Read(spot.mux), 0x13u);
+        }
+        for (const std::uint32_t gpio : c.missing) EXPECT_FALSE(sim::ImxPadAddressesOf(layout, gpio)) << c.preset << " GPIO " << gpio;
+        board_.reset();
+        std::string error;
+        ASSERT_TRUE(sim::Board::PowerCycle(state_.path(), error)) << error;
+    }
+}
+
+// An I2C controller hears a line only from a pad whose daisy chain its SELECT_INPUT register
+// picks. I2C3 of the i.MX7 comes up on LCD_DATA20/21 (GPIO 89/90, ALT6), I2C3_SCL_SELECT_INPUT
+// 0x5E4 = 1 and I2C3_SDA_SELECT_INPUT 0x5E8 = 1; GPIO1_IO08 (GPIO 8) in ALT4 is SCL with 0x5E4 = 0.
+TEST_F(ImxGpioSimTest, AControllerHearsOnlyThePadItsInputSelectPicks) {
+    Open("imx7");
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C3");
+    EXPECT_EQ(Read(kImx7Iomuxc + 0x5E4), 1u);
+    EXPECT_EQ(Read(kImx7Iomuxc + 0x5E8), 1u);
+    EXPECT_EQ(Connected(bus), 1u);
+    Write(kImx7Iomuxc + 0x5E4, 0);  // SCL from GPIO1_IO08, which is a GPIO
+    EXPECT_EQ(Connected(bus), 0u);
+    EXPECT_TRUE(Gpio().ControllerOwnsLine(2, sim::I2cLine::Scl));  // its own pad is still in ALT6
+    Write(kImx7Gpio8Mux, 4);  // GPIO1_IO08 to I2C3_SCL: the selected pad now carries the line
+    EXPECT_EQ(Connected(bus), 1u);
+    Write(kImx7Gpio8Mux, 0);
+    Write(kImx7Iomuxc + 0x5E4, 1);
+    EXPECT_EQ(Connected(bus), 1u);
+    Write(kImx7Iomuxc + 0x5E8, 2);  // SDA from I2C3_SDA's own pad (GPIO 109), which is a GPIO
+    EXPECT_EQ(Connected(bus), 0u);
+    const auto select = sim::ImxInputSelectOf(*sim::ImxLayoutOf(board_->profile()), 90, 6);
+    ASSERT_TRUE(select);
+    EXPECT_EQ(select->address, kImx7Iomuxc + 0x5E8);
+    EXPECT_EQ(select->value, 1u);
+    EXPECT_FALSE(sim::ImxInputSelectOf(*sim::ImxLayoutOf(board_->profile()), 90, 5));  // its GPIO function
+}
+
+// A GPIO output drives both ways; with the pad's open-drain bit (i.MX6 ODE, bit 11) a high lets
+// the pad go to its pull.
+TEST_F(ImxGpioSimTest, OpenDrainOutputsDriveOnlyLow) {
+    Open("imx6");
+    Write(kZentaroGpio0Mux, 5);
+    Write(kZentaroGpio0Pad, kImx6PullDown);
+    Write(kImx6Gpio1 + GDIR, 1);
+    Write(kImx6Gpio1 + DR, 1);
+    EXPECT_TRUE(Gpio().PadLevel(0));
+    Write(kZentaroGpio0Pad, kImx6PullDown | 0x800);
+    EXPECT_FALSE(Gpio().PadLevel(0));
+    EXPECT_EQ(Read(kImx6Gpio1 + PSR) & 1, 0u);
+    Write(kImx6Gpio1 + DR, 0);
+    EXPECT_FALSE(Gpio().PadLevel(0));
+    Write(kZentaroGpio0Pad, 0xB000 | 0x800);  // pulled up: the released high reads high
+    Write(kImx6Gpio1 + DR, 1);
+    EXPECT_TRUE(Gpio().PadLevel(0));
+}
+
+// A GPIO output that drives an I2C line high while a slave holds it low fights the slave; the
+// board reports it once, when it begins. With open drain the pad only lets go.
+TEST_F(ImxGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
+    Open("imx6");
+    std::vector<std::string> notices;
+    board_->SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C1");
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(bus.SetFault(hold, error)) << error;
+    // I2C1's SDA is GPIO_6 (GPIO 6: mux 0x234, pad control 0x604).
+    Write(kImx6Iomuxc + 0x604, 0x1B0B0 | 0x800);  // open drain
+    Write(kImx6Gpio1 + DR, 1u << 6);
+    Write(kImx6Gpio1 + GDIR, 1u << 6);
+    Write(kImx6Iomuxc + 0x234, 5);
+    EXPECT_TRUE(notices.empty());
+    Write(kImx6Iomuxc + 0x604, 0x1B0B0);  // push-pull: the pad drives high
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 6 (pad GPIO_6) drives the line high while it is held low");
+    Write(kImx6Iomuxc + 0x604, 0x1B0B1);  // still fighting: no second notice
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins
+    Write(kImx6Gpio1 + DR, 0);
+    Write(kImx6Gpio1 + DR, 1u << 6);  // a new fight
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+// A slave pulling an I2C line low is an edge on every pad of the line the GPIO block sees: a
+// poll of ISR finds it. GPIO1_IO09 (GPIO 9) is on I2C3's SDA and comes up as a GPIO input.
+TEST_F(ImxGpioSimTest, APollOfIsrSeesALineTheBusPulledLow) {
+    Open("imx7");
+    ASSERT_TRUE(Gpio().SetInterruptTrigger(9, sim::kImxTriggerFalling));
+    Write(kImx7Gpio1 + ISR, ~0u);
+    EXPECT_EQ(Read(kImx7Gpio1 + ISR) & (1u << 9), 0u);
+    sim::I2cFaultConfig hold;
+    hold.kind = sim::I2cFaultKind::LineStuckLow;
+    hold.stuckLine = sim::I2cLine::Sda;
+    std::string error;
+    ASSERT_TRUE(sim::FindI2cBus(*board_, "I2C3")->SetFault(hold, error)) << error;
+    EXPECT_EQ(Read(kImx7Gpio1 + ISR) & (1u << 9), 1u << 9);
+}
+
+// ---- interrupt detection, on the register model over plain state ----
+
+// The interrupt lines a model asserts, as (bank, half) pairs.
+class RecordedLines final : public sim::ImxGpioInterruptLines {
+public:
+    void SetLine(unsigned bank, unsigned half, bool asserted) override {
+        asserted_[bank][half] = asserted;
+        ++changes_;
+    }
+    bool Asserted(unsigned bank, unsigned half) const { return asserted_[bank][half]; }
+    int changes() const { return changes_; }
+
+private:
+    bool asserted_[sim::kImxGpioBanks][2] = {};
+    int changes_ = 0;
+};
+
+class ImxGpioInterrupts : public ::testing::Test {
+protected:
+    ImxGpioInterrupts() : model_(sim::kImx6ZentaroLayout, {}, state_, nullptr, &lines_) { model_.PowerOn(); }
+
+    // GPIO 0 (GPIO_0) and GPIO 17 (SD1_DAT1) of bank 1 as GPIO outputs, so their pads follow DR.
+    void DriveBothAsOutputs() {
+        model_.WriteIomux(sim::kImxMainWindow, 0x20C, 5, ~0u);
+        model_.WriteIomux(sim::kImxMainWindow, 0x2E8, 5, ~0u);
+        model_.WriteBank(0, GDIR, kPins, ~0u);
+    }
+    void Drive(std::uint32_t levels) { model_.WriteBank(0, DR, levels, ~0u); }
+    std::uint32_t Isr() { return model_.ReadBank(0, ISR) & kPins; }
+    void ClearIsr() { model_.WriteBank(0, ISR, kPins, ~0u); }
+
+    static constexpr std::uint32_t kPin0 = 1u << 0, kPin17 = 1u << 17, kPins = kPin0 | kPin17;
+    sim::ImxGpioState state_{};
+    RecordedLines lines_;
+    sim::ImxPadModel model_;
+};
+
+TEST_F(ImxGpioInterrupts, EdgesAndLevelsSetIsrByTheirConfiguration) {
+    struct Case {
+        const char* name;
+        std::uint32_t icr;  // the same field value for GPIO 0 (ICR1) and GPIO 17 (ICR2)
+        bool edgeSel;
+        // ISR after: high -> low, clear, low -> high, clear (while high). ISR holds a bit until
+        // it is cleared; a level sets it again at once.
+        std::uint32_t afterFall, afterClearLow, afterRise, afterClearHigh;
+    };
+    const Case cases[] = {
+        {"rising", sim::kImxIcrRisingEdge, false, 0, 0, kPins, 0},
+        {"falling", sim::kImxIcrFallingEdge, false, kPins, 0, 0, 0},
+        {"both edges", sim::kImxIcrLowLevel, true, kPins, 0, kPins, 0},
+        {"low level", sim::kImxIcrLowLevel, false, kPins, kPins, kPins, 0},  // set again while low
+        {"high level", sim::kImxIcrHighLevel, false, kPins, 0, kPins, kPins},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_.PowerOn();
+        DriveBothAsOutputs();
+        Drive(kPins);
+        model_.WriteBank(0, ICR1, c.icr << 0, ~0u);
+        model_.WriteBank(0, ICR2, c.icr << 2, ~0u);
+        model_.WriteBank(0, EDGE_SEL, c.edgeSel ? kPins : 0, ~0u);
+        ClearIsr();
+        Drive(0);
+        EXPECT_EQ(Isr(), c.afterFall);
+        ClearIsr();
+        EXPECT_EQ(Isr(), c.afterClearLow);
+        Drive(kPins);
+        EXPECT_EQ(Isr(), c.afterRise);
+        ClearIsr();
+        EXPECT_EQ(Isr(), c.afterClearHigh);
+    }
+}
+
+TEST_F(ImxGpioInterrupts, AnInputSeesItsPadAndTheBoardTriggerArmsIt) {
+    // GPIO 0 as an input: the pad follows its pull.
+    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 5, ~0u);
+    EXPECT_TRUE(model_.SetInterruptTrigger(0, sim::kImxTriggerFalling));
+    ClearIsr();
+    model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullDown, ~0u);
+    EXPECT_EQ(Isr(), kPin0);
+    // A pad the GPIO block does not see (another function, no SION) raises nothing.
+    model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullUp100k, ~0u);
+    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 2, ~0u);
+    ClearIsr();
+    model_.WriteIomux(sim::kImxMainWindow, 0x5DC, kImx6PullDown, ~0u);
+    EXPECT_EQ(Isr(), 0u);
+    // Back in the GPIO function it has fallen from the high it was last seen at.
+    model_.WriteIomux(sim::kImxMainWindow, 0x20C, 5, ~0u);
+    EXPECT_EQ(Isr(), kPin0);
+    // GPIO 96 (bank 4, IO 0) has no pad on this SoC: its low-level reset configuration sets nothing.
+    EXPECT_EQ(model_.ReadBank(3, ISR) & 1u, 0u);
+}
+
+TEST_F(ImxGpioInterrupts, ImrDecidesWhichStatusAssertsTheBanksLines) {
+    DriveBothAsOutputs();
+    Drive(kPins);
+    EXPECT_TRUE(model_.SetInterruptTrigger(0, sim::kImxTriggerFalling));
+    EXPECT_TRUE(model_.SetInterruptTrigger(17, sim::kImxTriggerFalling));
+    ClearIsr();
+    Drive(0);
+    EXPECT_EQ(Isr(), kPins);
+    EXPECT_EQ(lines_.changes(), 0);  // masked
+    model_.WriteBank(0, IMR, kPin17, ~0u);
+    EXPECT_FALSE(lines_.Asserted(0, 0));
+    EXPECT_TRUE(lines_.Asserted(0, 1));  // GPIOs 16-31
+    EXPECT_EQ(model_.InterruptLines(0), 2u);
+    model_.WriteBank(0, ISR, kPin17, ~0u);
+    EXPECT_FALSE(lines_.Asserted(0, 1));
+    EXPECT_EQ(Isr(), kPin0);  // the masked status stays
+    EXPECT_EQ(lines_.changes(), 2);
 }
 
 TEST_F(ImxGpioSimTest, OnlyImxBoardsHaveTheBlock) {

@@ -191,12 +191,41 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
         {"boot loader in a short record", std::string(kMinimal) + "[board_version]\nshort_record = true\nbootloader = [1, 0, 0]\n",
          "bad.toml:4: board_version.bootloader: a short record has no boot-loader version"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
+        {"Ombrel type, Zentaro record", "module_type = \"ombrel\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 2\n",
+         "bad.toml:4: board_version.version_family: 2 marks a Zentaro module, but module_type is \"ombrel\""},
+        {"Zentaro type, Ombrel record", "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
+         "bad.toml:4: board_version.version_family: 1 marks an Ombrel module, but module_type is \"zentaro\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
         EXPECT_FALSE(sim::ParseProfile(c.text, "bad.toml", error));
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+
+TEST(Profiles, ModuleTypeAndBoardVersionFamilyAreOneTruth) {
+    struct Case {
+        const char* text;
+        ModuleType type;
+        std::uint32_t firstWord;  // of the board version record: the family in the high half
+    };
+    const Case cases[] = {
+        {"module_type = \"ombrel\"\n", ModuleType::Ombrel, 0x10000},
+        {"module_type = \"zentaro\"\n", ModuleType::Zentaro, 0x20000},
+        {"", ModuleType::Zentaro, 0x20000},
+        {"[board_version]\nversion_family = 1\nversion_low = 2\n", ModuleType::Ombrel, 0x10002},
+        {"module_type = \"ombrel\"\n[board_version]\nversion_low = 3\n", ModuleType::Ombrel, 0x10003},
+        {"module_type = \"ombrel\"\n[board_version]\nversion_family = 1\n", ModuleType::Ombrel, 0x10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        // main_id first: a table header ends the top-level keys.
+        const auto profile = sim::ParseProfile(std::string(kMinimal) + c.text, "board.toml", error);
+        ASSERT_TRUE(profile) << error;
+        EXPECT_EQ(profile->moduleType, c.type);
+        EXPECT_EQ(profile->boardVersion[0], c.firstWord);
     }
 }
 

@@ -151,9 +151,15 @@ void PrintDevice(const sim::I2cDeviceConfig& device, const sim::I2cSlaveSlot& sl
         break;
     }
     case sim::I2cDeviceKind::Ds1307: {
-        const auto& r = slot.model.clock.registers;
-        std::printf(" 20%02X-%02X-%02X %02X:%02X:%02X, clock %s", r[6], r[5], r[4], r[2] & 0x3F, r[1], r[0] & 0x7F,
-                    (r[0] & sim::kRtcClockHalt) != 0 ? "halted" : "running");
+        // The time as the clock shows it now, in its own hour mode.
+        const auto r = sim::Ds1307TimeAt(slot.model.clock, sim::Board::NowNs());
+        std::printf(" 20%02X-%02X-%02X ", r[6], r[5], r[4]);
+        if ((r[2] & sim::kRtcHours12) != 0) {
+            std::printf("%02X:%02X:%02X %s", r[2] & 0x1F, r[1], r[0] & 0x7F, (r[2] & sim::kRtcHoursPm) != 0 ? "PM" : "AM");
+        } else {
+            std::printf("%02X:%02X:%02X", r[2] & 0x3F, r[1], r[0] & 0x7F);
+        }
+        std::printf(", clock %s", (r[0] & sim::kRtcClockHalt) != 0 ? "halted" : "running");
         break;
     }
     case sim::I2cDeviceKind::RegisterFile: std::printf(" pointer 0x%02X", slot.model.registers.pointer); break;

@@ -31,6 +31,7 @@ inline constexpr LONG I2C_RESULT_NO_ACK = -1;          // the address or a byte 
 inline constexpr LONG I2C_RESULT_ARBITRATION_LOST = -2;
 inline constexpr LONG I2C_RESULT_TIMEOUT = -3;          // the bus stayed busy or SCL stuck
 inline constexpr LONG I2C_RESULT_NOT_CARRIED_OUT = -4;  // an earlier packet failed
+inline constexpr LONG I2C_RESULT_BAD_ADDRESS = -5;      // byAddr is no 7-bit address: nothing was sent
 
 using PFN_I2COpenHandle = HANDLE (*)(const WCHAR* deviceName);  // INVALID_HANDLE_VALUE on failure
 using PFN_I2CCloseHandle = void (*)(HANDLE sdk);

@@ -11,6 +11,8 @@
 // - RegEnumValueW lists values in the order they were first written. A name buffer too short
 //   for the name and its terminator gives ERROR_MORE_DATA with the units needed (terminator
 //   included); on success the count excludes the terminator.
+// - RegEnumKeyExW lists the sub-keys of a key in the order they were created, with the same
+//   rule for a short name buffer; it has no class names or write times (pass null).
 // - RegDeleteKeyW removes the key with all its sub-keys and values; handles still open on them
 //   then give ERROR_KEY_DELETED.
 // - Every call is one transaction, shared safely with other processes of the module.
@@ -42,6 +44,8 @@ inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
+struct FILETIME;
+
 LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* className, DWORD options,
                      REGSAM desired, LPSECURITY_ATTRIBUTES security, HKEY* result, DWORD* disposition);
 LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, REGSAM desired, HKEY* result);
@@ -58,4 +62,6 @@ struct FILETIME;
 LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameUnits, DWORD* reserved, WCHAR* className,
                    DWORD* classUnits, FILETIME* lastWrite);
 LONG RegDeleteValueW(HKEY key, const WCHAR* valueName);
+LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameUnits, DWORD* reserved, WCHAR* className,
+                   DWORD* classUnits, FILETIME* lastWriteTime);
 LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey);

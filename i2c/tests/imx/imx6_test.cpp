@@ -1,6 +1,8 @@
 // The i.MX6 back-end on a Zentaro module (imx6 board): I2C1 carries an EEPROM at 0x50 and a
 // sensor at 0x48, I2C2 a register file at 0x1A and a clock at 0x68.
 #include "board_fixture.h"
+#include "ce/kernel.h"
+#include "kernel_map.h"
 
 using Imx6 = BoardTest;
 
@@ -43,4 +45,30 @@ TEST_F(Imx6, PairsOfTwoRowsAndOfTwoControllers) {
     ASSERT_EQ(mixed.Set(u"IoSda", Ext(15)), TRUE);  // a pin of controller 2
     EXPECT_EQ(I2cOpen(mixed.get()), FALSE);
     EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx6, 422: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
+}
+
+// The controller hears its bus through its input selects. I2C1 comes up on GPIO_3 (SODIMM 196)
+// in ALT2, I2C3_SCL_IN_SELECT_INPUT (0x020E0878) = 1; with 0 there the SCL input comes from
+// EIM_D17, and the controller is deaf to its bus until the pad's function is set again.
+TEST_F(Imx6, AControllerWhoseInputIsSelectedFromAnotherPadDoesNotHearItsBus) {
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x50);
+    BYTE value = 0;
+    ASSERT_EQ(I2cRead(i2c.get(), &value, 1), 1);
+
+    void* view = MapRegisters(0x020E0000, 0x1000);
+    ASSERT_NE(view, nullptr);
+    volatile ULONG* scl = reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(view) + 0x878);
+    EXPECT_EQ(READ_REGISTER_ULONG(scl), 1u);
+    WRITE_REGISTER_ULONG(scl, 0);
+    EXPECT_EQ(I2cRead(i2c.get(), &value, 1), -1);
+
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    GpioActiveOps().setAltFn(gpio, Sodimm(196), 2);
+    GpioDeinit(gpio);
+    EXPECT_EQ(READ_REGISTER_ULONG(scl), 1u);
+    EXPECT_EQ(I2cRead(i2c.get(), &value, 1), 1);
+    Unmap(view);
 }

@@ -4,10 +4,20 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "board_fixture.h"
 #include "ce/files.h"
+#include "ce/kernel.h"
+#include "ce/i2c_sdk.h"
+#include "ce/modules.h"
+#include "ce/registry.h"
+#include "param.h"
+#include "sim/board.h"
 #include "ce/module_state.h"
 #include "gpio.h"
+#include "kernel_map.h"
 
 namespace {
 
@@ -225,6 +235,13 @@ TEST_F(Imx7, TheBusDriverMultiplexesThePadsOfItsRouting) {
     EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(98)), 1);
     EXPECT_EQ(GpioActiveOps().getAltFn(gpio, Gpio(99)), 1);
     GpioDeinit(gpio);
+    // ...and selects the controller's inputs from them: I2C2_SCL and I2C2_SDA SELECT_INPUT
+    // (0x303305DC, 0x303305E0) = 0, where the boot routing (GPIO 6 and 7) had 2.
+    void* view = MapRegisters(0x30330000, 0x1000);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(view) + 0x5DC)), 0u);
+    EXPECT_EQ(READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(view) + 0x5E0)), 0u);
+    Unmap(view);
     i2c.Set(u"SlaveAddr", 0x1A);
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
 }
@@ -250,4 +267,205 @@ TEST_F(Imx7, TheBusDriverTakesThePadOfTheNamedPinWhereTwoShareAFunction) {
         GpioDeinit(gpio);
     }
     ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
+}
+
+namespace {
+
+std::uint64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+TEST_F(Imx7, WaitingOnAHeldBusLeavesTheProcessorFree) {
+    Run("tandrel-board fault I2C2 hold-sda forever");
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x1A);
+    const auto begin = std::chrono::steady_clock::now();
+    const std::uint64_t cpuBefore = ThreadCpuNs();
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);  // the bus stays busy for the 100 ms time-out
+    const std::uint64_t cpuNs = ThreadCpuNs() - cpuBefore;
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+    EXPECT_LT(cpuNs, 20'000'000u) << "of 100 ms waited";
+}
+
+TEST_F(Imx7, AnAddressAboveSevenBitsReachesNoSlave) {
+    // 0xD0 and 0xC8 cut to seven bits after the shift would be the EEPROM (0x50) and the sensor (0x48).
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"RegisterAddrSize", 8);
+    i2c.Set(u"RegisterAddr", 0x20);
+    const BYTE value = 0x5A;
+    i2c.Set(u"SlaveAddr", 0xD0);
+    EXPECT_EQ(I2cWrite(i2c.get(), &value, 1), -1);
+    EXPECT_TRUE(debug_.Contains("slave address 0xD0 is not a 7-bit address")) << ::testing::PrintToString(debug_.Lines());
+    i2c.Set(u"SlaveAddr", 0xC8);
+    BYTE read = 0;
+    EXPECT_EQ(I2cRead(i2c.get(), &read, 1), -1);
+    EXPECT_TRUE(debug_.Contains("slave address 0xC8 is not a 7-bit address"));
+    EXPECT_TRUE(Trace("I2C1").empty());
+
+    // The SDK's own answer: the packet's result word says why, and no packet was carried out.
+    HMODULE sdk = LoadLibraryW(u"i2csdk_imx7.dll");
+    ASSERT_NE(sdk, nullptr);
+    auto open = reinterpret_cast<PFN_I2COpenHandle>(GetProcAddressW(sdk, u"I2COpenHandle"));
+    auto transfer = reinterpret_cast<PFN_I2CTransfer>(GetProcAddressW(sdk, u"I2CTransfer"));
+    auto close = reinterpret_cast<PFN_I2CCloseHandle>(GetProcAddressW(sdk, u"I2CCloseHandle"));
+    HANDLE handle = open(u"I2C1:");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    BYTE registerByte = 0x00;
+    LONG results[2] = {0, 0};
+    I2C_PACKET packets[2] = {{0x50, I2C_RW_WRITE, 0, &registerByte, 1, 0, &results[0]},
+                             {0x80, I2C_RW_READ, 0, &read, 1, 0, &results[1]}};
+    I2C_TRANSFER_BLOCK block{packets, 2};
+    EXPECT_EQ(transfer(handle, &block), FALSE);
+    EXPECT_EQ(results[0], I2C_RESULT_NOT_CARRIED_OUT);
+    EXPECT_EQ(results[1], I2C_RESULT_BAD_ADDRESS);
+    EXPECT_TRUE(Trace("I2C1").empty());
+    packets[1].byAddr = 0x7F;  // the highest 7-bit address goes out (nobody answers)
+    EXPECT_EQ(transfer(handle, &block), FALSE);
+    EXPECT_EQ(LastTransaction("I2C1"), "S 50W A 00 A Sr 7FR N P");
+    close(handle);
+    FreeLibrary(sdk);
+}
+
+namespace {
+
+// A power cycle of the module, as another process makes it.
+void PowerCycle() { BoardTest::Run("tandrel-board reset"); }
+
+INT AltFn(DWORD gpio) {
+    GpioHandle handle = GpioInit(nullptr);
+    const INT function = handle ? GpioActiveOps().getAltFn(handle, Gpio(gpio)) : -1;
+    if (handle) GpioDeinit(handle);
+    return function;
+}
+
+}  // namespace
+
+TEST_F(Imx7, ADriverActivatedBeforeAPowerCycleIsActiveAfterItWithItsRouting) {
+    {
+        ScopedI2c i2c(u"I2C2");
+        ASSERT_EQ(i2c.Set(u"IoScl", Sodimm(38)), TRUE);  // row 6: GPIO 98 and 99 in function 1
+        ASSERT_EQ(i2c.Set(u"IoSda", Sodimm(36)), TRUE);
+        ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+        ScopedI2c other(u"I2C3");  // row 8, its own routing too
+        ASSERT_EQ(I2cOpen(other.get()), TRUE);
+    }
+    PowerCycle();
+    EXPECT_TRUE(DeviceActive(u"I2C2:"));
+    EXPECT_TRUE(DeviceActive(u"I2C3:"));
+    EXPECT_EQ(AltFn(98), 1);
+    EXPECT_EQ(AltFn(99), 1);
+    // The driver has the pins of its key: the default pair of I2C2 is refused, row 6 opens and
+    // reaches the wires.
+    ScopedI2c byDefault(u"I2C2");
+    EXPECT_EQ(I2cOpen(byDefault.get()), FALSE);
+    ScopedI2c routed(u"I2C2");
+    ASSERT_EQ(routed.Set(u"IoScl", Sodimm(38)), TRUE);
+    ASSERT_EQ(routed.Set(u"IoSda", Sodimm(36)), TRUE);
+    ASSERT_EQ(I2cOpen(routed.get()), TRUE);
+    routed.Set(u"SlaveAddr", 0x1A);
+    EXPECT_EQ(I2cWrite(routed.get(), nullptr, 0), 0);
+    EXPECT_EQ(Run("tandrel /i 3 /s", nullptr), "");
+    EXPECT_EQ(LastTransaction("I2C3"), "S 77W N P");
+}
+
+TEST_F(Imx7, TheDefaultRoutingRemovesARoutingLeftInTheKey) {
+    ASSERT_FALSE(DeviceActive(u"I2C2:"));
+    // What a process that wrote row 6's routing and died before loading the driver leaves.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\I2C2", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (auto [name, value] : {std::pair{"SclPin", 38u}, {"SclAf", 1u}, {"SdaPin", 36u}, {"SdaAf", 1u}}) {
+        ASSERT_EQ(RegWriteDword(key, name, value), TRUE);
+    }
+    RegCloseKey(key);
+    const INT sclBefore = AltFn(98);
+
+    ScopedI2c i2c(u"I2C2");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    EXPECT_EQ(KeyValues(u"Drivers\\BuiltIn\\I2C2"),
+              (std::vector<std::string>{"Dll=i2c_imx7.dll", "Prefix=I2C", "Instance=1", "Index=2"}));
+    EXPECT_EQ(AltFn(98), sclBefore);  // row 6's pads were not taken
+    EXPECT_EQ(Run("tandrel /i 2 /s"), "0x1a\r\n");
+    PowerCycle();
+    EXPECT_EQ(Run("tandrel /i 2 /s"), "0x1a\r\n");
+}
+
+namespace {
+
+// Processes that open I2C2 (its driver not loaded yet) at the same moment and probe its
+// register file; true when every one of them succeeded.
+bool ConcurrentFirstUsers(int users) {
+    int release[2];
+    if (::pipe(release) != 0) return false;
+    std::vector<pid_t> children;
+    for (int i = 0; i < users; ++i) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(release[1]);
+            char byte;
+            (void)!::read(release[0], &byte, 1);  // returns when the parent closes its end
+            I2cHandle i2c = I2cInit(u"I2C2");
+            bool ok = i2c && I2cOpen(i2c) == TRUE && I2cSetParam(i2c, u"SlaveAddr", 0x1A, TRUE) == TRUE &&
+                      I2cWrite(i2c, nullptr, 0) == 0;
+            ::_exit(ok ? 0 : 1);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    ::close(release[0]);
+    ::close(release[1]);
+    bool all = children.size() == static_cast<std::size_t>(users);
+    for (pid_t child : children) {
+        int status = 0;
+        all = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST_F(Imx7, ConcurrentFirstUsersOfABusAllSucceed) {
+    const std::string profile = WriteProfile("module_type", "pacing = false\nmodule_type");
+    ASSERT_FALSE(profile.empty());
+    ::setenv("TANDREL_BOARD", profile.c_str(), 1);
+    ce_testing::TempStateDir dir;  // the first round also has a new registry to make
+    bool first = true;
+    for (int users : {2, 3}) {
+        int failed = 0;
+        for (int round = 0; round < 50; ++round, first = false) {
+            if (!first) {
+                // A power cycle with I2C2's key gone: its driver is not loaded again.
+                RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\I2C2");
+                std::string error;
+                ASSERT_TRUE(sim::Board::PowerCycle(dir.path(), error)) << error;
+            }
+            if (!ConcurrentFirstUsers(users)) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << "rounds of " << users << " users that failed";
+    }
+    ::setenv("TANDREL_BOARD", TANDREL_TEST_BOARD, 1);
+}
+
+TEST_F(Imx7, AControllerWhosePadsAreSwitchedAwayLeavesNothingInTheTrace) {
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"SlaveAddr", 0x50);
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    GpioSetAsGpio(gpio, Sodimm(196));  // SCL and SDA of I2C1 become GPIOs
+    GpioSetAsGpio(gpio, Sodimm(194));
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), -1);  // no slave sees the address
+    EXPECT_TRUE(Trace("I2C1").empty());
+    EXPECT_TRUE(debug_.Contains("I2CTransfer: I2C1: the controller's pads are not connected to it"));
+    GpioActiveOps().setAltFn(gpio, Sodimm(196), 3);  // back to the controller
+    GpioActiveOps().setAltFn(gpio, Sodimm(194), 3);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
+    EXPECT_EQ(Trace("I2C1"), (std::vector<std::string>{"S 50W A P"}));
+    GpioDeinit(gpio);
 }

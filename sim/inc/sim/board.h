@@ -71,6 +71,12 @@ public:
     virtual void SetInterruptSink(InterruptSink sink) = 0;
     virtual void RaiseInterrupt(std::uint32_t irq) = 0;
 
+    // What the hardware does wrong that a developer should hear of (two drivers fighting over a
+    // line): one line of text to the sink the platform installed, if any.
+    using NoticeSink = std::function<void(const std::string& text)>;
+    virtual void SetNoticeSink(NoticeSink sink) = 0;
+    virtual void Notice(const std::string& text) = 0;
+
     // A component of the board by the name it was added under ("I2C1", ...), or null
     // (sim/component.h).
     virtual Component* Find(std::string_view name) const = 0;

@@ -191,7 +191,9 @@ private:
 };
 
 // Sleeps until the module clock (Board::NowNs) reads at least `timeNs`. Call it without the
-// board's lock. The last stretch spins on the clock so bus time is kept to the microsecond.
+// board's lock. Only the last stretch watches the clock: as long as this thread's wake-ups
+// tend to be late (a few microseconds on a quiet machine, at most 200), so bus time is kept to
+// the microsecond while the processor rests through the rest of the wait.
 void WaitUntilNs(std::uint64_t timeNs);
 
 // The bus of a controller of the board, by name ("I2C1", case does not matter), or null when

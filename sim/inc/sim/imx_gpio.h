@@ -6,7 +6,11 @@
 // a pad control register (drive, slew, pulls, ...) and where peripheral inputs have their
 // input-select registers. A pad follows its GPIO only while its multiplexer selects the GPIO
 // function; in another mode it belongs to that function (an I2C controller's line, or nothing
-// the module models).
+// the module models), and a function whose input is daisy-chained hears the pad only while its
+// SELECT_INPUT register picks it: an I2C controller whose SCL or SDA input is selected from
+// another pad does not hear its bus. A GPIO output drives both ways, or with the pad's open-drain
+// bit only low. The banks detect edges and levels on their pads by ICR1/ICR2 and EDGE_SEL into
+// ISR (write 1 to clear); IMR decides which of them assert a bank's interrupt lines.
 //
 // The board adds one component of this kind, named kImxGpioComponent, on i.MX6 and i.MX7
 // profiles.

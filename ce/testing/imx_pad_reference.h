@@ -1,0 +1,165 @@
+// Pads of the i.MX SoCs as their reference data give them, for tests of the pad tables on
+// both sides: per SoC, GPIOs spread over every bank (the first and last of each bank, and the
+// GPIOs beside each gap) with the absolute addresses of their multiplexer and pad control
+// registers, and the GPIOs that open and close each gap (they have no pad).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace imx_reference {
+
+struct ImxPadSpot {
+    std::uint32_t gpio;
+    std::uint64_t mux;
+    std::uint64_t padControl;
+};
+
+// Zentaro i.MX6 (DualLite/Solo): 44 pads checked, and the first and last GPIO of every gap.
+inline constexpr ImxPadSpot kZentaroImx6PadSpots[] = {
+    {0, 0x020E020C, 0x020E05DC},  // GPIO_0
+    {1, 0x020E0210, 0x020E05E0},  // GPIO_1
+    {13, 0x020E0304, 0x020E06EC},  // SD2_DAT2
+    {14, 0x020E0300, 0x020E06E8},  // SD2_DAT1
+    {25, 0x020E01E4, 0x020E05B4},  // ENET_CRS_DV
+    {26, 0x020E01FC, 0x020E05CC},  // ENET_RXD1
+    {31, 0x020E01E8, 0x020E05B8},  // ENET_MDC
+    {32, 0x020E0284, 0x020E066C},  // NANDF_D0
+    {37, 0x020E0298, 0x020E0680},  // NANDF_D5
+    {38, 0x020E029C, 0x020E0684},  // NANDF_D6
+    {50, 0x020E0120, 0x020E04F0},  // EIM_A20
+    {51, 0x020E011C, 0x020E04EC},  // EIM_A19
+    {62, 0x020E01CC, 0x020E059C},  // EIM_EB2
+    {63, 0x020E01D0, 0x020E05A0},  // EIM_EB3
+    {64, 0x020E0184, 0x020E0554},  // EIM_DA0
+    {74, 0x020E018C, 0x020E055C},  // EIM_DA10
+    {75, 0x020E0190, 0x020E0560},  // EIM_DA11
+    {87, 0x020E0160, 0x020E0530},  // EIM_D23
+    {95, 0x020E0180, 0x020E0550},  // EIM_D31
+    {101, 0x020E0220, 0x020E05F0},  // GPIO_19
+    {104, 0x020E0248, 0x020E0630},  // KEY_COL1
+    {105, 0x020E025C, 0x020E0644},  // KEY_ROW1
+    {116, 0x020E00AC, 0x020E03C0},  // DI0_PIN4
+    {117, 0x020E00B0, 0x020E03C4},  // DISP0_DAT0
+    {127, 0x020E00B8, 0x020E03CC},  // DISP0_DAT10
+    {128, 0x020E01E0, 0x020E05B0},  // EIM_WAIT
+    {130, 0x020E0134, 0x020E0504},  // EIM_A25
+    {132, 0x020E0130, 0x020E0500},  // EIM_A24
+    {143, 0x020E00E8, 0x020E03FC},  // DISP0_DAT21
+    {144, 0x020E00EC, 0x020E0400},  // DISP0_DAT22
+    {155, 0x020E0088, 0x020E039C},  // CSI0_DAT9
+    {156, 0x020E004C, 0x020E0360},  // CSI0_DAT10
+    {159, 0x020E0058, 0x020E036C},  // CSI0_DAT13
+    {160, 0x020E005C, 0x020E0370},  // CSI0_DAT14
+    {168, 0x020E026C, 0x020E0654},  // NANDF_ALE
+    {171, 0x020E0274, 0x020E065C},  // NANDF_CS0
+    {174, 0x020E0278, 0x020E0660},  // NANDF_CS1
+    {182, 0x020E02CC, 0x020E06B4},  // RGMII_TD2
+    {183, 0x020E02D0, 0x020E06B8},  // RGMII_TD3
+    {191, 0x020E0138, 0x020E0508},  // EIM_BCLK
+    {192, 0x020E0328, 0x020E0710},  // SD3_DAT5
+    {194, 0x020E0310, 0x020E06F8},  // SD3_CMD
+    {195, 0x020E030C, 0x020E06F4},  // SD3_CLK
+    {205, 0x020E021C, 0x020E05EC},  // GPIO_18
+};
+inline constexpr std::uint32_t kZentaroImx6PadMissing[] = {96, 100, 129, 131, 172, 173, 206, 223};
+
+// Ombrel i.MX6 (Quad/Dual): 44 pads checked, and the first and last GPIO of every gap.
+inline constexpr ImxPadSpot kOmbrelImx6PadSpots[] = {
+    {0, 0x020E0220, 0x020E05F0},  // GPIO_0
+    {1, 0x020E0224, 0x020E05F4},  // GPIO_1
+    {13, 0x020E0050, 0x020E0364},  // SD2_DAT2
+    {14, 0x020E004C, 0x020E0360},  // SD2_DAT1
+    {25, 0x020E01DC, 0x020E04F0},  // ENET_CRS_DV
+    {26, 0x020E01E0, 0x020E04F4},  // ENET_RXD1
+    {31, 0x020E01F4, 0x020E0508},  // ENET_MDC
+    {32, 0x020E02FC, 0x020E06E4},  // NANDF_D0
+    {37, 0x020E0310, 0x020E06F8},  // NANDF_D5
+    {38, 0x020E0314, 0x020E06FC},  // NANDF_D6
+    {50, 0x020E00E4, 0x020E03F8},  // EIM_A20
+    {51, 0x020E00E8, 0x020E03FC},  // EIM_A19
+    {62, 0x020E008C, 0x020E03A0},  // EIM_EB2
+    {63, 0x020E00B0, 0x020E03C4},  // EIM_EB3
+    {64, 0x020E0114, 0x020E0428},  // EIM_DA0
+    {74, 0x020E013C, 0x020E0450},  // EIM_DA10
+    {75, 0x020E0140, 0x020E0454},  // EIM_DA11
+    {87, 0x020E00AC, 0x020E03C0},  // EIM_D23
+    {95, 0x020E00D0, 0x020E03E4},  // EIM_D31
+    {101, 0x020E0254, 0x020E0624},  // GPIO_19
+    {104, 0x020E0200, 0x020E05D0},  // KEY_COL1
+    {105, 0x020E0204, 0x020E05D4},  // KEY_ROW1
+    {116, 0x020E016C, 0x020E0480},  // DI0_PIN4
+    {117, 0x020E0170, 0x020E0484},  // DISP0_DAT0
+    {127, 0x020E0198, 0x020E04AC},  // DISP0_DAT10
+    {128, 0x020E0154, 0x020E0468},  // EIM_WAIT
+    {130, 0x020E0088, 0x020E039C},  // EIM_A25
+    {132, 0x020E00D4, 0x020E03E8},  // EIM_A24
+    {143, 0x020E01C4, 0x020E04D8},  // DISP0_DAT21
+    {144, 0x020E01C8, 0x020E04DC},  // DISP0_DAT22
+    {155, 0x020E027C, 0x020E064C},  // CSI0_DAT9
+    {156, 0x020E0280, 0x020E0650},  // CSI0_DAT10
+    {159, 0x020E028C, 0x020E065C},  // CSI0_DAT13
+    {160, 0x020E0290, 0x020E0660},  // CSI0_DAT14
+    {168, 0x020E02D8, 0x020E06C0},  // NANDF_ALE
+    {171, 0x020E02E4, 0x020E06CC},  // NANDF_CS0
+    {174, 0x020E02E8, 0x020E06D0},  // NANDF_CS1
+    {182, 0x020E0064, 0x020E0378},  // RGMII_TD2
+    {183, 0x020E0068, 0x020E037C},  // RGMII_TD3
+    {191, 0x020E0158, 0x020E046C},  // EIM_BCLK
+    {192, 0x020E02B0, 0x020E0698},  // SD3_DAT5
+    {194, 0x020E02B8, 0x020E06A0},  // SD3_CMD
+    {195, 0x020E02BC, 0x020E06A4},  // SD3_CLK
+    {205, 0x020E0250, 0x020E0620},  // GPIO_18
+};
+inline constexpr std::uint32_t kOmbrelImx6PadMissing[] = {96, 100, 129, 131, 172, 173, 206, 223};
+
+// i.MX7 (Dual), GPIO 0 to 7 in the low-power window: 44 pads checked, and the first and last GPIO of every gap.
+inline constexpr ImxPadSpot kImx7PadSpots[] = {
+    {0, 0x302C0000, 0x302C0030},  // LPSR_GPIO1_IO00
+    {4, 0x302C0010, 0x302C0040},  // LPSR_GPIO1_IO04
+    {7, 0x302C001C, 0x302C004C},  // LPSR_GPIO1_IO07
+    {14, 0x3033002C, 0x30330284},  // GPIO1_IO14
+    {15, 0x30330030, 0x30330288},  // GPIO1_IO15
+    {32, 0x30330034, 0x303302A4},  // EPDC_DATA00
+    {33, 0x30330038, 0x303302A8},  // EPDC_DATA01
+    {40, 0x30330054, 0x303302C4},  // EPDC_DATA08
+    {43, 0x30330060, 0x303302D0},  // EPDC_DATA11
+    {50, 0x3033007C, 0x303302EC},  // EPDC_SDOE
+    {53, 0x30330088, 0x303302F8},  // EPDC_SDCE1
+    {57, 0x30330098, 0x30330308},  // EPDC_GDOE
+    {60, 0x303300A4, 0x30330314},  // EPDC_BDR0
+    {63, 0x303300B0, 0x30330320},  // EPDC_PWR_STAT
+    {64, 0x303300B4, 0x30330324},  // LCD_CLK
+    {67, 0x303300C0, 0x30330330},  // LCD_VSYNC
+    {70, 0x303300CC, 0x3033033C},  // LCD_DATA01
+    {77, 0x303300E8, 0x30330358},  // LCD_DATA08
+    {80, 0x303300F4, 0x30330364},  // LCD_DATA11
+    {87, 0x30330110, 0x30330380},  // LCD_DATA18
+    {90, 0x3033011C, 0x3033038C},  // LCD_DATA21
+    {92, 0x30330124, 0x30330394},  // LCD_DATA23
+    {96, 0x30330128, 0x30330398},  // UART1_RX_DATA
+    {97, 0x3033012C, 0x3033039C},  // UART1_TX_DATA
+    {100, 0x30330138, 0x303303A8},  // UART3_RX_DATA
+    {107, 0x30330154, 0x303303C4},  // I2C2_SDA
+    {110, 0x30330160, 0x303303D0},  // I2C4_SCL
+    {117, 0x3033017C, 0x303303EC},  // ECSPI2_MOSI
+    {119, 0x30330184, 0x303303F4},  // ECSPI2_SS0
+    {128, 0x30330188, 0x303303F8},  // SD1_CD_B
+    {135, 0x303301A4, 0x30330414},  // SD1_DATA2
+    {138, 0x303301B0, 0x30330420},  // SD2_WP
+    {145, 0x303301CC, 0x3033043C},  // SD2_DATA3
+    {160, 0x303301D0, 0x30330440},  // SD3_CLK
+    {166, 0x303301E8, 0x30330458},  // SD3_DATA4
+    {169, 0x303301F4, 0x30330464},  // SD3_DATA7
+    {176, 0x30330210, 0x30330480},  // SAI1_RX_SYNC
+    {179, 0x3033021C, 0x3033048C},  // SAI2_TX_SYNC
+    {182, 0x30330228, 0x30330498},  // SAI2_TX_DATA
+    {192, 0x3033022C, 0x3033049C},  // ENET1_RGMII_RD0
+    {195, 0x30330238, 0x303304A8},  // ENET1_RGMII_RD3
+    {198, 0x30330244, 0x303304B4},  // ENET1_RGMII_TD0
+    {205, 0x30330260, 0x303304D0},  // ENET1_RX_CLK
+    {207, 0x30330268, 0x303304D8},  // ENET1_COL
+};
+inline constexpr std::uint32_t kImx7PadMissing[] = {16, 31, 93, 95, 120, 127, 146, 159, 183, 191, 208, 223};
+
+}  // namespace imx_reference
