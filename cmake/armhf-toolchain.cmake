@@ -12,4 +12,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Qt's build tools (moc and friends) come from the build machine's own Qt.
 set(QT_HOST_PATH /usr CACHE PATH "")
 # The tests and the programs they start run under user-mode emulation.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/usr/arm-linux-gnueabihf CACHE STRING "")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm CACHE STRING "")

@@ -52,7 +52,9 @@ struct VybridPitState {
 
 // Bus clocks since the module's clock started.
 std::uint64_t TicksAt(std::uint64_t nowNs) {
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(nowNs) * kVybridPitClockHz / 1'000'000'000u);
+    // Whole seconds and the rest apart, so the product fits 64 bits.
+    constexpr std::uint64_t kNsPerSecond = 1'000'000'000u;
+    return nowNs / kNsPerSecond * kVybridPitClockHz + nowNs % kNsPerSecond * kVybridPitClockHz / kNsPerSecond;
 }
 
 // Counts `clocks` down on a running channel; returns how often it expired.
