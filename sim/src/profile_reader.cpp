@@ -519,6 +519,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });
     WithTable(reader, "ram", [&](TableReader& r) { ReadRam(r, profile); });
     WithTable(reader, "tegra_clocks", [&](TableReader& r) { ReadTegraClocks(r, profile); });
+    reader.Bool("legacy_sysintr_request", profile.legacySysIntrRequest);
     for (auto& [table, path] : reader.Tables("interrupt_test_devices")) {
         TableReader deviceReader(*table, path);
         ReadInterruptTestDevice(deviceReader, profile);

@@ -168,6 +168,7 @@ struct Profile {
     std::vector<I2cControllerConfig> i2c;         // in profile order
     RamConfig ram;
     std::vector<InterruptTestDeviceConfig> interruptTestDevices;
+    bool legacySysIntrRequest = false;            // the board knows only the 4-byte id request
     std::optional<TegraClocksConfig> tegraClocks;  // Tegra modules only
     std::uint64_t hash = 0;                       // of the profile's content: the state layout key
 
