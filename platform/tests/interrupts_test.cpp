@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "board_selection.h"
@@ -31,6 +32,8 @@ struct Board {
     const char* mainId;
     bool privileged;
 };
+
+std::ostream& operator<<(std::ostream& out, const Board& board) { return out << board.name; }
 
 std::string ProfileText(const Board& board, const std::string& extra = "") {
     return std::string("main_id = ") + board.mainId + "\nprivilege = \"" + (board.privileged ? "kernel" : "user") +
