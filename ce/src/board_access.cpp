@@ -9,6 +9,7 @@
 
 #include "ce/debug.h"
 #include "ce/module_state.h"
+#include "os_image_files.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ sim::Board& OpenBoard() {
         std::exit(2);
     }
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
+    CeProvideImageFiles(board->profile());
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return *owned();

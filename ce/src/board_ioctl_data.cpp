@@ -23,6 +23,7 @@ namespace bsp {
 
 BOOL BoardData(const IoctlCall& call) {
     DWORD selector = 0;
+    if (CeProfile().boardDataBufferFormOnly) return Refuse(ERROR_NOT_SUPPORTED);
     if (!ReadInput(call, selector) || !OutputFits(call, kBoardDataBytes)) return Refuse();
     const auto* item = BoardItem(selector);
     if (!item) return Refuse();
@@ -51,7 +52,9 @@ BOOL BoardVersion(const IoctlCall& call) {
     if (call.inputBytes != 0) return Refuse();
     const auto& record = CeProfile().boardVersion;
     static_assert(sizeof(record) == kBoardVersionLongBytes);
-    if (OutputFits(call, kBoardVersionLongBytes)) return Answer(call, record.data(), kBoardVersionLongBytes);
+    const bool longForm = !CeProfile().boardVersionShortOnly;
+    if (longForm && OutputFits(call, kBoardVersionLongBytes)) return Answer(call, record.data(), kBoardVersionLongBytes);
+    if (!longForm && call.outputBytes >= kBoardVersionLongBytes) return Refuse();  // it knows no long record
     if (OutputFits(call, kBoardVersionShortBytes)) return Answer(call, record.data(), kBoardVersionShortBytes);
     return Refuse();
 }

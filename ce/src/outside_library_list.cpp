@@ -11,6 +11,7 @@ extern const CeOutsideLibrary kImx7SdkLibrary;
 extern const CeOutsideLibrary kImx6BusDriverLibrary;
 extern const CeOutsideLibrary kImx7BusDriverLibrary;
 extern const CeOutsideLibrary kNvRmLibrary;
+extern const CeOutsideLibrary kCspddkLibrary;
 
 namespace {
 
@@ -22,6 +23,7 @@ std::vector<const CeOutsideLibrary*>& Libraries() {
         &kImx6BusDriverLibrary,
         &kImx7BusDriverLibrary,
         &kNvRmLibrary,
+        &kCspddkLibrary,
     };
     return *libraries;
 }

@@ -210,6 +210,29 @@ LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* valueName, DWORD* valueNameUnit
     }));
 }
 
+LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameUnits, DWORD*, WCHAR* className, DWORD* classUnits,
+                   FILETIME*) {
+    if (!name || !nameUnits || (className && !classUnits)) return Result(ERROR_INVALID_PARAMETER);
+    KeyId id = 0;
+    if (LONG error = Resolve(key, id)) return Result(error);
+    return Result(Store::Run(false, [&](Store& store) -> LONG {
+        if (!store.KeyExists(id)) return ERROR_KEY_DELETED;
+        std::optional<std::span<const BYTE>> child = store.ChildNameAt(id, index);
+        if (!child) return ERROR_NO_MORE_ITEMS;
+        auto units = static_cast<DWORD>(child->size() / sizeof(WCHAR));
+        if (*nameUnits <= units) {
+            *nameUnits = units + 1;
+            return ERROR_MORE_DATA;
+        }
+        CopyOut(*child, name);
+        name[units] = 0;
+        *nameUnits = units;
+        if (className && *classUnits > 0) className[0] = 0;
+        if (classUnits) *classUnits = 0;
+        return ERROR_SUCCESS;
+    }));
+}
+
 LONG RegDeleteValueW(HKEY key, const WCHAR* valueName) {
     KeyId id = 0;
     if (LONG error = Resolve(key, id)) return Result(error);

@@ -27,6 +27,7 @@ enum Store::Statement : int {
     kValueAt,
     kPutValue,
     kDeleteValue,
+    kChildAt,
     kStatementCount
 };
 
@@ -49,6 +50,7 @@ constexpr std::array<const char*, Store::kStatementCount> kSql = {
     "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
 };
 
 // Ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new one.
@@ -290,6 +292,15 @@ std::optional<ValueView> Store::FindValue(KeyId key, std::u16string_view fold) {
     if (int rc = BindUnits(statement, 2, fold); rc != SQLITE_OK) Fail(rc);
     if (failure_ || !Step(statement)) return std::nullopt;
     return ValueRow(statement);
+}
+
+std::optional<std::span<const BYTE>> Store::ChildNameAt(KeyId parent, DWORD index) {
+    sqlite3_stmt* statement = Prepared(kChildAt);
+    if (!statement) return std::nullopt;
+    sqlite3_bind_int64(statement, 1, parent);
+    sqlite3_bind_int64(statement, 2, index);
+    if (!Step(statement)) return std::nullopt;
+    return ColumnBytes(statement, 0);
 }
 
 std::optional<ValueView> Store::ValueAt(KeyId key, DWORD index) {

@@ -44,6 +44,8 @@ public:
     bool KeyExists(KeyId key);
     std::optional<KeyId> FindChild(KeyId parent, std::u16string_view fold);
     std::optional<KeyId> AddChild(KeyId parent, std::u16string_view name, std::u16string_view fold);
+    // The name of a sub-key, in the order the sub-keys were created (UTF-16 units as bytes).
+    std::optional<std::span<const BYTE>> ChildNameAt(KeyId parent, DWORD index);
     // Removes the key with all its sub-keys and their values.
     void DeleteTree(KeyId key);
 

@@ -229,6 +229,39 @@ TEST_F(Registry, EnumerationReportsShortBuffers) {
               static_cast<LONG>(ERROR_NO_MORE_ITEMS));
 }
 
+TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereCreated) {
+    Create(u"Drivers\\BuiltIn\\I2C2");
+    Create(u"Drivers\\Active");
+    Create(u"drivers\\builtin\\I2C1");
+    HKEY drivers = Create(u"Drivers");
+    HKEY builtIn = Create(u"Drivers\\BuiltIn");
+
+    const auto names = [](HKEY key) {
+        std::vector<std::u16string> listed;
+        WCHAR name[16];
+        for (DWORD index = 0;; ++index) {
+            DWORD units = std::size(name);
+            const LONG result = RegEnumKeyExW(key, index, name, &units, nullptr, nullptr, nullptr, nullptr);
+            if (result != kSuccess) {
+                EXPECT_EQ(result, static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+                return listed;
+            }
+            EXPECT_EQ(units, std::char_traits<char16_t>::length(name));
+            listed.emplace_back(name);
+        }
+    };
+    EXPECT_EQ(names(HKEY_LOCAL_MACHINE), std::vector<std::u16string>{u"Drivers"});
+    EXPECT_EQ(names(drivers), (std::vector<std::u16string>{u"BuiltIn", u"Active"}));
+    EXPECT_EQ(names(builtIn), (std::vector<std::u16string>{u"I2C2", u"I2C1"}));
+
+    WCHAR name[8];
+    DWORD units = 7;  // "BuiltIn" leaves no room for the terminator
+    EXPECT_EQ(RegEnumKeyExW(drivers, 0, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(units, 8u);
+    EXPECT_EQ(RegEnumKeyExW(drivers, 0, nullptr, &units, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(Registry, DeletingAKeyRemovesItsSubtreeAndOpenHandlesSeeItGone) {
     HKEY inner = Create(u"Drivers\\BuiltIn\\I2C1");
     ASSERT_EQ(Put(inner, u"Index", 1), kSuccess);

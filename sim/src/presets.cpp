@@ -108,6 +108,35 @@ constexpr std::array<PresetSpec, 9> kPresets{{
     {"pxa", false, 0x69056110, kNone, kPxaLibraries, nullptr, kPxaBuses, kNone, 10, 0x09},
 }};
 
+// Boards of an older kind: a product number the module tables do not know, and a board
+// support that answers only the short version record, so no boot-loader version.
+struct OlderBoardData {
+    const char* preset;
+    unsigned productNumber;
+};
+constexpr std::array<OlderBoardData, 1> kOlderBoards{{{"pxa", 40}}};
+
+const OlderBoardData* OlderBoardOf(const PresetSpec& preset) {
+    for (const OlderBoardData& older : kOlderBoards) {
+        if (std::string_view(older.preset) == preset.name) return &older;
+    }
+    return nullptr;
+}
+
+// Boards whose file system holds an image file, so that their build date can be read.
+struct ImageBuild {
+    const char* preset;
+    const char* built;
+};
+constexpr std::array<ImageBuild, 1> kImageBuilds{{{"vybrid", "2024-01-31 17:05:09"}}};
+
+const char* ImageBuiltOf(const PresetSpec& preset) {
+    for (const ImageBuild& image : kImageBuilds) {
+        if (std::string_view(image.preset) == preset.name) return image.built;
+    }
+    return nullptr;
+}
+
 std::string Format(const char* format, auto... values) {
     char text[256];
     std::snprintf(text, sizeof text, format, values...);
@@ -154,6 +183,7 @@ std::string PresetToml(const PresetSpec& preset) {
     text += "libraries = [";
     for (const char* library : preset.libraries) text += Format("%s\"%s\"", library == preset.libraries.front() ? "" : ", ", library);
     text += "]\n";
+    if (const char* built = ImageBuiltOf(preset)) text += Format("image_built = \"%s\"\n", built);
     if (preset.bootDriver) text += Format("\n[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"%s\"\n", preset.bootDriver);
     for (const auto& bus : preset.buses) text += ControllerText(bus, PadWiresOf(preset));
     if (preset.configProduct != kNone) {
@@ -161,11 +191,12 @@ std::string PresetToml(const PresetSpec& preset) {
         text += Format("\n[config_block]\nproduct = %u\nword_at_4 = %u\nword_at_6 = 0\n",
                        static_cast<unsigned>(preset.configProduct), preset.ombrel ? 1u : 0u);
     }
+    const OlderBoardData* older = OlderBoardOf(preset);
     text += Format("\n[board_data]\nmac = \"02:54:44:00:00:%02X\"\nproduct_number = %u\nmajor = 1\nminor = 1\nassembly = 0\n",
-                   preset.macLastByte, preset.productNumber);
+                   preset.macLastByte, older ? older->productNumber : preset.productNumber);
     // The second half-word of the board version record is the module family: 1 on Ombrel modules.
-    text += Format("\n[board_version]\nversion_low = %u\nversion_family = %u\nbsp = [1, 2, 3]\nbootloader = [1, 4, 0]\n",
-                   preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u);
+    text += Format("\n[board_version]\nversion_low = %u\nversion_family = %u\nbsp = [1, 2, 3]\n%s\n",
+                   preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u, older ? "short_record = true" : "bootloader = [1, 4, 0]");
     return text;
 }
 

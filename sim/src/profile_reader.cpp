@@ -393,6 +393,7 @@ void ReadBoardData(TableReader& reader, Profile& profile) {
     reader.Integer("assembly", product[2], 0, 0xFFFF);
     reader.Integer("product_number", product[3], 0, 0xFFFF);
     for (unsigned i = 0; i < product.size(); ++i) PutLe(&profile.productRecord[2 * i], product[i], 2);
+    reader.Bool("buffer_form_only", profile.boardDataBufferFormOnly);
 }
 
 // Three parts of a version (high 32 bits, middle and low 16 bits).
@@ -413,7 +414,29 @@ void ReadBoardVersion(TableReader& reader, Profile& profile) {
     reader.Integer("version_family", family, 0, 0xFFFF);
     const auto bsp = ReadVersion(reader, "bsp");
     const auto bootloader = ReadVersion(reader, "bootloader");
+    reader.Bool("short_record", profile.boardVersionShortOnly);
+    if (profile.boardVersionShortOnly && reader.Node("bootloader")) {
+        reader.Fail("bootloader", reader.Node("bootloader"), "a short record has no boot-loader version");
+    }
     profile.boardVersion = {low | family << 16, bsp[0], bsp[1] | bsp[2] << 16, bootloader[0], bootloader[1] | bootloader[2] << 16};
+}
+
+void ReadImageBuilt(TableReader& reader, Profile& profile) {
+    std::string text;
+    if (!reader.String("image_built", text)) return;
+    Profile::BuildTime time{};
+    char tail = 0;
+    const bool parsed = std::sscanf(text.c_str(), "%4hu-%2hu-%2hu %2hu:%2hu:%2hu%c", &time.year, &time.month, &time.day,
+                                    &time.hour, &time.minute, &time.second, &tail) == 6 && text.size() == 19;
+    constexpr std::array<unsigned, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (time.year % 4 == 0 && time.year % 100 != 0) || time.year % 400 == 0;
+    const bool validMonth = time.month >= 1 && time.month <= 12;
+    const unsigned monthDays = validMonth ? kMonthDays[time.month - 1] + (time.month == 2 && leap) : 0;
+    if (!parsed || time.year < 1601 || !validMonth || time.day < 1 || time.day > monthDays || time.hour > 23 ||
+        time.minute > 59 || time.second > 59) {
+        reader.Fail("image_built", reader.Node("image_built"), "\"" + text + "\" is not a time like 2024-01-31 17:05:09");
+    }
+    profile.imageBuilt = time;
 }
 
 void ReadConfigBlock(TableReader& reader, Profile& profile) {
@@ -482,6 +505,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         reader.Fail("program_path", reader.Node("program_path"), "must be a module path such as \\Windows\\Tandrel.exe");
     }
     reader.Bool("pacing", profile.pacing);
+    ReadImageBuilt(reader, profile);
     WithTable(reader, "board_data", [&](TableReader& r) { ReadBoardData(r, profile); });
     WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile); });
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });

@@ -185,6 +185,11 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:9: i2c[0].pads[0].line: \"clk\" is not one of"},
         {"missing entry of an absent library", std::string(kMinimal) + "missing_exports = [\"i2csdk.dll:I2CReset\"]\n",
          "bad.toml:2: missing_exports: \"i2csdk.dll\" is not in libraries"},
+        {"image built on no day", std::string(kMinimal) + "image_built = \"2023-02-29 10:00:00\"\n",
+         "bad.toml:2: image_built: \"2023-02-29 10:00:00\" is not a time like 2024-01-31 17:05:09"},
+        {"image built at no time", std::string(kMinimal) + "image_built = \"2024-01-31 24:00:00\"\n", "bad.toml:2: image_built:"},
+        {"boot loader in a short record", std::string(kMinimal) + "[board_version]\nshort_record = true\nbootloader = [1, 0, 0]\n",
+         "bad.toml:4: board_version.bootloader: a short record has no boot-loader version"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
     };
     for (const auto& c : cases) {

@@ -52,5 +52,10 @@ LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type
                     DWORD dataBytes);
 LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* valueName, DWORD* valueNameUnits, DWORD* reserved,
                    DWORD* type, BYTE* data, DWORD* dataBytes);
+// Sub-keys in the order they were created, with the same name-buffer rules as RegEnumValueW.
+// Keys have no class (an empty one is given when asked for); last-write times are not kept.
+struct FILETIME;
+LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameUnits, DWORD* reserved, WCHAR* className,
+                   DWORD* classUnits, FILETIME* lastWrite);
 LONG RegDeleteValueW(HKEY key, const WCHAR* valueName);
 LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey);

@@ -137,6 +137,18 @@ struct Profile {
     std::array<std::uint8_t, 8> macRecord{};      // board data item 0
     std::array<std::uint8_t, 8> productRecord{};  // board data item 8
     std::array<std::uint32_t, 5> boardVersion{};  // board version record (long form)
+    // An older board support: board data only through the request that names its buffer
+    // ([board_data] buffer_form_only), the version record only in its short form of three
+    // words, without the boot-loader version ([board_version] short_record).
+    bool boardDataBufferFormOnly = false;
+    bool boardVersionShortOnly = false;
+    // When the module's operating-system image was built (image_built = "2024-01-31 17:05:09"):
+    // the platform gives the image's file \Windows\default.fdf that creation time. None: the
+    // module's file system holds no image file.
+    struct BuildTime {
+        std::uint16_t year, month, day, hour, minute, second;
+    };
+    std::optional<BuildTime> imageBuilt;
     std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
     std::vector<std::string> libraries;           // outside libraries present ("coredll.dll", ...)
     std::string programPath = "\\Windows\\Tandrel.exe";
