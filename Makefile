@@ -3,7 +3,8 @@
 PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
-	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli
+	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
+	strace
 
 ARGS ?= /s /a 0x50 /r 0x00
 JOBS ?= $(shell nproc)

@@ -38,11 +38,16 @@ std::string readAll(const std::string& path) {
 
 class TandrelCli : public ce_testing::FreshModuleTest {
 protected:
-    // Runs tandrel with the words; extra holds NAME=value settings for its environment.
-    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) {
-        std::string program = ce_testing::BinDir() + "/tandrel";
-        std::vector<char*> argv{program.data()};
-        std::vector<std::string> copies(words);
+    // Runs tandrel with the words; extra holds NAME=value settings for its environment, and
+    // wrapper a program (found on PATH) with its words that runs tandrel.
+    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {},
+                      const std::vector<std::string>& wrapper = {}) {
+        std::string tandrel = ce_testing::BinDir() + "/tandrel";
+        std::vector<std::string> copies(wrapper);
+        copies.push_back(tandrel);
+        copies.insert(copies.end(), words.begin(), words.end());
+        std::string program = copies.front();
+        std::vector<char*> argv;
         for (std::string& word : copies) argv.push_back(word.data());
         argv.push_back(nullptr);
 
@@ -65,7 +70,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         ProcessResult result;
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << program;
@@ -163,6 +168,18 @@ TEST_F(TandrelCli, JunkSettingsFileIsReadAndLeftAlone) {
     EXPECT_EQ(r.out, kUsageText);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readAll(CeModulePathToHost("\\Windows\\Tandrel.ini")), junk);
+}
+
+TEST_F(TandrelCli, ATracerThatIsNoDebuggerNeverStopsTheProgram) {
+    // A read of no data bytes fails with an Error line, which asks for a debug break.
+    std::FILE* file = CeOpenModuleFile("\\Windows\\Tandrel.ini", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[i2c]\ndatawidth=0\n", file);
+    std::fclose(file);
+    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {}, {"strace", "-f", "-o", "/dev/null"});
+    if (r.err.find("strace:") != std::string::npos && r.out.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    EXPECT_EQ(r.out, "0x0\r\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
 }
 
 TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {
