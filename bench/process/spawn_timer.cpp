@@ -1,7 +1,7 @@
 // Whole-process timing: spawn to exit of each program, nothing else. The programs run in
 // turn, one after the other in every round, so that a loaded machine weighs on each alike.
-//   bench-spawn-timer RUNS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...
-// Prints per program the median and the quartiles of the wall time in microseconds and the
+//   spawn-timer RUNS [NAME=VALUE...] PROGRAM [ARGS...] [-- [NAME=VALUE...] PROGRAM [ARGS...]]...
+// Words NAME=VALUE before a program are set in its environment only. Prints per program the median and the quartiles of the wall time in microseconds and the
 // largest peak resident memory of its runs. Standard output of the programs is discarded.
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +23,7 @@ namespace {
 
 struct Program {
     std::vector<char*> argv;  // null-terminated
+    std::vector<char*> environment;  // null-terminated: ours with the program's own settings
     std::vector<double> microseconds;
     long peakKiB = 0;
     int lastStatus = 0;
@@ -37,7 +38,9 @@ double Now() {
 bool RunOnce(Program& program, const posix_spawn_file_actions_t& actions) {
     const double start = Now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.argv[0], &actions, nullptr, program.argv.data(), environ) != 0) return false;
+    if (posix_spawn(&pid, program.argv[0], &actions, nullptr, program.argv.data(), program.environment.data()) != 0) {
+        return false;
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
@@ -66,7 +69,8 @@ std::string Describe(const Program& program) {
 int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[1]) : 0;
     if (runs <= 0) {
-        std::fprintf(stderr, "usage: %s RUNS PROGRAM [ARGS...] [-- PROGRAM [ARGS...]]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS [NAME=VALUE...] PROGRAM [ARGS...] [-- [NAME=VALUE...] PROGRAM [ARGS...]]...\n",
+                     argv[0]);
         return 2;
     }
     std::vector<Program> programs(1);
@@ -75,7 +79,12 @@ int main(int argc, char** argv) {
             programs.emplace_back();
             continue;
         }
-        programs.back().argv.push_back(argv[i]);
+        Program& program = programs.back();
+        if (program.argv.empty() && std::strchr(argv[i], '=') && argv[i][0] != '=' && argv[i][0] != '/') {
+            program.environment.push_back(argv[i]);
+        } else {
+            program.argv.push_back(argv[i]);
+        }
     }
     for (Program& program : programs) {
         if (program.argv.empty()) {
@@ -83,6 +92,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         program.argv.push_back(nullptr);
+        // The program's own settings first: getenv takes the first of a name.
+        for (char** entry = environ; *entry; ++entry) program.environment.push_back(*entry);
+        program.environment.push_back(nullptr);
     }
 
     posix_spawn_file_actions_t actions;

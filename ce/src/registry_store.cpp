@@ -148,7 +148,7 @@ std::span<const BYTE> ColumnBytes(sqlite3_stmt* statement, int column) {
 }  // namespace
 
 // The process's one connection. It is opened lazily, closed when the state folder changes and
-// at exit (the last connection to close folds the write-ahead log into the database and removes
+// at exit (the last connection to close folds the write-ahead log into the database and empties
 // it, so the next process starts without reading it back), and abandoned (not closed: its locks
 // and files belong to the parent) in a forked child.
 class Connection {
@@ -173,6 +173,10 @@ public:
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // The log and its index stay as files, emptied at the last close: made anew and removed
+        // by every process, they would cost a file system two creations and two removals a run.
+        int persist = 1;
+        if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = EnsureSchema(db);
         if (rc != SQLITE_OK) {

@@ -1,5 +1,5 @@
-// The built-in board profiles. Each is written out as the TOML text a user would write for it
-// and read like any profile file, so presets and files pass the same checks.
+// The built-in board profiles: tables from which both the TOML text a user would write for a
+// preset and the profile itself are made (a run on a preset reads no text).
 
 #include <algorithm>
 #include <array>
@@ -164,7 +164,84 @@ std::string PresetToml(const PresetSpec& preset) {
     return text;
 }
 
+// ---- The same tables as Profile data, for a run that reads no text. PresetProfileOf must
+// give what PresetToml's text reads as (a test compares the two for every preset). ----
+
+I2cDeviceConfig DeviceOf(const DeviceSpec& spec) {
+    I2cDeviceConfig device;
+    constexpr std::array<std::pair<const char*, I2cDeviceKind>, 4> kKinds{{{"eeprom", I2cDeviceKind::Eeprom},
+                                                                           {"lm75", I2cDeviceKind::Lm75},
+                                                                           {"ds1307", I2cDeviceKind::Ds1307},
+                                                                           {"regfile", I2cDeviceKind::RegisterFile}}};
+    for (const auto& [word, kind] : kKinds) {
+        if (std::string_view(spec.kind) == word) device.kind = kind;
+    }
+    device.name = spec.name;
+    device.address = static_cast<std::uint16_t>(spec.address);
+    if (device.kind == I2cDeviceKind::Eeprom) device.eeprom = EepromOfSize(spec.sizeBytes ? spec.sizeBytes : 256);
+    return device;
+}
+
+I2cControllerConfig ControllerOf(const ControllerSpec& bus, std::span<const ImxI2cPadWire> wires) {
+    I2cControllerConfig controller;
+    controller.name = bus.name;
+    controller.index = bus.index;
+    controller.registerBase = bus.registerBase;
+    controller.irq = bus.irq;
+    for (const auto& device : bus.devices) controller.devices.push_back(DeviceOf(device));
+    for (const ImxI2cPadWire& wire : wires) {
+        if (wire.controllerIndex != bus.index) continue;
+        controller.pads.push_back({wire.line, static_cast<std::uint16_t>(wire.gpio), static_cast<std::uint8_t>(wire.mode),
+                                   wire.bootRouting, static_cast<std::uint16_t>(wire.connectorPin), 0});
+    }
+    return controller;
+}
+
+void PutLe(std::uint8_t* at, std::uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+Profile PresetProfileOf(const PresetSpec& preset) {
+    Profile profile;
+    profile.name = preset.name;
+    profile.sourcePath = std::string("<preset:") + preset.name + ">";
+    profile.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
+    profile.mainId = preset.mainId;
+    if (preset.socQuery != kNone) profile.socQuery = static_cast<std::uint32_t>(preset.socQuery);
+    profile.libraries.assign(preset.libraries.begin(), preset.libraries.end());
+    if (preset.bootDriver) profile.busDrivers.push_back({"I2C1", preset.bootDriver, {}, {}, {}, {}, 0});
+    for (const auto& bus : preset.buses) profile.i2c.push_back(ControllerOf(bus, PadWiresOf(preset)));
+    if (preset.configProduct != kNone) {
+        profile.configBlock.assign(16, 0);
+        PutLe(&profile.configBlock[0], static_cast<std::uint32_t>(preset.configProduct), 4);
+        PutLe(&profile.configBlock[4], preset.ombrel ? 1u : 0u, 2);
+    }
+    // Board data item 0 has a gap at byte 3 and at the end; the product record is major 1,
+    // minor 1, assembly 0 and the product number, 16 bits each.
+    profile.macRecord = {0x02, 0x54, 0x44, 0, 0x00, 0x00, static_cast<std::uint8_t>(preset.macLastByte), 0};
+    PutLe(&profile.productRecord[0], 1, 2);
+    PutLe(&profile.productRecord[2], 1, 2);
+    PutLe(&profile.productRecord[6], preset.productNumber, 2);
+    // Version low and module family; BSP 1.2.3 and boot loader 1.4.0 as high, middle | low << 16.
+    profile.boardVersion = {(preset.ombrel ? 2u : 1u) | (preset.ombrel ? 1u : 2u) << 16, 1, 2 | 3u << 16, 1, 4};
+    // The state layout follows the content: the text says all of it.
+    profile.hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : PresetToml(preset)) profile.hash = (profile.hash ^ c) * 0x100000001b3ull;
+    return profile;
+}
+
+const PresetSpec* FindPreset(std::string_view name) {
+    const auto* preset = std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
+    return preset == kPresets.end() ? nullptr : preset;
+}
+
 }  // namespace
+
+std::optional<Profile> PresetProfile(std::string_view name) {
+    const PresetSpec* preset = FindPreset(name);
+    if (!preset) return std::nullopt;
+    return PresetProfileOf(*preset);
+}
 
 const std::vector<std::string>& PresetNames() {
     static const std::vector<std::string> names = [] {
@@ -176,8 +253,8 @@ const std::vector<std::string>& PresetNames() {
 }
 
 std::optional<std::string> PresetText(std::string_view name) {
-    const auto* preset = std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
-    if (preset == kPresets.end()) return std::nullopt;
+    const PresetSpec* preset = FindPreset(name);
+    if (!preset) return std::nullopt;
     return PresetToml(*preset);
 }
 
