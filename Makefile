@@ -64,6 +64,7 @@ screenshot: build
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@echo "== whole processes"; bench/tandrel_cli.sh
 
 clean:
 	rm -rf build

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Whole-process cost of one command-line run, tandrel /a 0x50 /r 0, paired with /bin/true in
 # the same rounds: median wall time from spawn to exit and peak resident memory of each, and
-# whether the run mapped any GUI library. The state folder is made once and kept by the runs,
-# as a module keeps its state between runs.
-#   bench/tandrel_cli.sh [RUNS] [BIN_DIR]      (defaults: 200, build/default/bin)
+# whether the run mapped any GUI library. Each state folder is made once and kept by the runs,
+# as a module keeps its state between runs; the second one holds a registry that took 100 000
+# writes first (start-up must not grow with them).
+#   bench/tandrel_cli.sh [RUNS] [BIN_DIR]      (defaults: 300, build/default/bin)
+# The folders go to /dev/shm where there is one (TMPDIR otherwise): the writes are synced to
+# disk one by one, which a disk takes minutes for.
 set -euo pipefail
-runs=${1:-200}
+runs=${1:-300}
 bin=${2:-$(cd "$(dirname "$0")/.." && pwd)/build/default/bin}
 tandrel=$bin/tandrel
 timer=$bin/spawn-timer
-for program in "$tandrel" "$timer"; do
+for program in "$tandrel" "$timer" "$bin/registry-fill"; do
   [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
 done
 
-state=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-bench-XXXXXX")
-trap 'rm -rf "$state"' EXIT
-export TANDREL_STATE_DIR=$state
-unset TANDREL_DEBUG LD_DEBUG
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+fresh=$(mktemp -d "$base/tandrel-bench-XXXXXX")
+written=$(mktemp -d "$base/tandrel-bench-XXXXXX")
+trap 'rm -rf "$fresh" "$written"' EXIT
+unset TANDREL_DEBUG LD_DEBUG TANDREL_STATE_DIR
+TANDREL_STATE_DIR=$written "$bin/registry-fill" 100000
 
-"$timer" "$runs" "$tandrel" /a 0x50 /r 0 -- /bin/true
+"$timer" "$runs" TANDREL_STATE_DIR="$fresh" "$tandrel" /a 0x50 /r 0 \
+  -- TANDREL_STATE_DIR="$written" "$tandrel" /a 0x50 /r 0 -- /bin/true
+echo "(the second tandrel: its registry took 100 000 writes first)"
 
-gui=$(LD_DEBUG=libs "$tandrel" /a 0x50 /r 0 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL') || true
+gui=$(TANDREL_STATE_DIR=$fresh LD_DEBUG=libs "$tandrel" /a 0x50 /r 0 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL') || true
 echo "GUI libraries loaded by the command-line run: ${gui}"
 [ "$gui" = 0 ]
