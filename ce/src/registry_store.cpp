@@ -206,10 +206,9 @@ public:
 
 private:
     Connection() {
-        // A process makes a handful of registry calls: a small lookaside and no page cache
-        // laid out ahead, where SQLite's defaults would touch some 200 KiB at the first open.
-        // (Refused, harmlessly, when this process used SQLite before.)
-        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 128, 32);
+        // A process makes a handful of registry calls: no page cache laid out ahead, where
+        // SQLite's default would touch some 90 KiB at the first open. (Refused, harmlessly,
+        // when this process used SQLite before.)
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         CeRegisterStateReset([] {
             Instance().Close();
