@@ -80,7 +80,7 @@ constexpr const char* kSchema =
 
 // Per connection. A killed process leaves its write-ahead log behind, and the next opener reads
 // all of it back: checkpoints every 64 pages keep that short, and the log is cut back to
-// 256 KiB after one.
+// 256 KiB after one. (The size limit is also what lets the last close empty the kept log.)
 constexpr const char* kConnectionSettings =
     "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=262144";
 
