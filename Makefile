@@ -4,7 +4,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
 	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
-	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio
+	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace
 
 ARGS ?= /s /a 0x50 /r 0x00
 JOBS ?= $(shell nproc)
@@ -73,6 +73,7 @@ readme-screenshot: screenshot
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@echo "== whole processes"; bench/tandrel_cli.sh
 
 clean:
 	rm -rf build

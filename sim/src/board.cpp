@@ -48,18 +48,19 @@ std::uint64_t MixHash(std::uint64_t hash, std::uint64_t value) {
     return MixHash(hash, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
+// Every component of the path in turn; an existing folder (the usual case) costs one stat. No
+// string streams: their first use sets up the C++ locale, a noticeable part of a short run.
 bool MakeFolder(const std::string& path, std::string& error) {
-    std::string partial;
-    std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');) {
-        partial += part + "/";
-        if (part.empty()) continue;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string partial = path.substr(0, end);
+        if (!partial.empty() && partial != "/" && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
             error = path + ": cannot create the state folder: " + std::strerror(errno);
             return false;
         }
+        if (end == std::string::npos) return true;
     }
-    return true;
 }
 
 // Memory given to the board by the profile: the simulated RAM and the configuration block.

@@ -169,20 +169,11 @@ private:
 
 bool IsPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-// Page size of the common 24Cxx part of that size.
-std::uint32_t DefaultPageBytes(std::uint32_t sizeBytes) {
-    if (sizeBytes <= 256) return 8;
-    if (sizeBytes <= 2048) return 16;
-    if (sizeBytes <= 8192) return 32;
-    if (sizeBytes <= 32768) return 64;
-    return 128;
-}
-
 void ReadEeprom(TableReader& reader, EepromConfig& eeprom) {
     reader.Integer("size", eeprom.sizeBytes, 128, 65536);
     if (!IsPowerOfTwo(eeprom.sizeBytes)) reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " is not a power of two");
-    eeprom.addressBytes = eeprom.sizeBytes <= 2048 ? 1 : 2;
-    eeprom.pageBytes = DefaultPageBytes(eeprom.sizeBytes);
+    eeprom.addressBytes = EepromOfSize(eeprom.sizeBytes).addressBytes;
+    eeprom.pageBytes = EepromOfSize(eeprom.sizeBytes).pageBytes;
     reader.Integer("address_bytes", eeprom.addressBytes, 1, 2);
     if (eeprom.addressBytes == 1 && eeprom.sizeBytes > 2048) {
         reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " bytes need two address bytes (one reaches 2048)");
@@ -677,7 +668,7 @@ std::optional<Profile> ParseProfile(const std::string& text, const std::string& 
 
 std::optional<Profile> LoadProfile(const std::string& selection, std::string& error) {
     if (selection == "host") return HostProfile(error);
-    if (auto preset = PresetText(selection)) return Parse(*preset, "<preset:" + selection + ">", selection, error);
+    if (auto preset = PresetProfile(selection)) return preset;
     // A path; a bare word that names no preset is most likely a misspelt preset.
     if (selection.find('/') == std::string::npos && selection.find('.') == std::string::npos) {
         std::string names;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "sim/profile.h"
@@ -237,6 +239,47 @@ TEST(Profiles, ModuleTypeAndBoardVersionFamilyAreOneTruth) {
         EXPECT_EQ(profile->moduleType, c.type);
         EXPECT_EQ(profile->boardVersion[0], c.firstWord);
     }
+}
+
+// A preset is made from its tables without reading text: it must be exactly what its text
+// reads as, field for field (the lines aside: nothing of a preset was written on a line).
+TEST(Presets, EachIsTheProfileItsTextReadsAs) {
+    std::set<std::uint64_t> hashes;
+    for (const std::string& name : sim::PresetNames()) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto parsed = sim::ParseProfile(*sim::PresetText(name), "<preset:" + name + ">", error);
+        ASSERT_TRUE(parsed) << error;
+        const auto built = sim::LoadProfile(name, error);
+        ASSERT_TRUE(built) << error;
+        EXPECT_EQ(built->sourcePath, "<preset:" + name + ">");
+        EXPECT_NE(built->hash, 0u);
+        hashes.insert(built->hash);
+
+        parsed->name = built->name;
+        parsed->hash = built->hash;
+        for (auto& driver : parsed->busDrivers) driver.line = 0;
+        for (auto& device : parsed->interruptTestDevices) device.line = 0;
+        if (parsed->tegraClocks) parsed->tegraClocks->line = 0;
+        for (auto& controller : parsed->i2c) {
+            controller.line = 0;
+            for (auto& device : controller.devices) device.line = 0;
+            for (auto& fault : controller.faults) fault.line = 0;
+            for (auto& pad : controller.pads) pad.line = 0;
+        }
+        EXPECT_TRUE(*parsed == *built);
+        // Where they differ, say where.
+        EXPECT_EQ(parsed->i2c.size(), built->i2c.size());
+        for (std::size_t i = 0; i < std::min(parsed->i2c.size(), built->i2c.size()); ++i) {
+            EXPECT_TRUE(parsed->i2c[i] == built->i2c[i]) << parsed->i2c[i].name;
+        }
+        EXPECT_TRUE(parsed->busDrivers == built->busDrivers);
+        EXPECT_EQ(parsed->macRecord, built->macRecord);
+        EXPECT_EQ(parsed->productRecord, built->productRecord);
+        EXPECT_EQ(parsed->boardVersion, built->boardVersion);
+        EXPECT_EQ(parsed->configBlock, built->configBlock);
+    }
+    EXPECT_EQ(hashes.size(), sim::PresetNames().size()) << "two presets would share one state layout";
 }
 
 TEST(Profiles, ContentNotSpellingMakesTheHash) {
