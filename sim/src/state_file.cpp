@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 #include <vector>
 
@@ -77,6 +78,19 @@ private:
     bool held_ = false;
 };
 
+// Temporary files (hardware.state.XXXXXX) of a layout whose maker died before putting it in
+// place. Call with the creator lock held: then no live process is still writing one.
+void RemoveStaleTemporaries(const std::string& statePath) {
+    const std::filesystem::path state(statePath);
+    const std::string prefix = state.filename().string() + ".";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(state.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 StateMapping::~StateMapping() { ::munmap(base_, size_); }
@@ -129,6 +143,7 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
     if (auto mapping = OpenExisting(path, profileHash, totalSize, error)) return mapping;
     if (!error.empty()) return nullptr;
 
+    RemoveStaleTemporaries(path);
     // Lay the new file out under a temporary name, so that nobody maps it half-made, then put it
     // in place of a missing, stale or foreign one in one step.
     std::vector<char> temporary(path.begin(), path.end());
@@ -145,7 +160,12 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
         ::unlink(temporaryPath.c_str());
         return nullptr;
     };
-    if (::ftruncate(created.get(), static_cast<off_t>(totalSize)) != 0) return fail(SystemError("cannot size", temporaryPath));
+    // The space is taken now: a sparse file would fault (SIGBUS) at the first page a full disk
+    // cannot give, at any point of a run.
+    if (const int result = ::posix_fallocate(created.get(), 0, static_cast<off_t>(totalSize)); result != 0) {
+        errno = result;
+        return fail(SystemError("cannot reserve " + std::to_string(totalSize) + " bytes for the hardware state", path));
+    }
     auto mapping = MapFile(created.get(), totalSize, error);
     if (!mapping) return fail(error);
     StateHeader& header = mapping->header();
@@ -163,6 +183,7 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
 bool StateMapping::PowerCycle(const std::string& path, std::string& error) {
     CreatorLock creator(path, error);
     if (!creator.held()) return false;
+    RemoveStaleTemporaries(path);
     Fd existing(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (existing.get() < 0) {
         if (errno == ENOENT) return true;  // nothing powered: nothing to do

@@ -1,0 +1,102 @@
+// The module's own files as a user's machine leaves them: a full disk, files of processes that
+// were killed, a state file with garbage in it.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "sim/board.h"
+#include "state_dir_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoMountNamespace = 77;
+
+// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`;
+// the child's exit code, or kNoMountNamespace when this machine does not allow one.
+template <typename Body>
+int InChildOnSmallTmpfs(const std::string& where, Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tandrel-test", where.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(kNoMountNamespace);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+class StateResilienceTest : public ce_testing::FreshModuleTest {
+protected:
+    std::string dir() const { return state_.path(); }
+};
+
+TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
+    // A profile beside the folder (not on the small file system) with two EEPROMs of 64 KiB:
+    // the first takes all the room.
+    const std::string bigEeprom = dir() + "/big-eeproms.toml";
+    std::ofstream profile(bigEeprom);
+    profile << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 0\n";
+    for (const char* address : {"0x50", "0x51"})
+        profile << "[[i2c.devices]]\nkind = \"eeprom\"\naddress = " << address << "\nsize = 65536\naddress_bytes = 2\n";
+    profile.close();
+    struct Case {
+        std::string profile;
+        std::string file;  // in the state folder, named in the message
+    };
+    const Case cases[] = {{"imx7", "hardware.state"}, {bigEeprom, "eeprom-I2C1-51.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const std::string folder = dir() + "/small";
+        fs::create_directories(folder);
+        int messages[2];
+        ASSERT_EQ(pipe(messages), 0);
+        const int code = InChildOnSmallTmpfs(folder, [&] {
+            std::string error;
+            auto board = sim::Board::Open(folder, c.profile, error);
+            (void)!write(messages[1], error.data(), error.size());
+            return board ? 1 : 0;
+        });
+        close(messages[1]);
+        char text[512] = {};
+        (void)!read(messages[0], text, sizeof text - 1);
+        close(messages[0]);
+        if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
+        EXPECT_EQ(code, 0) << "128 + signal, or 1 when the board opened";
+        EXPECT_NE(std::string(text).find(folder + "/" + c.file + ": cannot reserve"), std::string::npos) << text;
+        EXPECT_NE(std::string(text).find(std::strerror(ENOSPC)), std::string::npos) << text;
+        EXPECT_EQ(std::string(text).find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
+    const std::string stale = dir() + "/hardware.state.Ab3xYz";
+    const std::string unrelated = dir() + "/hardware.state.notes";
+    const auto leave = [&] {
+        std::ofstream(stale) << "half made";
+        std::ofstream(unrelated) << "kept";
+    };
+    leave();
+    std::string error;
+    ASSERT_TRUE(sim::Board::Open(dir(), "imx7", error)) << error;  // lays the state out
+    EXPECT_FALSE(fs::exists(stale));
+    leave();
+    ASSERT_TRUE(sim::Board::PowerCycle(dir(), error)) << error;  // what `reset` does
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(dir() + "/hardware.state.lock"));
+}
+
+}  // namespace
