@@ -208,8 +208,7 @@ std::uint64_t I2cBus::FreeAtNs() {
 I2cStep I2cBus::Start() {
     Session session(*this);
     I2cBusState& s = *state_;
-    // A transfer left behind by a process that died would hold the bus for ever.
-    if (OwnedByOther() && ::kill(static_cast<pid_t>(s.ownerPid), 0) != 0 && errno == ESRCH) EndTransfer(s.cursorNs);
+    AbandonDeadOwnersTransfer();
     if (BusyLocked()) return {I2cStatus::BusBusy, 0xFF, std::max(host_.NowNs(), s.cursorNs)};
     if (s.pacing != 0) s.cursorNs = std::max(s.cursorNs, s.freeAtNs);
     std::uint64_t begin = 0;
@@ -347,6 +346,19 @@ void I2cBus::EndTransfer(std::uint64_t nowNs) {
     state_->selected = -1;
     state_->phase = I2cPhase::Idle;
     state_->ownerPid = 0;
+    ReleaseController();
+}
+
+// A transfer left behind by a process that died would hold the bus for ever. Its master never
+// sent the STOP, so it is not one: the slave drops what only a STOP would commit.
+void I2cBus::AbandonDeadOwnersTransfer() {
+    I2cBusState& s = *state_;
+    if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return;
+    Record(I2cTraceKind::Abandoned, s.cursorNs);
+    if (s.selected >= 0) slaves_[s.selected]->slave->Abandon(s.cursorNs);
+    s.selected = -1;
+    s.phase = I2cPhase::Idle;
+    s.ownerPid = 0;
     ReleaseController();
 }
 

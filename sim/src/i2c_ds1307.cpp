@@ -142,6 +142,12 @@ std::uint8_t Ds1307Clock::Read() {
     return p < kRtcTimeRegisters ? state_.snapshot[p] : state_.registers[p];
 }
 
+void Ds1307Clock::Abandon(std::uint64_t) {
+    // A time write lands only with its STOP.
+    state_.timeWritten = 0;
+    state_.pointerWritten = 0;
+}
+
 void Ds1307Clock::Stop(std::uint64_t nowNs) {
     if (state_.timeWritten != 0) {
         std::copy_n(state_.snapshot.begin(), kRtcTimeRegisters, state_.registers.begin());

@@ -154,6 +154,7 @@ private:
     bool OwnedByOther() const;
     bool InDataPhase() const;
     void EndTransfer(std::uint64_t nowNs);
+    void AbandonDeadOwnersTransfer();
     void ReleaseController();
     void SclFell();
     void SetLowDriver(I2cLine line, std::uint8_t driver, bool low, std::uint64_t nowNs);
