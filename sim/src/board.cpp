@@ -250,7 +250,7 @@ void BoardImpl::LockState() {
             FollowPowerCycle(mapping, true);
             continue;
         }
-        const bool poweredOff = mapping->header().poweredOff != 0 && !ignorePowerOff_;
+        const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();

@@ -3,12 +3,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <type_traits>
 #include <vector>
@@ -78,6 +84,40 @@ private:
     bool held_ = false;
 };
 
+// How long a process waits for a board lock whose holder is alive before it gives the lock up
+// as lost. The lock is held for a register access or a bus step, never across a sleep.
+constexpr std::time_t kLockWaitLimitSeconds = 10;
+constexpr long kLockWaitSliceNs = 20'000'000;
+
+timespec MonotonicIn(std::time_t seconds, long nanoseconds) {
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_sec += seconds;
+    at.tv_nsec += nanoseconds;
+    if (at.tv_nsec >= 1'000'000'000) {
+        at.tv_nsec -= 1'000'000'000;
+        ++at.tv_sec;
+    }
+    return at;
+}
+
+bool Before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+// The lock word of a robust mutex holds its owner's thread id. A thread that no longer exists
+// left it there without the kernel's help (its robust list was lost, or the file was damaged):
+// mark the word the way the kernel marks the lock of a dead owner, so the next locker gets it
+// with EOWNERDEAD, and wake the waiters (of every process: the futex is shared).
+bool TakeOverFromVanishedHolder(pthread_mutex_t& lock) {
+    std::atomic_ref<int> word(lock.__data.__lock);
+    int seen = word.load();
+    const pid_t holder = seen & FUTEX_TID_MASK;
+    if (holder == 0 || (seen & FUTEX_OWNER_DIED) != 0) return false;
+    if (::kill(holder, 0) == 0 || errno != ESRCH) return false;
+    if (!word.compare_exchange_strong(seen, FUTEX_OWNER_DIED | (seen & FUTEX_WAITERS))) return false;
+    ::syscall(SYS_futex, &lock.__data.__lock, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    return true;
+}
+
 // Temporary files (hardware.state.XXXXXX) of a layout whose maker died before putting it in
 // place. Call with the creator lock held: then no live process is still writing one.
 void RemoveStaleTemporaries(const std::string& statePath) {
@@ -96,14 +136,21 @@ void RemoveStaleTemporaries(const std::string& statePath) {
 StateMapping::~StateMapping() { ::munmap(base_, size_); }
 
 bool StateMapping::Lock() {
-    const int result = pthread_mutex_lock(&header().lock);
-    if (result == EOWNERDEAD) {
-        // The owner died inside a critical section. The state is plain data and every update is
-        // small, so go on with it as it is.
-        pthread_mutex_consistent(&header().lock);
-        return true;
+    pthread_mutex_t& lock = header().lock;
+    const timespec giveUp = MonotonicIn(kLockWaitLimitSeconds, 0);
+    for (;;) {
+        const timespec slice = MonotonicIn(0, kLockWaitSliceNs);
+        const int result = pthread_mutex_clocklock(&lock, CLOCK_MONOTONIC, &slice);
+        if (result == EOWNERDEAD) {
+            // The owner died inside a critical section. The state is plain data and every update
+            // is small, so go on with it as it is.
+            pthread_mutex_consistent(&lock);
+            return true;
+        }
+        if (result != ETIMEDOUT) return result == 0;
+        if (TakeOverFromVanishedHolder(lock)) continue;
+        if (!Before(MonotonicIn(0, 0), giveUp)) return false;
     }
-    return result == 0;
 }
 
 void StateMapping::Unlock() { pthread_mutex_unlock(&header().lock); }
@@ -201,14 +248,10 @@ bool StateMapping::PowerCycle(const std::string& path, std::string& error) {
         error = SystemError("cannot remove", path);
         return false;
     }
-    if (mapping && mapping->header().magic == kStateMagic && mapping->header().ready == 1) {
-        if (mapping->Lock()) {
-            mapping->header().poweredOff = 1;
-            mapping->Unlock();
-        } else {
-            mapping->header().poweredOff = 1;  // the lock is lost; the flag still tells the others
-        }
-    }
+    // Without the file's lock: its holder may be stuck or gone, and a process checks the flag
+    // each time it takes the lock.
+    if (mapping && mapping->header().magic == kStateMagic && mapping->header().ready == 1)
+        std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).store(1);
     return true;
 }
 
