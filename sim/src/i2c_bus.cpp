@@ -45,6 +45,10 @@ std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConf
     // The board makes its state folder after the components: the EEPROM files need it now.
     std::error_code folderError;
     std::filesystem::create_directories(stateDir, folderError);
+    if (folderError) {
+        error = stateDir + ": cannot create the state folder: " + folderError.message();
+        return nullptr;
+    }
     for (const I2cDeviceConfig& device : bus->config_.devices) {
         auto view = std::make_unique<SlaveView>();
         view->config = &device;

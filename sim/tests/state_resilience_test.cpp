@@ -21,21 +21,37 @@ namespace fs = std::filesystem;
 
 constexpr int kNoMountNamespace = 77;
 
-// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`;
-// the child's exit code, or kNoMountNamespace when this machine does not allow one.
+// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`
+// (mounted with `flags`); the child's exit code, or kNoMountNamespace when this machine does not
+// allow one. `body` writes what it wants to show into the pipe it gets.
 template <typename Body>
-int InChildOnSmallTmpfs(const std::string& where, Body body) {
+int InChildOnSmallTmpfs(const std::string& where, unsigned long flags, Body body, std::string& shown) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tandrel-test", where.c_str(), "tmpfs", 0, "size=64k") != 0)
+            mount("tandrel-test", where.c_str(), "tmpfs", flags, "size=64k") != 0)
             _exit(kNoMountNamespace);
-        _exit(body());
+        _exit(body(pipeEnds[1]));
     }
+    close(pipeEnds[1]);
+    char text[512];
+    shown.clear();
+    for (ssize_t n; (n = read(pipeEnds[0], text, sizeof text)) > 0;) shown.append(text, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+// Opens the board of `folder` and shows the error: 0 when the open failed.
+int OpenShowingTheError(const std::string& folder, const std::string& profile, int out) {
+    std::string error;
+    auto board = sim::Board::Open(folder, profile, error);
+    (void)!write(out, error.data(), error.size());
+    return board ? 1 : 0;
 }
 
 class StateResilienceTest : public ce_testing::FreshModuleTest {
@@ -61,24 +77,25 @@ TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
         SCOPED_TRACE(c.profile);
         const std::string folder = dir() + "/small";
         fs::create_directories(folder);
-        int messages[2];
-        ASSERT_EQ(pipe(messages), 0);
-        const int code = InChildOnSmallTmpfs(folder, [&] {
-            std::string error;
-            auto board = sim::Board::Open(folder, c.profile, error);
-            (void)!write(messages[1], error.data(), error.size());
-            return board ? 1 : 0;
-        });
-        close(messages[1]);
-        char text[512] = {};
-        (void)!read(messages[0], text, sizeof text - 1);
-        close(messages[0]);
+        std::string text;
+        const int code = InChildOnSmallTmpfs(folder, 0, [&](int out) { return OpenShowingTheError(folder, c.profile, out); }, text);
         if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
         EXPECT_EQ(code, 0) << "128 + signal, or 1 when the board opened";
-        EXPECT_NE(std::string(text).find(folder + "/" + c.file + ": cannot reserve"), std::string::npos) << text;
-        EXPECT_NE(std::string(text).find(std::strerror(ENOSPC)), std::string::npos) << text;
-        EXPECT_EQ(std::string(text).find('\n'), std::string::npos) << "one line";
+        EXPECT_NE(text.find(folder + "/" + c.file + ": cannot reserve"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     }
+}
+
+TEST_F(StateResilienceTest, AFreshStateFolderOnAReadOnlyMountSaysSo) {
+    const std::string mountPoint = dir() + "/read-only";
+    fs::create_directories(mountPoint);
+    const std::string folder = mountPoint + "/fresh";
+    std::string text;
+    const int code = InChildOnSmallTmpfs(mountPoint, MS_RDONLY, [&](int out) { return OpenShowingTheError(folder, "imx7", out); }, text);
+    if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(text.find(folder + ": cannot create the state folder: " + std::strerror(EROFS)), std::string::npos) << text;
 }
 
 TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
