@@ -47,6 +47,7 @@ sim::Board& OpenBoard() {
         std::exit(2);
     }
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
+    if (!board->stateReport().empty()) NKDbgPrintfW(u"%S\r\n", board->stateReport().c_str());
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return *owned();

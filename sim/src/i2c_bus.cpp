@@ -68,11 +68,35 @@ std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConf
     return bus;
 }
 
-I2cBusState& I2cBus::Resolve() {
+I2cBusState& I2cBus::Resolve(bool repair) {
     state_ = &host_.State().At(stateRef_);
     trace_ = traceRef_ ? &host_.State().At(*traceRef_) : nullptr;
     if (state_ != bound_) Bind(*state_);
+    // The state is shared with every process and survives them: an index that a damaged file
+    // holds would reach past the slaves. Such a bus comes back as at power-up.
+    if (repair && !Sound(*state_)) PowerUp();
     return *state_;
+}
+
+bool I2cBus::Sound(const I2cBusState& s) const {
+    const auto slaveIndex = [this](std::int8_t index) { return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < slaves_.size()); };
+    if (s.phase > I2cPhase::Released || !slaveIndex(s.selected) || !slaveIndex(s.tenBitSelected) || s.tenBitHigh > 3 ||
+        s.bitRateHz == 0)
+        return false;
+    for (std::size_t i = 0; i < slaves_.size(); ++i) {
+        const I2cSlaveModelState& model = s.slaves[i].model;
+        switch (slaves_[i]->config->kind) {
+        case I2cDeviceKind::Ds1307:
+            if (model.clock.pointer >= kRtcRegisterCount) return false;
+            break;
+        case I2cDeviceKind::Lm75:
+            if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
+            break;
+        case I2cDeviceKind::Eeprom:          // its pointers are masked to the part at every use
+        case I2cDeviceKind::RegisterFile: break;  // an 8-bit pointer into 256 registers
+        }
+    }
+    return true;
 }
 
 void I2cBus::Bind(I2cBusState& state) {
@@ -96,7 +120,11 @@ void I2cBus::Bind(I2cBusState& state) {
 }
 
 void I2cBus::PowerOn() {
-    Session session(*this);
+    Session session(*this, false);
+    PowerUp();
+}
+
+void I2cBus::PowerUp() {
     const std::uint64_t now = host_.NowNs();
     I2cBusState& s = *state_;
     s = I2cBusState{};

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sim/board.h"
+#include "sim/i2c_bus.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -96,6 +97,54 @@ TEST_F(StateResilienceTest, AFreshStateFolderOnAReadOnlyMountSaysSo) {
     if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
     EXPECT_EQ(code, 0);
     EXPECT_NE(text.find(folder + ": cannot create the state folder: " + std::strerror(EROFS)), std::string::npos) << text;
+}
+
+// A transfer of a process that is gone, pointing at a slave the bus does not have.
+void DamageBus(sim::Board& board, sim::I2cBus& bus, pid_t gone) {
+    sim::Board::Lock lock(board);
+    auto& state = const_cast<sim::I2cBusState&>(bus.StateLocked());
+    state.phase = sim::I2cPhase::Writing;
+    state.selected = 100;
+    state.ownerPid = static_cast<std::uint32_t>(gone);
+}
+
+pid_t GonePid() {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+bool EepromWriteAcked(sim::I2cBus& bus) {
+    const bool acked = bus.Start().status == sim::I2cStatus::Ack && bus.Address(0x50 << 1).status == sim::I2cStatus::Ack &&
+                       bus.WriteByte(0x00).status == sim::I2cStatus::Ack;
+    bus.Stop();
+    return acked;
+}
+
+TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
+    constexpr std::uint64_t kRamMarker = 0x80000040;
+    std::string error;
+    {
+        auto board = sim::Board::Open(dir(), "imx7", error);
+        ASSERT_TRUE(board) << error;
+        EXPECT_EQ(board->stateReport(), "");
+        board->Write(kRamMarker, 0x600D, 32);
+        sim::FindI2cBus(*board, "I2C1")->EepromContents(0)[5] = 0x42;
+        DamageBus(*board, *sim::FindI2cBus(*board, "I2C1"), GonePid());
+    }
+    // The next process finds it damaged, says so, and starts from power-up.
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    EXPECT_EQ(board->stateReport(), dir() + "/hardware.state: the hardware state of I2C1 was damaged; laid out anew");
+    EXPECT_EQ(board->Read(kRamMarker, 32), 0u);
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    EXPECT_EQ(bus.EepromContents(0)[5], 0x42);
+    EXPECT_TRUE(EepromWriteAcked(bus));
+
+    // Damage while the board is open: the bus comes back as at power-up at its next step.
+    DamageBus(*board, bus, GonePid());
+    EXPECT_TRUE(EepromWriteAcked(bus));
 }
 
 TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
