@@ -137,20 +137,22 @@ StateMapping::~StateMapping() { ::munmap(base_, size_); }
 
 bool StateMapping::Lock() {
     pthread_mutex_t& lock = header().lock;
-    const timespec giveUp = MonotonicIn(kLockWaitLimitSeconds, 0);
-    for (;;) {
-        const timespec slice = MonotonicIn(0, kLockWaitSliceNs);
-        const int result = pthread_mutex_clocklock(&lock, CLOCK_MONOTONIC, &slice);
-        if (result == EOWNERDEAD) {
-            // The owner died inside a critical section. The state is plain data and every update
-            // is small, so go on with it as it is.
-            pthread_mutex_consistent(&lock);
-            return true;
-        }
-        if (result != ETIMEDOUT) return result == 0;
-        if (TakeOverFromVanishedHolder(lock)) continue;
-        if (!Before(MonotonicIn(0, 0), giveUp)) return false;
+    // Free, or this thread's already, in the usual case: no clock is read.
+    int result = pthread_mutex_trylock(&lock);
+    if (result == EBUSY) {
+        const timespec giveUp = MonotonicIn(kLockWaitLimitSeconds, 0);
+        do {
+            const timespec slice = MonotonicIn(0, kLockWaitSliceNs);
+            result = pthread_mutex_clocklock(&lock, CLOCK_MONOTONIC, &slice);
+        } while (result == ETIMEDOUT && (TakeOverFromVanishedHolder(lock) || Before(MonotonicIn(0, 0), giveUp)));
     }
+    if (result == EOWNERDEAD) {
+        // The owner died inside a critical section. The state is plain data and every update is
+        // small, so go on with it as it is.
+        pthread_mutex_consistent(&lock);
+        return true;
+    }
+    return result == 0;
 }
 
 void StateMapping::Unlock() { pthread_mutex_unlock(&header().lock); }
