@@ -1,7 +1,9 @@
-// Pin configuration texts on the i.MX back-end and its real keyword tables (imx7 unless
-// TANDREL_BOARD names another board): any text applies without harm; renderings stay inside
-// their buffers, and a full listing of values that could all be read applies again and renders
-// the same.
+// Pin configuration texts on an i.MX back-end and its real keyword tables, on the board that
+// the including target names (kFuzzBoard; the family is decided once per process, so one board
+// a target): any text applies without harm; renderings stay inside their buffers, and a full
+// listing of values that could all be read applies again and renders the same.
+#pragma once
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +37,7 @@ std::u16string Render(PinId pin, const WCHAR* keywords, DWORD bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_input::RunFolder();
-    setenv("TANDREL_BOARD", "imx7", 0);
+    setenv("TANDREL_BOARD", kFuzzBoard, 1);
     handle = GpioInit(nullptr);
     fuzz_input::Check(handle != nullptr, "the module has a GPIO library");
     return 0;
