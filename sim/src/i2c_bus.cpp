@@ -79,7 +79,9 @@ I2cBusState& I2cBus::Resolve(bool repair) {
 }
 
 bool I2cBus::Sound(const I2cBusState& s) const {
-    const auto slaveIndex = [this](std::int8_t index) { return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < slaves_.size()); };
+    const auto slaveIndex = [this](std::int8_t index) {
+        return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < slaves_.size());
+    };
     if (s.phase > I2cPhase::Released || !slaveIndex(s.selected) || !slaveIndex(s.tenBitSelected) || s.tenBitHigh > 3 ||
         s.bitRateHz == 0)
         return false;
@@ -373,8 +375,12 @@ void I2cBus::ReleaseController() {
     state_->sdaLowDrivers &= static_cast<std::uint8_t>(~kI2cDriverController);
 }
 
-void I2cBus::EndTransfer(std::uint64_t nowNs) {
-    if (state_->selected >= 0) slaves_[state_->selected]->slave->Stop(nowNs);
+void I2cBus::EndTransfer(std::uint64_t nowNs, bool stopped) {
+    if (state_->selected >= 0) {
+        I2cSlave& slave = *slaves_[state_->selected]->slave;
+        if (stopped) slave.Stop(nowNs);
+        else slave.Abandon(nowNs);
+    }
     state_->selected = -1;
     state_->phase = I2cPhase::Idle;
     state_->ownerPid = 0;
@@ -387,11 +393,7 @@ void I2cBus::AbandonDeadOwnersTransfer() {
     I2cBusState& s = *state_;
     if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return;
     Record(I2cTraceKind::Abandoned, s.cursorNs);
-    if (s.selected >= 0) slaves_[s.selected]->slave->Abandon(s.cursorNs);
-    s.selected = -1;
-    s.phase = I2cPhase::Idle;
-    s.ownerPid = 0;
-    ReleaseController();
+    EndTransfer(s.cursorNs, false);
 }
 
 std::span<std::uint8_t> I2cBus::EepromContents(std::size_t device) const {

@@ -158,7 +158,8 @@ private:
     bool AnyTenBitSlave(std::uint8_t high) const;
     bool OwnedByOther() const;
     bool InDataPhase() const;
-    void EndTransfer(std::uint64_t nowNs);
+    // Ends the transfer at its STOP, or (`stopped` false) as one whose master vanished.
+    void EndTransfer(std::uint64_t nowNs, bool stopped = true);
     void AbandonDeadOwnersTransfer();
     void ReleaseController();
     void SclFell();
