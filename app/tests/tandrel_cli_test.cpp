@@ -153,6 +153,31 @@ TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
     }
 }
 
+TEST_F(TandrelCli, ADamagedHardwareStateIsReportedOnceAndLaidOutAnew) {
+    const ProcessResult healthy = run({"/s"});
+    ASSERT_NE(healthy.out, "");
+    // Everything after the header's page as a disk error might leave it.
+    {
+        std::fstream state(state_.path() + "/hardware.state", std::ios::in | std::ios::out | std::ios::binary);
+        state.seekg(0, std::ios::end);
+        const std::streamoff size = state.tellg();
+        ASSERT_GT(size, 4096);
+        state.seekp(4096);
+        const std::string junk(static_cast<std::size_t>(size - 4096), '\xFF');
+        state.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    const ProcessResult after = run({"/s"});
+    EXPECT_EQ(after.out, healthy.out);
+    EXPECT_EQ(after.exitCode, 1);
+    EXPECT_EQ(run({"/s"}).out, healthy.out);
+    const std::string log = readAll(state_.path() + "/debug.log");
+    const std::string report = state_.path() + "/hardware.state: the hardware state of ";
+    const std::size_t at = log.find(report);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(report, at + 1), std::string::npos) << "reported once: " << log;
+    EXPECT_NE(log.find("was damaged; laid out anew"), std::string::npos) << log;
+}
+
 TEST_F(TandrelCli, BadWordsAreHandled) {
     std::vector<std::string> words;
     for (int i = 0; i < 10000; ++i) words.push_back(i % 2 ? "word" : "");

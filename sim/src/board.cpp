@@ -92,6 +92,7 @@ public:
     // Board
     const Profile& profile() const override { return profile_; }
     const std::string& stateDir() const override { return stateDir_; }
+    const std::string& stateReport() const override { return stateReport_; }
     std::uint32_t Read(std::uint64_t physical, unsigned widthBits) override;
     void Write(std::uint64_t physical, std::uint32_t value, unsigned widthBits) override;
     bool Covers(std::uint64_t physical, std::uint64_t size) const override;
@@ -139,6 +140,8 @@ private:
         if (unmappedSink_) unmappedSink_(physical, widthBits, write);
     }
     void PowerOnAll(std::byte* base);
+    std::string DamagedPart();
+    RamAllocationTable& RamTable();
     void FollowPowerCycle(StateMapping* seen, bool lockLost);
 
     Profile profile_;
@@ -161,6 +164,7 @@ private:
     std::vector<Region> regions_;  // sorted by base, never overlapping
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
     std::string failure_;
+    std::string stateReport_;
 
     NoticeSink noticeSink_;
     UnmappedAccessSink unmappedSink_;
@@ -243,7 +247,29 @@ bool BoardImpl::Build(std::string& error) {
     state_.Rebase(mapping->base());
     current_.store(mapping.get(), std::memory_order_release);
     mappings_.push_back(std::move(mapping));
+    // A file that was there may have been damaged (a disk error, a stray write): one that holds
+    // values the models cannot use is laid out anew, as at power-up. Device contents stay.
+    if (const std::string part = DamagedPart(); !part.empty()) {
+        stateReport_ = statePath_ + ": the hardware state of " + part + " was damaged; laid out anew";
+        FollowPowerCycle(current_.load(std::memory_order_acquire), true);
+    }
     return true;
+}
+
+std::string BoardImpl::DamagedPart() {
+    Lock lock(*this);
+    if (!RamTableSound(state_.At(ramTable_), profile_.ram.sizeBytes)) return "the RAM allocations";
+    for (auto& [name, component] : components_) {
+        if (!component->StateSound()) return name;
+    }
+    return {};
+}
+
+// The allocation table, emptied when it is not one the allocator made (it indexes its entries).
+RamAllocationTable& BoardImpl::RamTable() {
+    RamAllocationTable& table = state_.At(ramTable_);
+    if (!RamTableSound(table, profile_.ram.sizeBytes)) table = RamAllocationTable{};
+    return table;
 }
 
 void BoardImpl::PowerOnAll(std::byte* base) {
@@ -264,7 +290,7 @@ void BoardImpl::LockState() {
             FollowPowerCycle(mapping, true);
             continue;
         }
-        const bool poweredOff = mapping->header().poweredOff != 0 && !ignorePowerOff_;
+        const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();
@@ -342,14 +368,14 @@ bool BoardImpl::Covers(std::uint64_t physical, std::uint64_t size) const {
 
 std::uint64_t BoardImpl::AllocRam(std::uint64_t size, std::uint64_t alignment) {
     Lock lock(*this);
-    const auto offset = RamAllocate(state_.At(ramTable_), profile_.ram.base, profile_.ram.sizeBytes, size, alignment);
+    const auto offset = RamAllocate(RamTable(), profile_.ram.base, profile_.ram.sizeBytes, size, alignment);
     return offset ? profile_.ram.base + *offset : 0;
 }
 
 bool BoardImpl::FreeRam(std::uint64_t physical) {
     if (physical < profile_.ram.base) return false;
     Lock lock(*this);
-    return RamRelease(state_.At(ramTable_), physical - profile_.ram.base);
+    return RamRelease(RamTable(), physical - profile_.ram.base);
 }
 
 bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const {

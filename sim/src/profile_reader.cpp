@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "sim/i2c_bus_state.h"
 #include "sim/profile.h"
 #include "host_profile.h"
 
@@ -289,10 +291,19 @@ void CheckAddressesDistinct(const I2cControllerConfig& controller, const std::st
     }
 }
 
+// Controller names end up in file names (eeprom-<controller>-50.bin): plain names only.
+bool IsPlainName(std::string_view name) {
+    return name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+           });
+}
+
 I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     I2cControllerConfig controller;
     controller.line = reader.line();
     controller.name = reader.RequiredString("name");
+    if (!IsPlainName(controller.name))
+        reader.Fail("name", reader.Node("name"), "\"" + controller.name + "\" is not a plain name (at most 32 letters, digits, - and _)");
     reader.RequiredInteger("index", controller.index, 0, 15);
     reader.Integer("bit_rate", controller.bitRateHz, 1000, 5000000);
     controller.pacing = boardPacing;
@@ -301,6 +312,9 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     reader.Integer("irq", controller.irq, 0, 1023);
     reader.String("adapter", controller.adapter);
     for (auto& [table, path] : reader.Tables("devices")) {
+        if (controller.devices.size() == kI2cMaxSlaves) {
+            throw ProfileError{LineOf(*table), path, "at most " + std::to_string(kI2cMaxSlaves) + " devices on a bus"};
+        }
         TableReader deviceReader(*table, path);
         controller.devices.push_back(ReadDevice(deviceReader));
         deviceReader.Finish();
@@ -579,6 +593,11 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         TableReader controllerReader(*table, path);
         I2cControllerConfig controller = ReadController(controllerReader, profile.pacing);
         for (const auto& other : profile.i2c) {
+            if (controller.registerBase != 0 && other.registerBase == controller.registerBase) {
+                controllerReader.Fail("register_base", controllerReader.Node("register_base"),
+                                      Hex(controller.registerBase) + " is the register base of " + other.name + " (line " +
+                                          std::to_string(other.line) + ") already");
+            }
             if (SameTextIgnoringCase(other.name, controller.name) || other.index == controller.index) {
                 const bool sameName = SameTextIgnoringCase(other.name, controller.name);
                 controllerReader.Fail(sameName ? "name" : "index", controllerReader.Node(sameName ? "name" : "index"),
@@ -674,6 +693,11 @@ std::optional<Profile> LoadProfile(const std::string& selection, std::string& er
         std::string names;
         for (const auto& preset : PresetNames()) names += (names.empty() ? "" : ", ") + preset;
         error = "board \"" + selection + "\": no such preset (" + names + ") and no profile path";
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(selection, ignored)) {
+        error = selection + ": is a directory, not a board profile";
         return std::nullopt;
     }
     std::ifstream file(selection, std::ios::binary);

@@ -139,6 +139,13 @@ TEST(Profiles, OptionsOfTheDevicesAndFaultsAreRead) {
     EXPECT_TRUE(profile->i2c[0].pacing);
 }
 
+// `count` register files at 0x10 onward, three lines each.
+std::string Devices(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[[i2c.devices]]\nkind = \"regfile\"\naddress = " + std::to_string(0x10 + i) + "\n";
+    return text;
+}
+
 struct RefusalCase {
     const char* what;
     std::string text;
@@ -207,6 +214,14 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:4: board_version.version_family: 2 marks a Zentaro module, but module_type is \"ombrel\""},
         {"Zentaro type, Ombrel record", "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
          "bad.toml:4: board_version.version_family: 1 marks an Ombrel module, but module_type is \"zentaro\""},
+        {"controller name that is a path", std::string(kMinimal) + "[[i2c]]\nname = \"../../x\"\nindex = 0\n",
+         "bad.toml:3: i2c[0].name: \"../../x\" is not a plain name"},
+        {"two controllers at one register base",
+         std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x40066000\n"
+                                 "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x40066000\n",
+         "bad.toml:9: i2c[1].register_base: 0x40066000 is the register base of I2C1 (line 2) already"},
+        {"seventeen devices on a bus", std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n" + Devices(17),
+         "bad.toml:53: i2c[0].devices[16]: at most 16 devices on a bus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,6 +323,8 @@ TEST(Profiles, SelectionNamesAPresetOrAFile) {
     EXPECT_NE(error.find("imx6-ombrel"), std::string::npos) << error;
     EXPECT_FALSE(sim::LoadProfile(folder.path() + "/missing.toml", error));
     EXPECT_EQ(error, folder.path() + "/missing.toml: cannot read the board profile");
+    EXPECT_FALSE(sim::LoadProfile(folder.path(), error));
+    EXPECT_EQ(error, folder.path() + ": is a directory, not a board profile");
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ public:
 
     virtual const Profile& profile() const = 0;
     virtual const std::string& stateDir() const = 0;
+    // Empty, or one line saying that the hardware state found by Open was damaged and has been
+    // laid out anew (for the platform to report once).
+    virtual const std::string& stateReport() const = 0;
 
     // Physical address space. Width is 8, 16 or 32 bits. An address no device answers reads
     // as 0 and is reported to the unmapped-access sink.

@@ -48,6 +48,10 @@ public:
     // The hardware state was laid out anew (first start, power cycle): put the component's
     // blocks into their power-up form. The file is zero-filled before; the board lock is held.
     virtual void PowerOn() {}
+    // Whether the component's blocks hold values its models can use (indices in range, known
+    // enumerations). Asked with the board lock held when a process maps a state file that was
+    // there already; a file that fails is laid out anew.
+    virtual bool StateSound() { return true; }
 };
 
 // What an installer gets while the board is being built (inside Board::Open).
