@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "board_i2c_lines.h"
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/imx_gpio_layout.h"
@@ -35,28 +36,6 @@ protected:
 private:
     ImxGpio& gpio_;
     ImxIomuxWindow window_;
-};
-
-// The buses of the board's I2C controllers, by controller index.
-class BoardI2cLines final : public ImxI2cLines {
-public:
-    explicit BoardI2cLines(std::vector<I2cBus*> buses) : buses_(std::move(buses)) {}
-    void DrivePads(unsigned controllerIndex, I2cLine line, bool low) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->DrivePad(line, low);
-    }
-    void ConnectController(unsigned controllerIndex, bool connected) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->ConnectController(connected);
-    }
-    bool LineHigh(unsigned controllerIndex, I2cLine line) override {
-        I2cBus* bus = BusOf(controllerIndex);
-        return bus == nullptr || bus->LineHigh(line);
-    }
-
-private:
-    I2cBus* BusOf(unsigned controllerIndex) const {
-        return controllerIndex < buses_.size() ? buses_[controllerIndex] : nullptr;
-    }
-    std::vector<I2cBus*> buses_;
 };
 
 class ImxGpio final : public ImxGpioBlock {
@@ -116,31 +95,12 @@ void ImxIomuxDevice::WriteWord(std::uint64_t wordOffset, std::uint32_t value, st
     gpio_.Model().WriteIomux(window_, static_cast<std::uint32_t>(wordOffset), value, byteMask);
 }
 
-// The pads the profile wires to each I2C controller's lines.
-std::vector<ImxI2cPadWire> WiresOf(const Profile& profile) {
-    std::vector<ImxI2cPadWire> wires;
-    for (const I2cControllerConfig& controller : profile.i2c)
-        for (const I2cPadConfig& pad : controller.pads)
-            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot, pad.pin});
-    return wires;
-}
-
-// The buses the I2C installer added, by controller index.
-std::vector<I2cBus*> BusesOf(BoardAssembly& assembly) {
-    std::vector<I2cBus*> buses;
-    for (const I2cControllerConfig& controller : assembly.profile().i2c) {
-        if (buses.size() <= controller.index) buses.resize(controller.index + 1, nullptr);
-        buses[controller.index] = dynamic_cast<I2cBus*>(assembly.Find(controller.name));
-    }
-    return buses;
-}
-
 void InstallImxGpio(BoardAssembly& assembly) {
     const ImxSocLayout* layout = ImxLayoutOf(assembly.profile());
     if (layout == nullptr) return;
     auto gpio = std::make_unique<ImxGpio>(assembly.board(), assembly.state(),
                                           assembly.Reserve<ImxGpioState>("i.MX GPIO banks and pad multiplexer"), *layout,
-                                          WiresOf(assembly.profile()), BusesOf(assembly));
+                                          PadWiresOfProfile(assembly.profile()), BoardBusesOf(assembly));
     assembly.Attach("GPIO banks", layout->gpioBase, kImxGpioBanks * layout->bankSpacing, gpio->banks);
     assembly.Attach("IOMUXC", layout->iomuxBase, kImxIomuxcSize, gpio->mainMux);
     if (layout->lowPowerIomuxBase != 0)

@@ -39,16 +39,11 @@ bool ImxPadModel::LineHigh(const ImxI2cPadWire& wire) const {
 
 void ImxPadModel::UpdateLines() const {
     if (lines_ == nullptr) return;
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-        const unsigned controller = wires_[i].controllerIndex;
-        bool seen = false;  // each controller once
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
-        if (seen) continue;
-        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
-        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
-        lines_->ConnectController(controller, ControllerOwnsLine(controller, I2cLine::Scl) &&
-                                                  ControllerOwnsLine(controller, I2cLine::Sda));
-    }
+    AnnounceI2cLines(
+        wires_, *lines_, [this](unsigned controller, I2cLine line) { return GpioPullsLineLow(controller, line); },
+        [this](unsigned controller) {
+            return ControllerOwnsLine(controller, I2cLine::Scl) && ControllerOwnsLine(controller, I2cLine::Sda);
+        });
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {

@@ -11,6 +11,7 @@
 #include "sim/imx_gpio_layout.h"
 #include "sim/profile.h"
 #include "sim/tegra_gpio_layout.h"
+#include "sim/vybrid_gpio_layout.h"
 
 namespace sim {
 namespace {
@@ -162,7 +163,7 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
     return text;
 }
 
-// The pads an i.MX or Tegra preset's SoC can route its controllers to.
+// The pads an i.MX, Vybrid or Tegra preset's SoC can route its controllers to.
 std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     Profile soc;
     soc.mainId = preset.mainId;
@@ -170,6 +171,7 @@ std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     if (preset.configProduct != kNone) soc.configBlock.assign(16, 0);
     soc.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
     if (const ImxSocLayout* layout = ImxLayoutOf(soc)) return {layout->i2cPads.begin(), layout->i2cPads.end()};
+    if (IsVybridProfile(soc)) return {VybridI2cPads().begin(), VybridI2cPads().end()};
     std::vector<ImxI2cPadWire> wires;
     if (const TegraSocLayout* tegra = TegraLayoutOf(soc))
         for (const TegraI2cPadWire& pad : tegra->i2cPads)
