@@ -9,9 +9,10 @@
 class VybridBoardTest : public BoardTest {
 protected:
     // The preset with `extra` profile text after it (tables that follow the last [[i2c]]
-    // belong to I2C4), instant unless `pacing`, in user mode unless `privileged`.
+    // belong to I2C4) and `i2c1Extra` in I2C1's table, instant unless `pacing`, in user mode
+    // unless `privileged`.
     void UseBoard(const std::string& preset, const std::string& extra = "", bool pacing = false,
-                  bool privileged = false);
+                  bool privileged = false, const std::string& i2c1Extra = "");
     void SetUp() override { UseBoard(TANDREL_TEST_BOARD, kTestDevices); }
 
     // On I2C4: a 24C32 without write cycle at 0x54 and a register file at the 10-bit address
