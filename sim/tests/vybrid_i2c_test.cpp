@@ -167,7 +167,7 @@ TEST_F(VybridI2cSimTest, StartOnABusHeldLowLosesArbitration) {
 TEST_F(VybridI2cSimTest, ModuleDisableDropsTheByteOnTheWire) {
     Open("vybrid", true);
     ClocksOn();
-    Set(kIbfd, 0x3F);  // 83.3 MHz / 3840: a byte takes about 415 us
+    Set(kIbfd, 0xBF);  // 83.3 MHz / (4 x 3840): a byte takes about 1.7 ms
     Set(kIbcr, 0);
     Set(kIbcr, kMssl | kTxrx);
     Set(kIbdr, 0xD0);
