@@ -3,28 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "gpio.h"
-#include "sim/profile.h"
+#include "privileged_profile.h"
 #include "state_dir_fixture.h"
 
 namespace {
 
-// The vybrid preset as a profile file of a module whose processes run privileged.
-std::string PrivilegedProfile(const std::string& folder) {
-    std::string text = sim::PresetText("vybrid").value_or("");
-    text.insert(text.find('\n') + 1, "privilege = \"kernel\"\n");
-    const std::string path = folder + "/vybrid-kernel.toml";
-    std::ofstream(path) << text;
-    return path;
-}
-
 struct Module {
     ce_testing::TempStateDir state;
     GpioHandle handle = [this] {
-        setenv("TANDREL_BOARD", PrivilegedProfile(state.path()).c_str(), 1);
+        setenv("TANDREL_BOARD", PrivilegedProfile("vybrid", state.path()).c_str(), 1);
         return GpioInit(nullptr);
     }();
     ~Module() { GpioDeinit(handle); }
