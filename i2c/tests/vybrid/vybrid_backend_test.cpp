@@ -199,6 +199,20 @@ TEST_F(VybridBackend, ProcessKilledHoldingTheBusLeavesItUsable) {
     EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);
 }
 
+TEST_F(VybridBackend, CloseFromAThreadThatDoesNotHoldTheLockKeepsTheBusOpen) {
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    BOOL closed = TRUE;
+    std::thread other([&] { closed = I2cClose(i2c.get()); });
+    other.join();
+    EXPECT_EQ(closed, FALSE);
+    EXPECT_TRUE(debug_.Contains("I2C Warning: i2c_vyb, 823: ReleaseI2CLock() Failed\r\n"));
+    i2c.Set(u"SlaveAddr", 0x50);
+    EXPECT_EQ(I2cWrite(i2c.get(), nullptr, 0), 0);  // still open
+    EXPECT_EQ(I2cClose(i2c.get()), TRUE);
+    EXPECT_TRUE(debug_.Contains("I2C Info: i2c_vyb, 139: ReleaseI2cLock: hI2CMutex="));
+}
+
 TEST_F(VybridBackend, CommandLineOnTheBuses) {
     EXPECT_EQ(Run("tandrel /s /a 0x68 /r 0 /i 2 /s /i 4 /s"), "0x50\r\n0x68\r\n0x80\r\n0x49\r\n0x54\r\n");
     // With 16-bit register addresses from the settings, a write read back from the 24C32.
