@@ -42,7 +42,7 @@ public:
         return *log;
     }
 
-    void Write(const std::string& text) {
+    void Write(std::string_view text) {
         std::lock_guard lock(mutex_);
         if (fd_ < 0 && !Open()) return;
         if (::write(fd_, text.data(), text.size()) < 0) return;
@@ -131,12 +131,17 @@ bool DebugCapture::Contains(const std::string& text) const {
 
 void NKDbgPrintfWV(const WCHAR* format, std::va_list args) {
     WCHAR line[kLineUnits];
-    std::size_t units = FormatWideV(line, kLineUnits, format, args);
-    std::string text = Utf16ToUtf8(std::u16string_view(line, units));
+    FormatWideV(line, kLineUnits, format, args);
+    // Converted on the stack: a line costs no allocation unless a test captures it.
+    char narrow[kLineUnits * 3 + 1];
+    const std::string_view text(narrow, Utf16ToUtf8(line, narrow, sizeof narrow));
     {
         CaptureList& list = captureList();
         std::lock_guard lock(list.mutex);
-        for (DebugCapture* capture : list.captures) capture->Append(text);
+        if (!list.captures.empty()) {
+            const std::string captured(text);
+            for (DebugCapture* capture : list.captures) capture->Append(captured);
+        }
     }
     if (debugToStderr()) {
         ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
