@@ -16,7 +16,9 @@ constexpr std::array<PinPair, 8> kPinPairs{{
     {Sodimm(63), Sodimm(55), 0x0212},
     {Sodimm(134), Sodimm(16), 0x0217},
     {Sodimm(78), Sodimm(72), 0x0215},
-    {Sodimm(104), Sodimm(107), 0x0322},
+    // The pads of SODIMM 104/107 (PTD28/PTD27) carry this controller in mode 3, not 2: with 2
+    // the bus clear at the first open would leave the controller off its own bus.
+    {Sodimm(104), Sodimm(107), 0x0323},
     {Sodimm(37), Sodimm(29), 0x0435},
 }};
 static_assert(Sodimm(196) == 0x002000C4 && Sodimm(29) == 0x0020001D);

@@ -215,6 +215,9 @@ TEST_F(VybridBackend, CloseFromAThreadThatDoesNotHoldTheLockKeepsTheBusOpen) {
 
 TEST_F(VybridBackend, CommandLineOnTheBuses) {
     EXPECT_EQ(Run("tandrel /s /a 0x68 /r 0 /i 2 /s /i 4 /s"), "0x50\r\n0x68\r\n0x80\r\n0x49\r\n0x54\r\n");
+    // I2C3's pads are in the controller's function after the first open's bus clear, and stay so.
+    EXPECT_EQ(Run("tandrel /i 3 /s"), "0x20\r\n");
+    EXPECT_EQ(Run("tandrel /i 3 /s"), "0x20\r\n");
     // With 16-bit register addresses from the settings, a write read back from the 24C32.
     std::filesystem::create_directories(state_.path() + "/fs/Windows");
     std::ofstream(state_.path() + "/fs/Windows/Tandrel.ini") << "[i2c]\noffsetwidth=2\n";
