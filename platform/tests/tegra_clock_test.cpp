@@ -145,7 +145,8 @@ TEST_P(TegraClock, ResetAssertsReleasesAndPulses) {
     TegraClkReset(handle_, 54, 1);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(TegraClkReset(handle_, 54, 50));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(51));
+    // 51 counts of the microsecond counter from wherever in a microsecond it stood: 50 us at least.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(50));
     EXPECT_FALSE(Car(0x08) & 1u << 22);
 }
 
