@@ -4,13 +4,15 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
 	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
-	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio
+	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace \
+	clang libclang-rt-14-dev
 
 ARGS ?= /s /a 0x50 /r 0x00
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup configure build run gui test test-asan test-tsan test-host bench screenshot readme-screenshot clean
+.PHONY: setup configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -60,6 +62,23 @@ test-tsan: setup
 	TSAN_OPTIONS=suppressions=$(CURDIR)/cmake/tsan_suppressions.txt \
 		ctest --test-dir build/tsan -j $(JOBS) --output-on-failure --timeout 600
 
+# Every libFuzzer target for FUZZ_SECONDS from its seed corpus (the seeds in the tree stay as
+# they are; what the run finds goes to build/fuzz/corpus). Fails on any finding, which is left
+# in build/fuzz/findings.
+fuzz: setup
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@mkdir -p build/fuzz/findings; failed=""; \
+	for seeds in $(filter-out build/%,$(wildcard */fuzz/corpus/*/)); do \
+		name=$$(basename $$seeds); work=build/fuzz/corpus/$$name; mkdir -p $$work; \
+		echo "== fuzz-$$name for $(FUZZ_SECONDS) s"; \
+		build/fuzz/bin/fuzz-$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+			-print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$name- $$work $$seeds \
+			> build/fuzz/$$name.log 2>&1 || failed="$$failed fuzz-$$name"; \
+		grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" build/fuzz/$$name.log | tail -1; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzzing found faults in:$$failed (see build/fuzz/*.log)"; exit 1; fi
+
 # The dialog on a fresh imx7 module under Xvfb, saved as build/screenshot.png.
 screenshot: build
 	@rm -f build/screenshot.png; state=$$(mktemp -d); \
@@ -73,6 +92,7 @@ readme-screenshot: screenshot
 
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@echo "== whole processes"; bench/tandrel_cli.sh
 
 clean:
 	rm -rf build

@@ -4,11 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "gpio.h"
-#include "sim/profile.h"
+#include "privileged_profile.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -22,20 +21,10 @@ const std::string& TegraPreset() {
     return preset;
 }
 
-// The preset as a profile file of a module whose processes run privileged.
-std::string PrivilegedProfile(const std::string& folder) {
-    const std::string& preset = TegraPreset();
-    std::string text = sim::PresetText(preset).value_or("");
-    text.insert(text.find('\n') + 1, "privilege = \"kernel\"\n");
-    const std::string path = folder + "/" + preset + "-kernel.toml";
-    std::ofstream(path) << text;
-    return path;
-}
-
 struct Module {
     ce_testing::TempStateDir state;
     GpioHandle handle = [this] {
-        setenv("TANDREL_BOARD", PrivilegedProfile(state.path()).c_str(), 1);
+        setenv("TANDREL_BOARD", PrivilegedProfile(TegraPreset(), state.path()).c_str(), 1);
         return GpioInit(nullptr);
     }();
     ~Module() { GpioDeinit(handle); }

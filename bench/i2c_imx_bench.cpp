@@ -5,6 +5,7 @@
 #include "allocation_counter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -73,20 +74,25 @@ void BM_WriteOneByteBehindARegister(benchmark::State& state) {
 BENCHMARK(BM_WriteOneByteBehindARegister);
 
 // 112 address-only probes of I2C1 at 100 kHz. On the wire each takes START hold (4.0 us),
-// nine clocks (90 us), SCL low (5.4 us) and set-up (4.0 us) of the STOP, and the bus-free time
-// before the next START (4.7 us).
+// nine clocks (90 us), SCL low before the STOP (5.4 us: the low share of a bit time at this
+// rate), STOP set-up (4.0 us) and the bus-free time before the next START (4.7 us): 108.1 us.
+// times_wire is the scan's wall time over that.
 void BM_ScanOfI2c1AtBusTime(benchmark::State& state) {
     Imx7Board board(true);
     OpenHandle i2c(u"I2C1", 0);
     I2cSetParam(i2c.get(), u"RegisterAddrSize", 0, TRUE);
     constexpr double kProbeUs = 4.0 + 90.0 + 5.4 + 4.0 + 4.7;
+    constexpr double kWireMs = 112 * kProbeUs / 1000.0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (DWORD address = 0x08; address <= 0x77; ++address) {
             I2cSetParam(i2c.get(), u"SlaveAddr", address, TRUE);
             benchmark::DoNotOptimize(I2cWrite(i2c.get(), nullptr, 0));
         }
     }
-    state.counters["wire_ms"] = 112 * kProbeUs / 1000.0;
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["wire_ms"] = kWireMs;
+    state.counters["times_wire"] = elapsed.count() / static_cast<double>(state.iterations()) / kWireMs;
 }
 BENCHMARK(BM_ScanOfI2c1AtBusTime)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

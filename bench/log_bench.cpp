@@ -30,3 +30,10 @@ static void BM_FormatWide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormatWide);
+
+// A width far beyond the buffer: the padding stops where the buffer ends.
+static void BM_FormatHugeWidth(benchmark::State& state) {
+    char buffer[512];
+    for (auto _ : state) benchmark::DoNotOptimize(FormatText(buffer, sizeof buffer, "%1000000000d", 5));
+}
+BENCHMARK(BM_FormatHugeWidth);

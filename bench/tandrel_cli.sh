@@ -1,42 +1,33 @@
 #!/usr/bin/env bash
-# Whole-process cost of one command-line run: tandrel /a 0x50 /r 0.
-# Prints the median wall time of repeated runs, the peak resident memory, and whether any GUI
-# library was loaded. Each run uses one fresh state folder (created once, shared by the runs,
-# as a module keeps its state between runs).
-#   bench/tandrel_cli.sh [RUNS] [BIN_DIR]      (defaults: 50, build/default/bin)
+# Whole-process cost of one command-line run, tandrel /a 0x50 /r 0, paired with /bin/true in
+# the same rounds: median wall time from spawn to exit and peak resident memory of each, and
+# whether the run mapped any GUI library. Each state folder is made once and kept by the runs,
+# as a module keeps its state between runs; the second one holds a registry that took 100 000
+# writes first (start-up must not grow with them).
+#   bench/tandrel_cli.sh [RUNS] [BIN_DIR]      (defaults: 300, build/default/bin)
+# The folders go to /dev/shm where there is one (TMPDIR otherwise): the writes are synced to
+# disk one by one, which a disk takes minutes for.
 set -euo pipefail
-runs=${1:-50}
+runs=${1:-300}
 bin=${2:-$(cd "$(dirname "$0")/.." && pwd)/build/default/bin}
 tandrel=$bin/tandrel
-[ -x "$tandrel" ] || { echo "no $tandrel: build first" >&2; exit 1; }
-
-state=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-bench-XXXXXX")
-trap 'rm -rf "$state"' EXIT
-export TANDREL_STATE_DIR=$state
-unset TANDREL_DEBUG LD_DEBUG
-args=(/a 0x50 /r 0)
-
-# tandrel ends with exit code 1 after a command-line run.
-run_once() { "$@" >/dev/null || [ $? -eq 1 ]; }
-
-run_once "$tandrel" "${args[@]}"  # the first run lays out the module's state
-
-times=()
-for ((i = 0; i < runs; i++)); do
-  start=$(date +%s%N)
-  run_once "$tandrel" "${args[@]}"
-  end=$(date +%s%N)
-  times+=($(( (end - start) / 1000 )))
+timer=$bin/spawn-timer
+for program in "$tandrel" "$timer" "$bin/registry-fill"; do
+  [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}')
 
-if [ -x /usr/bin/time ]; then
-  peak=$(/usr/bin/time -v "$tandrel" "${args[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}') || true
-else
-  peak=$(python3 -c 'import resource,subprocess,sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tandrel" "${args[@]}") || true
-fi
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+fresh=$(mktemp -d "$base/tandrel-bench-XXXXXX")
+written=$(mktemp -d "$base/tandrel-bench-XXXXXX")
+trap 'rm -rf "$fresh" "$written"' EXIT
+unset TANDREL_DEBUG LD_DEBUG TANDREL_STATE_DIR
+TANDREL_STATE_DIR=$written "$bin/registry-fill" 100000
 
-gui=$(LD_DEBUG=libs "$tandrel" "${args[@]}" 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL') || true
+"$timer" "$runs" TANDREL_STATE_DIR="$fresh" "$tandrel" /a 0x50 /r 0 \
+  -- TANDREL_STATE_DIR="$written" "$tandrel" /a 0x50 /r 0 -- /bin/true
+echo "(the second tandrel: its registry took 100 000 writes first)"
 
-echo "tandrel ${args[*]}: median wall time ${median} us over ${runs} runs; peak RSS ${peak} KiB; GUI libraries loaded: ${gui}"
+gui=$(TANDREL_STATE_DIR=$fresh LD_DEBUG=libs "$tandrel" /a 0x50 /r 0 2>&1 >/dev/null | grep -Eic 'libQt|libX11|libxcb|libwayland|libGL') || true
+echo "GUI libraries loaded by the command-line run: ${gui}"
 [ "$gui" = 0 ]

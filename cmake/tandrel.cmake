@@ -27,3 +27,27 @@ function(tandrel_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TANDREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# tandrel_fuzz_targets([DEPS ...]): in the fuzz build (TANDREL_FUZZ), one libFuzzer program
+# fuzz-<stem> from each <dir>/fuzz/<stem>_fuzz.cpp; its seed corpus is <dir>/fuzz/corpus/<stem>.
+# All of them build with the target fuzz-targets (`make fuzz`).
+function(tandrel_fuzz_targets)
+  if(NOT TANDREL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT TARGET fuzz-targets)
+    add_custom_target(fuzz-targets)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" stem ${stem})
+    string(REPLACE "_" "-" stem ${stem})
+    add_executable(fuzz-${stem} EXCLUDE_FROM_ALL ${source})
+    target_include_directories(fuzz-${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/ce/fuzz)
+    target_link_libraries(fuzz-${stem} PRIVATE ${ARG_DEPS})
+    target_link_options(fuzz-${stem} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz-targets fuzz-${stem})
+  endforeach()
+endfunction()

@@ -22,6 +22,9 @@ struct AppState {
 
 extern AppState g_app;
 
-// Releases the current handle, if any, and creates the one of instance number n: "I2C" and
-// the character whose code is that of '0' plus n.
+// The instance name of instance number n: "I2C" and the character whose code is that of '0'
+// plus n, in 16 bits (so any n gives a name, the digits for 0 to 9).
+void FormInstanceName(LONG instance, WCHAR* name);  // name holds at least 5 units
+
+// Releases the current handle, if any, and creates the one of instance number n.
 void RecreateI2cHandle(LONG instance);

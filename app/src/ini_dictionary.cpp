@@ -88,6 +88,16 @@ void parseLine(IniDictionary& dictionary, std::string_view line, std::string& se
     dictionary.Set(fullKey, value);
 }
 
+// The quote a value is written in so that it reads back as it is (0: none needed). A plain value
+// ends at ';' or '#', loses white space at its start, and must not be empty or begin with a
+// quote. A value that was read always lacks one of the two quotes.
+char quoteFor(const std::string& value) {
+    const bool plain = !value.empty() && value.find_first_of(";#") == std::string::npos && !isIniSpace(value.front()) &&
+                       value.front() != '"' && value.front() != '\'';
+    if (plain) return 0;
+    return value.find('"') == std::string::npos ? '"' : '\'';
+}
+
 }  // namespace
 
 DWORD IniKeyHash(std::string_view key) {
@@ -186,8 +196,14 @@ void IniDictionary::Write(std::FILE* file) const {
         for (const Slot& slot : slots_) {
             bool inSection = slot.used && slot.key.size() > name.size() && slot.key[name.size()] == ':' &&
                              slot.key.compare(0, name.size(), name) == 0;
-            if (!inSection) continue;
-            std::fprintf(file, "%s=%s\n", slot.key.c_str() + name.size() + 1, slot.value ? slot.value->c_str() : "");
+            // A null value is a section entry (a name with a colon in it), not a key line.
+            if (!inSection || !slot.value) continue;
+            const char* key = slot.key.c_str() + name.size() + 1;
+            if (const char quote = quoteFor(*slot.value)) {
+                std::fprintf(file, "%s=%c%s%c\n", key, quote, slot.value->c_str(), quote);
+            } else {
+                std::fprintf(file, "%s=%s\n", key, slot.value->c_str());
+            }
         }
     }
     std::fputs("\n", file);

@@ -61,14 +61,6 @@ void apply(HWND dialog, const RadioChoice& radio) {
     }
 }
 
-// "I2C" and the character whose code is that of '0' plus the instance number.
-void instanceName(LONG instance, WCHAR (&name)[kInstanceNameUnits]) {
-    name[0] = u'I';
-    name[1] = u'2';
-    name[2] = u'C';
-    name[3] = static_cast<WCHAR>(u'0' + instance);
-    name[4] = 0;
-}
 
 void replaceHandle(const WCHAR* name) {
     if (g_app.handle) I2cDeinit(g_app.handle);
@@ -78,7 +70,7 @@ void replaceHandle(const WCHAR* name) {
 void fillInstanceList(HWND dialog) {
     for (LONG instance = kFirstInstance; instance <= kLastInstance; ++instance) {
         WCHAR name[kInstanceNameUnits];
-        instanceName(instance, name);
+        FormInstanceName(instance, name);
         replaceHandle(name);
         if (g_app.handle && ShowPinMapping(nullptr)) {
             SendDlgItemMessageW(dialog, IdcInstance, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -88,7 +80,7 @@ void fillInstanceList(HWND dialog) {
 
 // The configured instance when it is offered, else the first entry (and instance number 0).
 void selectInstance(HWND dialog, WCHAR (&name)[kInstanceNameUnits]) {
-    instanceName(g_app.settings.instance, name);
+    FormInstanceName(g_app.settings.instance, name);
     if (SendDlgItemMessageW(dialog, IdcInstance, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                             reinterpret_cast<LPARAM>(name)) != CB_ERR) {
         return;

@@ -79,9 +79,13 @@ TEST_F(SettingsFile, SavingKeepsOtherSectionsAndMergesRepeatedHeaders) {
     ASSERT_TRUE(SaveSettings(kSettingsPath, settings));
     EXPECT_EQ(readFile(),
               "[display]\nmode=dark\n"
-              "\n[i2c]\nspeed=100000\ncomment=keep; me\ninstance=2\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=255\n"
+              "\n[i2c]\nspeed=100000\ncomment=\"keep; me\"\ninstance=2\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=255\n"
               "\n");
     expectSettings(LoadSettings(kSettingsPath), 2, 100000, 7, 1, 255);
+    // Quoted again, the comment survives the next save whole.
+    const std::string saved = readFile();
+    ASSERT_TRUE(SaveSettings(kSettingsPath, settings));
+    EXPECT_EQ(readFile(), saved);
 }
 
 TEST_F(SettingsFile, SavingThatCannotCompleteReportsFailure) {

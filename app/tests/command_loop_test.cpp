@@ -48,6 +48,12 @@ TEST_F(CommandLoop, InstanceRecreatesTheHandle) {
     EXPECT_EQ(g_app.settings.instance, -48);
 }
 
+TEST_F(CommandLoop, InstanceNumbersAtTheEndsOfTheRangeStillNameAHandle) {
+    // The character code is '0' plus the number, kept in 16 bits: 0x8000002F and 0x80000030.
+    run({"/i", "2147483647", "/i", "-2147483648"});
+    EXPECT_THAT(Bus().calls, ElementsAre("create I2C1", "release", "create I2C/", "release", "create I2C0"));
+}
+
 TEST_F(CommandLoop, WriteKeepsTheLow16BitsOfTheRegisterWhileReadUsesAll32) {
     g_app.settings.offsetWidth = 4;
     run({"/a", "0x50", "/w", "65620", "171", "/r", "65620"});

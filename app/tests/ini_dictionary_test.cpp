@@ -110,6 +110,24 @@ TEST(IniWrite, RegroupsKeysUnderTheirSectionsAndDropsKeysBeforeTheFirst) {
               "\n");
 }
 
+TEST(IniWrite, ValuesThatWouldNotReadBackPlainAreQuotedAndSaveUnchanged) {
+    // Each value as read, and the line it is written as.
+    const std::pair<std::string, std::string> cases[] = {
+        {"a = \"x ; y\"", "a=\"x ; y\""},   {"a = \"#1\"", "a=\"#1\""},         {"a = ''", "a=\"\""},
+        {"a = \"  lead\"", "a=\"  lead\""}, {"a = '\"quoted'", "a='\"quoted'"}, {"a = '0000);", "a=\"0000);\""},
+        {"a = plain", "a=plain"},
+    };
+    for (const auto& [line, expected] : cases) {
+        const std::string first = written(parse("[s]\n" + line + "\n"));
+        EXPECT_EQ(first, "[s]\n" + expected + "\n\n") << line;
+        EXPECT_EQ(written(parse(first)), first) << line;
+    }
+    // A section name with a colon in it is no section of its own, and no key line either.
+    const std::string colon = written(parse("[s]\n[s:\nk=1\n"));
+    EXPECT_EQ(colon, "[s]\n:k=1\n\n");
+    EXPECT_EQ(written(parse(colon)), colon);
+}
+
 TEST(IniWrite, WithoutSectionsWritesEveryEntryFlat) {
     IniDictionary dictionary;
     dictionary.Set("a:b", "1");

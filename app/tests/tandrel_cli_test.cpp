@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "ce/files.h"
+#include "ce/module_state.h"
+#include "ce/registry.h"
 #include "command_line.h"
 #include "cpu_id.h"
 #include "i2c_backend.h"
@@ -38,11 +43,16 @@ std::string readAll(const std::string& path) {
 
 class TandrelCli : public ce_testing::FreshModuleTest {
 protected:
-    // Runs tandrel with the words; extra holds NAME=value settings for its environment.
-    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) {
-        std::string program = ce_testing::BinDir() + "/tandrel";
-        std::vector<char*> argv{program.data()};
-        std::vector<std::string> copies(words);
+    // Runs tandrel with the words; extra holds NAME=value settings for its environment, and
+    // wrapper a program (found on PATH) with its words that runs tandrel.
+    ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {},
+                      const std::vector<std::string>& wrapper = {}) {
+        std::string tandrel = ce_testing::BinDir() + "/tandrel";
+        std::vector<std::string> copies(wrapper);
+        copies.push_back(tandrel);
+        copies.insert(copies.end(), words.begin(), words.end());
+        std::string program = copies.front();
+        std::vector<char*> argv;
         for (std::string& word : copies) argv.push_back(word.data());
         argv.push_back(nullptr);
 
@@ -50,9 +60,11 @@ protected:
         for (char** entry = environ; *entry; ++entry) {
             std::string text(*entry);
             if (text.rfind("TANDREL_DEBUG=", 0) == 0 || text.rfind("LD_DEBUG=", 0) == 0) continue;
-            bool overridden = false;
-            for (const std::string& setting : extra) overridden |= text.rfind(setting.substr(0, setting.find('=') + 1), 0) == 0;
-            if (!overridden) environment.push_back(text);
+            const std::string name = text.substr(0, text.find('=') + 1);
+            if (std::any_of(extra.begin(), extra.end(), [&](const std::string& own) { return own.rfind(name, 0) == 0; })) {
+                continue;  // the run's own setting replaces it
+            }
+            environment.push_back(text);
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
         std::vector<char*> envp;
@@ -67,7 +79,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         ProcessResult result;
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << program;
@@ -141,6 +153,31 @@ TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
     }
 }
 
+TEST_F(TandrelCli, ADamagedHardwareStateIsReportedOnceAndLaidOutAnew) {
+    const ProcessResult healthy = run({"/s"});
+    ASSERT_NE(healthy.out, "");
+    // Everything after the header's page as a disk error might leave it.
+    {
+        std::fstream state(state_.path() + "/hardware.state", std::ios::in | std::ios::out | std::ios::binary);
+        state.seekg(0, std::ios::end);
+        const std::streamoff size = state.tellg();
+        ASSERT_GT(size, 4096);
+        state.seekp(4096);
+        const std::string junk(static_cast<std::size_t>(size - 4096), '\xFF');
+        state.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    const ProcessResult after = run({"/s"});
+    EXPECT_EQ(after.out, healthy.out);
+    EXPECT_EQ(after.exitCode, 1);
+    EXPECT_EQ(run({"/s"}).out, healthy.out);
+    const std::string log = readAll(state_.path() + "/debug.log");
+    const std::string report = state_.path() + "/hardware.state: the hardware state of ";
+    const std::size_t at = log.find(report);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(report, at + 1), std::string::npos) << "reported once: " << log;
+    EXPECT_NE(log.find("was damaged; laid out anew"), std::string::npos) << log;
+}
+
 TEST_F(TandrelCli, BadWordsAreHandled) {
     std::vector<std::string> words;
     for (int i = 0; i < 10000; ++i) words.push_back(i % 2 ? "word" : "");
@@ -182,6 +219,47 @@ TEST_F(TandrelCli, UsageNeedsNoStateFolder) {
         EXPECT_EQ(scan.out, kUsageText);
         EXPECT_NE(scan.err.find("cannot create the state folder " + folder), std::string::npos) << scan.err;
     }
+}
+
+TEST_F(TandrelCli, ATracerThatIsNoDebuggerNeverStopsTheProgram) {
+    // A read of no data bytes fails with an Error line, which asks for a debug break.
+    std::FILE* file = CeOpenModuleFile("\\Windows\\Tandrel.ini", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[i2c]\ndatawidth=0\n", file);
+    std::fclose(file);
+    // (A leak check cannot run in a traced process: in a sanitizer build it would end the run.)
+    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"ASAN_OPTIONS=detect_leaks=0"}, {"strace", "-f", "-o", "/dev/null"});
+    if (r.err.find("strace:") != std::string::npos && r.out.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    EXPECT_EQ(r.out, "0x0\r\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+}
+
+TEST_F(TandrelCli, ARunAppliesTheStoredParametersWhileAnotherProcessHoldsTheRegistrysWriteLock) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Velmora\\I2C1", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              static_cast<LONG>(ERROR_SUCCESS));
+    const char16_t marker[] = u"fast";  // a text where a number belongs: said at level Info
+    ASSERT_EQ(RegSetValueExW(key, u"BitRateHz", 0, REG_SZ, reinterpret_cast<const BYTE*>(marker), sizeof marker),
+              static_cast<LONG>(ERROR_SUCCESS));
+    RegCloseKey(key);
+    run({"/a", "0x50", "/r", "0"});  // powers the module on: its boot drivers' keys are written then
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(CeStatePath("registry.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"TANDREL_DEBUG=stderr"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    // A run takes milliseconds; waiting for the lock would take the registry's whole busy time (5 s).
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(r.out, "0xff\r\n");  // the EEPROM as it comes
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {

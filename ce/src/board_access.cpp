@@ -10,6 +10,7 @@
 #include "ce/debug.h"
 #include "ce/module_state.h"
 #include "os_image_files.h"
+#include "kernel_interrupts.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void ReportUnmappedAccess(std::uint64_t physical, unsigned widthBits, bool write
 void ReportHardwareNotice(const std::string& text) { NKDbgPrintfW(u"%S\r\n", text.c_str()); }
 
 void ForgetBoard() {
+    CeKernelInterruptsDetach();  // its thread works on the board that goes
     std::lock_guard lock(openMutex);
     current.store(nullptr, std::memory_order_release);
     owned().reset();
@@ -60,6 +62,10 @@ sim::Board* TryOpenBoard(std::string& error) {
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
     CeProvideImageFiles(board->profile());
     board->SetNoticeSink(ReportHardwareNotice);
+    board->SetInterruptSink([target = board.get()](std::uint32_t irq, std::uint64_t atNs) {
+        CeInterruptRaised(*target, irq, atNs);
+    });
+    if (!board->stateReport().empty()) NKDbgPrintfW(u"%S\r\n", board->stateReport().c_str());
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return owned().get();

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ce/debug.h"
@@ -39,7 +42,7 @@ public:
         return *log;
     }
 
-    void Write(const std::string& text) {
+    void Write(std::string_view text) {
         std::lock_guard lock(mutex_);
         if (fd_ < 0 && !Open()) return;
         if (::write(fd_, text.data(), text.size()) < 0) return;
@@ -128,12 +131,17 @@ bool DebugCapture::Contains(const std::string& text) const {
 
 void NKDbgPrintfWV(const WCHAR* format, std::va_list args) {
     WCHAR line[kLineUnits];
-    std::size_t units = FormatWideV(line, kLineUnits, format, args);
-    std::string text = Utf16ToUtf8(std::u16string_view(line, units));
+    FormatWideV(line, kLineUnits, format, args);
+    // Converted on the stack: a line costs no allocation unless a test captures it.
+    char narrow[kLineUnits * 3 + 1];
+    const std::string_view text(narrow, Utf16ToUtf8(line, narrow, sizeof narrow));
     {
         CaptureList& list = captureList();
         std::lock_guard lock(list.mutex);
-        for (DebugCapture* capture : list.captures) capture->Append(text);
+        if (!list.captures.empty()) {
+            const std::string captured(text);
+            for (DebugCapture* capture : list.captures) capture->Append(captured);
+        }
     }
     if (debugToStderr()) {
         ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
@@ -154,16 +162,36 @@ void DebugCapture::Append(const std::string& text) {
     impl_->lines.push_back(text);
 }
 
-bool IsDebuggerPresent() {
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// The whole of a small /proc file, or empty.
+std::string ReadSmallFile(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
     char buffer[4096];
-    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (n <= 0) return false;
-    buffer[n] = 0;
-    const char* tracer = std::strstr(buffer, "TracerPid:");
-    return tracer && std::atoi(tracer + 10) != 0;
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Any tracer shows as TracerPid, but only a debugger catches the SIGTRAP of a break: under
+// strace, ltrace or perf it would end the program. So the tracer must be one by its name.
+bool IsDebuggerName(std::string_view name) {
+    constexpr std::string_view kDebuggers[] = {"gdb", "lldb"};  // also gdbserver, lldb-server, ...
+    return std::any_of(std::begin(kDebuggers), std::end(kDebuggers),
+                       [&](std::string_view debugger) { return name.substr(0, debugger.size()) == debugger; });
+}
+
+}  // namespace
+
+bool IsDebuggerPresent() {
+    const std::string status = ReadSmallFile("/proc/self/status");
+    const std::size_t field = status.find("TracerPid:");
+    if (field == std::string::npos) return false;
+    const int tracer = std::atoi(status.c_str() + field + 10);
+    if (tracer <= 0) return false;
+    const std::string comm = ReadSmallFile(("/proc/" + std::to_string(tracer) + "/comm").c_str());
+    return IsDebuggerName(std::string_view(comm).substr(0, comm.find('\n')));
 }
 
 void DebugBreak() {

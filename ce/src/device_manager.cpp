@@ -39,7 +39,7 @@ struct DeviceTable {
     std::uint32_t reserved;
     DeviceSlot slots[kDeviceSlots];
 };
-static_assert(kPlatformRegionBoardSupportBytes + sizeof(DeviceTable) <= sim::kPlatformRegionBytes);
+static_assert(kPlatformRegionBoardSupportBytes + sizeof(DeviceTable) <= kPlatformRegionInterruptsOffset);
 
 DeviceTable* TableOf(sim::Board& board) {
     std::span<std::byte> region = board.PlatformRegion();
@@ -154,7 +154,10 @@ std::optional<CeActiveDevice> CeFindActiveDevice(std::u16string_view legacyName)
     if (!table) return std::nullopt;
     for (const DeviceSlot& slot : table->slots) {
         if (!slot.used || !SameName(slot.legacyName, legacyName)) continue;
-        return CeActiveDevice{slot.legacyName, slot.dll, slot.registryKey, slot.index};
+        // Bounded: the table lives in the shared state, whose texts need not be terminated.
+        const auto text = [](const char16_t* units, std::size_t size) { return std::u16string(units, WcsLenBounded(units, size)); };
+        return CeActiveDevice{text(slot.legacyName, kNameUnits), text(slot.dll, kDllUnits), text(slot.registryKey, kKeyUnits),
+                              slot.index};
     }
     return std::nullopt;
 }

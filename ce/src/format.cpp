@@ -1,6 +1,8 @@
 // The platform's printf engine, shared by the narrow and the UTF-16 forms.
 #include "ce/format.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -136,9 +138,23 @@ struct Spec {
     bool forceNarrow = false, forceWide = false;  // h / l on s, S, c, C
 };
 
+// Widths and precisions are clamped here: the sums made of them stay inside an int, and no
+// output is that long anyway (padding stops at the end of the buffer).
+constexpr int kMaxCount = INT_MAX / 4;
+
+int clampCount(long long count) { return count > kMaxCount ? kMaxCount : static_cast<int>(count); }
+
+template <typename Unit>
+const Unit* readCount(const Unit* p, int& count) {
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = std::min<long long>(value * 10 + (*p - '0'), kMaxCount + 1LL);
+    count = clampCount(value);
+    return p;
+}
+
 template <typename Unit>
 void pad(Output<Unit>& out, int count, char32_t with) {
-    for (int i = 0; i < count; ++i) out.putChar(with);
+    for (int i = 0; i < count && !out.full(); ++i) out.putChar(with);
 }
 
 template <typename Unit>
@@ -238,21 +254,23 @@ std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va
             }
         }
         if (*p == '*') {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0) { spec.left = true; spec.width = -spec.width; }
+            // A negative width means left-justified; INT_MIN has no positive counterpart.
+            const long long width = va_arg(ap, int);
+            if (width < 0) spec.left = true;
+            spec.width = clampCount(width < 0 ? -width : width);
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+            p = readCount(p, spec.width);
         }
         if (*p == '.') {
             ++p;
             spec.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(ap, int);
-                if (spec.precision < 0) spec.precision = -1;
+                const int precision = va_arg(ap, int);
+                spec.precision = precision < 0 ? -1 : clampCount(precision);
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+                p = readCount(p, spec.precision);
             }
         }
         switch (*p) {

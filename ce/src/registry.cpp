@@ -110,7 +110,12 @@ LONG OpenOrCreate(HKEY key, const WCHAR* subKey, bool create, HKEY* result, DWOR
 
     KeyId found = 0;
     bool created = false;
-    LONG error = Store::Run(create, [&](Store& store) { return Walk(store, from, names, create, found, created); });
+    // A key that exists already is found with a read, which never waits for another process's
+    // write; only a missing one takes the write lock.
+    LONG error = Store::Run(false, [&](Store& store) { return Walk(store, from, names, false, found, created); });
+    if (error == ERROR_FILE_NOT_FOUND && create) {
+        error = Store::Run(true, [&](Store& store) { return Walk(store, from, names, true, found, created); });
+    }
     if (error) return error;
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return NewHandle(found, generation, result);

@@ -5,9 +5,15 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/module_state.h"
 
@@ -25,6 +31,7 @@ enum Store::Statement : int {
     kDeleteTreeKeys,
     kFindValue,
     kValueAt,
+    kValueAfter,
     kPutValue,
     kDeleteValue,
     kChildAt,
@@ -46,7 +53,8 @@ constexpr std::array<const char*, Store::kStatementCount> kSql = {
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
     " DELETE FROM keys WHERE id IN tree",
     "SELECT name, type, data FROM reg_values WHERE key = ?1 AND fold = ?2",
-    "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, id FROM reg_values WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, id FROM reg_values WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1",
     "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2",
@@ -55,7 +63,9 @@ constexpr std::array<const char*, Store::kStatementCount> kSql = {
 
 // Ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new one.
 // Names are kept as UTF-16 units exactly as given; "fold" is the case-blind form they are
-// matched by. Values are enumerated in rowid order, which an update keeps.
+// matched by. Values are enumerated in rowid order, which an update keeps. The schema is made
+// once per database; user_version says it is there, so later connections only read it.
+constexpr int kSchemaVersion = 1;
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS keys("
@@ -67,10 +77,48 @@ constexpr const char* kSchema =
     " UNIQUE(key, fold));"
     "CREATE INDEX IF NOT EXISTS reg_values_by_key ON reg_values(key);"
     "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, X'', X'');"
+    "PRAGMA user_version = 1;"
     "COMMIT;";
+
+// Per connection. A killed process leaves its write-ahead log behind, and the next opener reads
+// all of it back: checkpoints every 64 pages keep that short, and the log is cut back to
+// 256 KiB after one. (The size limit is also what lets the last close empty the kept log.)
+constexpr const char* kConnectionSettings =
+    "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=262144";
 
 // Another process holding the write lock is waited for this long before a call gives up.
 constexpr int kBusyTimeoutMs = 5000;
+
+using Clock = std::chrono::steady_clock;
+
+bool IsBusy(int sqliteResult) {
+    return (sqliteResult & 0xFF) == SQLITE_BUSY || (sqliteResult & 0xFF) == SQLITE_LOCKED;
+}
+
+// Some lock conflicts are answered at once instead of through the busy handler (the switch of
+// a new database to WAL, a snapshot that went stale): the whole step is tried again shortly.
+void PauseBeforeRetry() { std::this_thread::sleep_for(std::chrono::microseconds(500 + ::getpid() % 7 * 100)); }
+
+// A database file that SQLite cannot read is left as it is, and said so once per state folder:
+// otherwise every failing call would look like an empty registry.
+std::atomic<bool> damageReported{false};
+
+bool IsDamage(int sqliteResult) {
+    return (sqliteResult & 0xFF) == SQLITE_CORRUPT || (sqliteResult & 0xFF) == SQLITE_NOTADB;
+}
+
+void ReportDamage(int sqliteResult) {
+    if (damageReported.exchange(true)) return;
+    const std::string path = CeStatePath("registry.db");
+    const char* reason = sqlite3_errstr(sqliteResult);
+    NKDbgPrintfW(u"Registry: %S cannot be read (%S); registry calls fail until it is repaired or removed\r\n",
+                 path.c_str(), reason);
+    const char* debug = std::getenv("TANDREL_DEBUG");
+    if (!debug || std::strcmp(debug, "stderr") != 0) {  // else the debug line went there already
+        std::fprintf(stderr, "tandrel: the registry %s cannot be read (%s); registry calls fail until it is repaired or removed\n",
+                     path.c_str(), reason);
+    }
+}
 
 LONG ErrorOf(int sqliteResult) {
     switch (sqliteResult & 0xFF) {
@@ -101,8 +149,10 @@ std::span<const BYTE> ColumnBytes(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
-// The process's one connection. It is opened lazily, closed when the state folder changes,
-// and abandoned (not closed: its locks and files belong to the parent) in a forked child.
+// The process's one connection. It is opened lazily, closed when the state folder changes and
+// at exit (the last connection to close folds the write-ahead log into the database and empties
+// it, so the next process starts without reading it back), and abandoned (not closed: its locks
+// and files belong to the parent) in a forked child.
 class Connection {
 public:
     static Connection& Instance() {
@@ -125,14 +175,14 @@ public:
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        // While another process sets up a new database, the journal mode and the schema are
-        // refused at once, past the busy handler: try again within the busy time-out.
-        if (rc == SQLITE_OK) rc = Configure(db);
-        for (int waitedMs = 0; rc == SQLITE_BUSY && waitedMs < kBusyTimeoutMs; ++waitedMs) {
-            ::usleep(1000);
-            rc = Configure(db);
-        }
+        // The log and its index stay as files, emptied at the last close: made anew and removed
+        // by every process, they would cost a file system two creations and two removals a run.
+        int persist = 1;
+        if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = EnsureSchema(db);
         if (rc != SQLITE_OK) {
+            if (IsDamage(rc)) ReportDamage(rc);
             sqlite3_close_v2(db);
             error = ErrorOf(rc);
             return nullptr;
@@ -158,16 +208,51 @@ public:
 
 private:
     Connection() {
-        CeRegisterStateReset([] { Instance().Close(); });
+        // A process makes a handful of registry calls: no page cache laid out ahead, where
+        // SQLite's default would touch some 90 KiB at the first open. (Refused, harmlessly,
+        // when this process used SQLite before.)
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        CeRegisterStateReset([] {
+            Instance().Close();
+            damageReported.store(false);
+        });
+        std::atexit([] { Instance().Close(); });
     }
 
-    // WAL lets readers and one writer of any process work at once. A commit is in the WAL file
-    // before the call returns, so a killed process loses nothing it was told was written; with
-    // synchronous=FULL the WAL is also synced at every commit, so neither does a power loss or
-    // a crash of the machine. (NORMAL would only sync at checkpoints: safe against killed
-    // processes, but a power loss could undo the last reported writes.) It costs about 0.1 ms
-    // per write, and the system writes the registry only when a setting is changed.
-    static int Configure(sqlite3* db) {
+    // The schema is looked for with a read, which never waits for a writer; only a database
+    // without it is set up, in WAL mode (readers and one writer of any process work at once).
+    // Several processes may find it missing at once: one makes it, the others wait for the
+    // lock and then find it made.
+    static int EnsureSchema(sqlite3* db) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
+            int version = 0;
+            int rc = UserVersion(db, version);
+            if (rc == SQLITE_OK && version >= kSchemaVersion) return SQLITE_OK;
+            if (rc == SQLITE_OK) rc = CreateSchema(db);
+            if (rc == SQLITE_OK || !IsBusy(rc) || Clock::now() >= deadline) return rc;
+            PauseBeforeRetry();
+        }
+    }
+
+    static int UserVersion(sqlite3* db, int& version) {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                version = sqlite3_column_int(statement, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(statement);
+        return rc;
+    }
+
+    // A commit is in the WAL file before the call returns, so a killed process loses nothing it
+    // was told was written; with synchronous=FULL the WAL is also synced at every commit, so
+    // neither does a power loss or a crash of the machine.
+    static int CreateSchema(sqlite3* db) {
         sqlite3_stmt* statement = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr);
         if (rc == SQLITE_OK) {
@@ -178,11 +263,8 @@ private:
                                                                                           : rc;
         }
         sqlite3_finalize(statement);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return rc;
     }
 
@@ -195,25 +277,33 @@ std::uint64_t Store::Generation() { return Connection::Instance().generation.loa
 LONG Store::RunErased(bool writes, void* context, ErasedWork work) {
     Connection& connection = Connection::Instance();
     std::lock_guard lock(connection.mutex);
-    LONG error = ERROR_SUCCESS;
-    Store* store = connection.Open(error);
-    if (!store) return error;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        LONG error = ERROR_SUCCESS;
+        Store* store = connection.Open(error);
+        if (!store) return error;
+        LONG result = store->Attempt(writes, context, work);
+        if (!IsBusy(store->failure_) || Clock::now() >= deadline) return result;
+        PauseBeforeRetry();
+    }
+}
 
-    store->failure_ = 0;
-    if (sqlite3_stmt* begin = store->Prepared(writes ? kBeginImmediate : kBegin)) store->Step(begin);
-    if (store->failure_) return ErrorOf(store->failure_);
+LONG Store::Attempt(bool writes, void* context, ErasedWork work) {
+    failure_ = 0;
+    if (sqlite3_stmt* begin = Prepared(writes ? kBeginImmediate : kBegin)) Step(begin);
+    if (failure_) return ErrorOf(failure_);
 
-    LONG result = work(context, *store);
-    for (sqlite3_stmt* statement : store->statements_) {
+    LONG result = work(context, *this);
+    for (sqlite3_stmt* statement : statements_) {
         if (statement) sqlite3_reset(statement);
     }
-    if (result == ERROR_SUCCESS && !store->failure_) {
-        if (sqlite3_stmt* commit = store->Prepared(kCommit)) store->Step(commit);
-        if (!store->failure_) return ERROR_SUCCESS;
+    if (result == ERROR_SUCCESS && !failure_) {
+        if (sqlite3_stmt* commit = Prepared(kCommit)) Step(commit);
+        if (!failure_) return ERROR_SUCCESS;
     }
-    int failure = store->failure_;
-    if (sqlite3_get_autocommit(store->db_) == 0) {
-        if (sqlite3_stmt* rollback = store->Prepared(kRollback)) sqlite3_step(rollback);
+    int failure = failure_;
+    if (sqlite3_get_autocommit(db_) == 0) {
+        if (sqlite3_stmt* rollback = Prepared(kRollback)) sqlite3_step(rollback);
     }
     return failure ? ErrorOf(failure) : result;
 }
@@ -243,6 +333,7 @@ bool Store::Step(sqlite3_stmt* statement) {
 }
 
 void Store::Fail(int sqliteResult) {
+    if (IsDamage(sqliteResult)) ReportDamage(sqliteResult);
     if (!failure_) failure_ = sqliteResult;
 }
 
@@ -309,12 +400,39 @@ std::optional<std::span<const BYTE>> Store::ChildNameAt(KeyId parent, DWORD inde
     return ColumnBytes(statement, 0);
 }
 
+unsigned Store::DataVersion() {
+    unsigned version = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+// Enumeration goes by successive indices: the row after the one the last call returned is found
+// through the index on key at once, where an offset would walk every row before it. The data
+// version (changed by any commit, of this connection or another) says whether the last row
+// still stands where it stood.
 std::optional<ValueView> Store::ValueAt(KeyId key, DWORD index) {
-    sqlite3_stmt* statement = Prepared(kValueAt);
-    if (!statement) return std::nullopt;
-    sqlite3_bind_int64(statement, 1, key);
-    sqlite3_bind_int64(statement, 2, index);
-    if (!Step(statement)) return std::nullopt;
+    const bool follows = cursor_.valid && cursor_.key == key && (index == cursor_.index + 1 || index == cursor_.index);
+    cursor_.valid = false;
+    sqlite3_stmt* statement = nullptr;
+    if (follows) {
+        statement = Prepared(kValueAfter);
+        if (!statement) return std::nullopt;
+        sqlite3_bind_int64(statement, 1, key);
+        sqlite3_bind_int64(statement, 2, index == cursor_.index ? cursor_.rowid - 1 : cursor_.rowid);
+        const bool found = Step(statement);
+        if (failure_) return std::nullopt;
+        // The read transaction is open now: the version is this snapshot's.
+        if (DataVersion() != cursor_.dataVersion) statement = nullptr;
+        else if (!found) return std::nullopt;
+    }
+    if (!statement) {
+        statement = Prepared(kValueAt);
+        if (!statement) return std::nullopt;
+        sqlite3_bind_int64(statement, 1, key);
+        sqlite3_bind_int64(statement, 2, index);
+        if (!Step(statement)) return std::nullopt;
+    }
+    cursor_ = {key, index, sqlite3_column_int64(statement, 3), DataVersion(), true};
     return ValueRow(statement);
 }
 

@@ -50,7 +50,8 @@ public:
     void DeleteTree(KeyId key);
 
     std::optional<ValueView> FindValue(KeyId key, std::u16string_view fold);
-    // Values in the order they were first written.
+    // Values in the order they were first written. Asking for the index after the last one
+    // asked (or the same again) costs one step, as long as the database has not changed.
     std::optional<ValueView> ValueAt(KeyId key, DWORD index);
     // Replaces type and data of an existing value (its name keeps its first spelling).
     void PutValue(KeyId key, std::u16string_view name, std::u16string_view fold, DWORD type,
@@ -62,6 +63,7 @@ public:
 private:
     using ErasedWork = LONG (*)(void* context, Store& store);
     static LONG RunErased(bool writes, void* context, ErasedWork work);
+    LONG Attempt(bool writes, void* context, ErasedWork work);
 
     explicit Store(sqlite3* db) : db_(db) {}
     friend class Connection;
@@ -69,9 +71,21 @@ private:
     bool Step(sqlite3_stmt* statement);  // true for a row; records a failure
     void Fail(int sqliteResult);
 
+    unsigned DataVersion();
+
+    // Where the last enumeration step of this connection stopped.
+    struct Cursor {
+        KeyId key = 0;
+        DWORD index = 0;
+        std::int64_t rowid = 0;
+        unsigned dataVersion = 0;
+        bool valid = false;
+    };
+
     sqlite3* db_;
     sqlite3_stmt* statements_[16] = {};
     int failure_ = 0;  // first SQLite error of the running call
+    Cursor cursor_;
 };
 
 }  // namespace registry

@@ -107,3 +107,25 @@ TEST(Format, NullFormatAndBuffer) {
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(FormatText(nullptr, 10, "abc"), 0u);
 }
+
+TEST(Format, CountsBeyondIntAreClampedAndPaddingStopsAtTheEnd) {
+    // Each of these asks for more than the buffer holds: the buffer fills with the padding or
+    // the zeros and ends there, whatever the count overflowed to before.
+    const std::string spaces(255, ' ');
+    const std::string zeros(255, '0');
+    struct Case {
+        std::string got, expected;
+    };
+    const Case cases[] = {
+        {narrow("%2147483648d", 5), spaces},
+        {narrow("%99999999999999999999d", 5), spaces},
+        {narrow("%1000000000d", 5), spaces},
+        {narrow("%*d", INT_MIN, 5), "5" + spaces.substr(1)},
+        {narrow("%.4294967297d", 5), zeros},
+        {narrow("%.*d", INT_MAX, 5), zeros},
+        {narrow("%-2147483649s|", "ab"), "ab" + spaces.substr(2)},
+        {narrow("%.2147483648s|", "ab"), "ab|"},
+        {narrow("%2147483648c", 'x'), spaces},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}

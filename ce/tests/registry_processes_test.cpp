@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,4 +154,165 @@ TEST_F(RegistryProcesses, AWriterKilledMidCallLosesNoReportedWrite) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+}
+
+namespace {
+
+// Releases every child waiting in Gate::Wait at once (when the write end closes).
+class Gate {
+public:
+    Gate() { ok_ = ::pipe(fds_) == 0; }
+    ~Gate() {
+        Open();
+        if (fds_[0] >= 0) ::close(fds_[0]);
+    }
+    bool ok() const { return ok_; }
+    void Wait() {  // in a child
+        ::close(fds_[1]);
+        char go;
+        while (::read(fds_[0], &go, 1) > 0) {
+        }
+    }
+    void Open() {
+        if (fds_[1] >= 0) ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    bool ok_ = false;
+};
+
+std::u16string InstanceKey(int instance) {
+    std::string narrow = "SOFTWARE\\Velmora\\I2C" + std::to_string(instance);
+    return std::u16string(narrow.begin(), narrow.end());
+}
+
+std::int64_t FileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Holds the registry's write lock from a connection of its own, as a long write of another
+// process would.
+class WriteLockHolder {
+public:
+    WriteLockHolder() {
+        if (sqlite3_open_v2(CeStatePath("registry.db").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~WriteLockHolder() {
+        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+}  // namespace
+
+TEST_F(RegistryProcesses, EightProcessesStartingTogetherOnAFreshFolderAllPersist) {
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 20; ++round) {
+        ce_testing::TempStateDir fresh;  // nothing of the registry exists yet
+        Gate gate;
+        ASSERT_TRUE(gate.ok());
+        std::vector<pid_t> children;
+        for (int instance = 0; instance < kProcesses; ++instance) {
+            children.push_back(Spawn([&, instance] {
+                gate.Wait();
+                HKEY key = nullptr;
+                LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, InstanceKey(instance).c_str(), 0, nullptr,
+                                               REG_OPTION_NON_VOLATILE, 0, nullptr, &key, nullptr);
+                if (created != kSuccess) return created == static_cast<LONG>(ERROR_BUSY) ? 10 : 11;
+                DWORD rate = 100000 + static_cast<DWORD>(instance);
+                LONG written = RegSetValueExW(key, u"BitRateHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate),
+                                              sizeof rate);
+                RegCloseKey(key);
+                return written == kSuccess ? 0 : written == static_cast<LONG>(ERROR_BUSY) ? 20 : 21;
+            }));
+        }
+        gate.Open();
+        for (pid_t pid : children) EXPECT_EQ(ExitStatus(pid), 0) << "round " << round << " (10/20: ERROR_BUSY)";
+
+        for (int instance = 0; instance < kProcesses; ++instance) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, InstanceKey(instance).c_str(), 0, 0, &key), kSuccess);
+            DWORD rate = 0, type = 0, bytes = sizeof rate;
+            EXPECT_EQ(RegQueryValueExW(key, u"BitRateHz", nullptr, &type, reinterpret_cast<BYTE*>(&rate), &bytes),
+                      kSuccess);
+            EXPECT_EQ(rate, 100000u + instance);
+            RegCloseKey(key);
+        }
+        if (HasFailure()) break;
+    }
+    CeUseStateDir(state_.path());
+}
+
+TEST_F(RegistryProcesses, AFirstReadNeverWaitsForAnotherProcessWriting) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Velmora\\I2C1", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              kSuccess);
+    DWORD rate = 400000;
+    ASSERT_EQ(RegSetValueExW(key, u"BitRateHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate),
+              kSuccess);
+    RegCloseKey(key);
+    CeUseStateDir(state_.path());  // the parent's connection closes: the reader's is a first one
+
+    WriteLockHolder writer;
+    ASSERT_TRUE(writer.held());
+    // A process whose first registry calls are reads, as a run that applies stored settings.
+    pid_t reader = Spawn([] {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Velmora\\I2C1", 0, 0, &opened) != kSuccess) return 1;
+        DWORD value = 0, type = 0, bytes = sizeof value;
+        LONG read = RegQueryValueExW(opened, u"BitRateHz", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+        RegCloseKey(opened);
+        return read == kSuccess && type == REG_DWORD && value == 400000 ? 0 : 2;
+    });
+    EXPECT_EQ(ExitStatus(reader), 0);
+}
+
+TEST_F(RegistryProcesses, NoWriteAheadLogOutlivesTheProcessesThatWrote) {
+    const std::string log = CeStatePath("registry.db-wal");
+    pid_t writer = Spawn([] {
+        HKEY key = OpenStress(true);
+        if (!key) return 1;
+        for (int i = 0; i < 300; ++i) {
+            if (Write(key, 1, i) != kSuccess) return 2;
+        }
+        RegCloseKey(key);
+        std::exit(0);  // an ordinary end of the process
+    });
+    EXPECT_EQ(ExitStatus(writer), 0);
+    EXPECT_EQ(FileBytes(log), 0) << "the next process would read it back";
+
+    // A killed writer cannot clean up: what it leaves stays short however much it wrote.
+    int reports[2];
+    ASSERT_EQ(::pipe(reports), 0);
+    pid_t killed = Spawn([&] {
+        ::close(reports[0]);
+        HKEY key = OpenStress(true);
+        if (!key) return 1;
+        for (int i = 0;; ++i) {
+            if (Write(key, 2, i) != kSuccess) return 2;
+            if (::write(reports[1], &i, sizeof i) != sizeof i) return 3;
+        }
+    });
+    ::close(reports[1]);
+    int index = 0;
+    while (::read(reports[0], &index, sizeof index) == sizeof index) {
+        if (index == 1500) ::kill(killed, SIGKILL);
+    }
+    ::close(reports[0]);
+    EXPECT_EQ(ExitStatus(killed), 128 + SIGKILL);
+    EXPECT_LT(FileBytes(log), 1 << 20);
+    HKEY key = OpenStress(false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(HasValue(key, 2, 1500));
+    RegCloseKey(key);
 }

@@ -20,7 +20,7 @@ void LibLog(int level, const char* libraryName, const char* sourceName, int line
     FormatTextV(message, sizeof message, format, args);
     va_end(args);
 
-    char unknownLevel[16];
+    char unknownLevel[sizeof "Level -2147483648"];
     const char* levelWord = unknownLevel;
     if (level >= 0 && level < static_cast<int>(kLevelWords.size())) {
         levelWord = kLevelWords[static_cast<std::size_t>(level)];

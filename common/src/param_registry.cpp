@@ -65,7 +65,8 @@ void ParamLoadFromRegistry(ParamHandle* handle) {
         const bool tooLong = queried == static_cast<LONG>(ERROR_MORE_DATA);
         if (queried != static_cast<LONG>(ERROR_SUCCESS) && !tooLong) continue;
         const bool integer = ParamRowType(*row) == ParamTypeInt;
-        if (integer && type != REG_DWORD) {
+        // A REG_DWORD of another size than four bytes is no integer either.
+        if (integer && (type != REG_DWORD || bytes != sizeof(DWORD))) {
             LibLog(LogInfo, handle->libraryName, kParamSource, 118, "Wrong Registry Data Type for %S, expected %s",
                    row->name, "REG_DWORD");
             continue;

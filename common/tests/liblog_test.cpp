@@ -27,6 +27,8 @@ TEST_F(LibLogTest, LineFormatAndLevelWords) {
         // Outside the table: printed by number, never read past the level words.
         {3, "I2C Level 3: LibCmnFn, 186: Port not Opened\r\n"},
         {-1, "I2C Level -1: LibCmnFn, 186: Port not Opened\r\n"},
+        {2147483647, "I2C Level 2147483647: LibCmnFn, 186: Port not Opened\r\n"},
+        {-2147483647 - 1, "I2C Level -2147483648: LibCmnFn, 186: Port not Opened\r\n"},
     };
     for (const Case& c : cases) {
         capture_.Clear();

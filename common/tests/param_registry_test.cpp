@@ -158,6 +158,21 @@ TEST_F(ParamTest, StoredValuesThatFailTheChecksLeaveTheDefaults) {
                        }));
 }
 
+TEST_F(ParamTest, AStoredDwordOfAnotherSizeIsRefusedAsAWrongType) {
+    const std::vector<std::vector<BYTE>> sizes = {{}, {0x40}, {0x80, 0x1A, 0x06}, {0x80, 0x1A, 0x06, 0, 0, 0, 0, 0}};
+    for (const auto& data : sizes) {
+        HKEY key = CreateKey(u"SOFTWARE\\Velmora\\I2C5");
+        Put(key, u"BitRateHz", REG_DWORD, data);
+        RegCloseKey(key);
+        capture_.Clear();
+        TestHandle* handle = Make(u"I2C5");
+        EXPECT_EQ(handle->bitRate, 100000u) << data.size() << " bytes";
+        EXPECT_EQ(Lines(), std::vector<std::string>{
+                               "I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD\r\n"})
+            << data.size() << " bytes";
+    }
+}
+
 TEST_F(ParamTest, AStoredTextWithoutTerminatorIsReadAsItsUnits) {
     HKEY key = CreateKey(u"SOFTWARE\\Velmora\\I2C4");
     Put(key, u"Label", REG_SZ, {'u', 0, 'p', 0});  // exactly as given: no terminator

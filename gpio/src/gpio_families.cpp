@@ -6,6 +6,7 @@
 #include "gpio_family.h"
 #include "imx_backends.h"
 #include "tegra_backend.h"
+#include "vybrid_backend.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ namespace {
 // description (extern const GpioFamilyDesc GpioImx6Family;) in its own header and takes its
 // place here.
 constexpr std::array<const GpioFamilyDesc*, CpuFamilyImx7 + 1> Backends{
-    nullptr, nullptr, &GpioTegraFamily, nullptr, &GpioImx6Family, &GpioImx7Family,
+    nullptr, nullptr, &GpioTegraFamily, &GpioVybridFamily, &GpioImx6Family, &GpioImx7Family,
 };
 
 }  // namespace

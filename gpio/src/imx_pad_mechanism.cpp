@@ -77,8 +77,8 @@ void SetGpioLevel(GpioHandle handle, DWORD gpio, DWORD level) {
 
 // ---- pulls and shared pins ----
 
-constexpr INT PullNone = 5;
-constexpr INT PullKeeper = 4;
+constexpr INT PullNone = ImxPullNone;
+constexpr INT PullKeeper = ImxPullKeeper;
 
 BOOL SetPull(GpioHandle handle, const Pad& pad, INT value) {
     const ImxPadLayout& layout = Imx(handle)->family->pad;
@@ -212,28 +212,14 @@ BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
 INT GetPullKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return MissingValue(handle, PinKeywordPull);
-    const ImxPadLayout& layout = Imx(handle)->family->pad;
-    const ULONG reg = ReadRegister(PadControl(handle, *pad));
-    if ((reg & layout.pullEnable.Mask()) == 0) return PullNone;
-    if (layout.pullOrKeeper.Present() && (reg & layout.pullOrKeeper.Mask()) == 0) return PullKeeper;
-    return static_cast<INT>((reg & layout.pullSelect.Mask()) >> layout.pullSelect.shift);
-}
-
-// Pad control fields that a keyword reads and writes whole.
-template <PinKeywordId Id>
-constexpr ImxBitField ImxPadLayout::*PadFieldOf() {
-    if constexpr (Id == PinKeywordStrength) return &ImxPadLayout::strength;
-    else if constexpr (Id == PinKeywordSlew) return &ImxPadLayout::slew;
-    else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
-    else if constexpr (Id == PinKeywordOutMode) return &ImxPadLayout::outMode;
-    else return &ImxPadLayout::inMode;
+    return ImxPullOf(Imx(handle)->family->pad, ReadRegister(PadControl(handle, *pad)));
 }
 
 template <PinKeywordId Id>
 BOOL SetPadFieldKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad || value < 0) return FALSE;
-    const ImxBitField field = Imx(handle)->family->pad.*PadFieldOf<Id>();
+    const ImxBitField field = Imx(handle)->family->pad.*ImxPadFieldOf<Id>();
     if (!field.Present()) return FALSE;
     // A value wider than the field is its strongest setting, never spilling into the next field.
     const DWORD clamped = static_cast<DWORD>(value) > field.Max() ? field.Max() : static_cast<DWORD>(value);
@@ -243,7 +229,7 @@ BOOL SetPadFieldKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
 template <PinKeywordId Id>
 INT GetPadFieldKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
-    const ImxBitField field = handle ? Imx(handle)->family->pad.*PadFieldOf<Id>() : ImxBitField{};
+    const ImxBitField field = handle ? Imx(handle)->family->pad.*ImxPadFieldOf<Id>() : ImxBitField{};
     if (!pad || !field.Present()) return MissingValue(handle, Id);
     return static_cast<INT>(ReadField(PadControl(handle, *pad), field));
 }
@@ -263,8 +249,7 @@ INT GetSionKeyword(GpioHandle handle, PinId pin, DWORD) {
 BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
     if (!gpio || value < 0 || static_cast<std::size_t>(value) >= ImxTriggerCodes.size()) return FALSE;
-    DWORD request[2] = {*gpio & 0xFFFFu, ImxTriggerCodes[static_cast<std::size_t>(value)]};
-    return KernelIoControl(ImxIoctlSetGpioTrigger, request, sizeof(request), nullptr, 0, nullptr) ? TRUE : FALSE;
+    return ImxBoardSetTrigger(*gpio, ImxTriggerCodes[static_cast<std::size_t>(value)]);
 }
 INT GetIrqTrigKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
@@ -281,11 +266,7 @@ INT GetIrqTrigKeyword(GpioHandle handle, PinId pin, DWORD) {
 
 INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio) return -1;
-    DWORD number = *gpio;
-    DWORD irq = 0;
-    if (!KernelIoControl(ImxIoctlGpioToIrq, &number, sizeof(number), &irq, sizeof(irq), nullptr)) return -1;
-    return static_cast<INT>(irq);
+    return gpio ? ImxBoardGpioIrq(*gpio) : -1;
 }
 
 constexpr PinKeywordHandlers MakeHandlers() {
@@ -308,6 +289,17 @@ constexpr PinKeywordHandlers MakeHandlers() {
 }
 
 }  // namespace
+
+BOOL ImxBoardSetTrigger(DWORD gpio, DWORD code) {
+    DWORD request[2] = {gpio & 0xFFFFu, code};
+    return KernelIoControl(ImxIoctlSetGpioTrigger, request, sizeof(request), nullptr, 0, nullptr) ? TRUE : FALSE;
+}
+
+INT ImxBoardGpioIrq(DWORD gpio) {
+    DWORD irq = 0;
+    if (!KernelIoControl(ImxIoctlGpioToIrq, &gpio, sizeof(gpio), &irq, sizeof(irq), nullptr)) return -1;
+    return static_cast<INT>(irq);
+}
 
 void ImxUseTables(GpioHandleRecord* handle, const ImxGpioFamily& family, const ImxModuleTables& tables) {
     ImxGpioHandle* imx = GpioBackendHandle<ImxGpioHandle>(handle);

@@ -34,6 +34,28 @@ struct ImxPadLayout {
     ImxBitField pullSelect;
 };
 
+// Values of the pull keyword beyond the pull selects.
+inline constexpr INT ImxPullKeeper = 4;
+inline constexpr INT ImxPullNone = 5;
+
+// The pull keyword's value for a pad control register: none while pull/keeper is off, the keeper
+// where the pad has one and it is selected, else the pull select.
+constexpr INT ImxPullOf(const ImxPadLayout& layout, DWORD padControl) {
+    if ((padControl & layout.pullEnable.Mask()) == 0) return ImxPullNone;
+    if (layout.pullOrKeeper.Present() && (padControl & layout.pullOrKeeper.Mask()) == 0) return ImxPullKeeper;
+    return static_cast<INT>((padControl & layout.pullSelect.Mask()) >> layout.pullSelect.shift);
+}
+
+// The pad control field that a keyword reads and writes whole.
+template <PinKeywordId Id>
+constexpr ImxBitField ImxPadLayout::*ImxPadFieldOf() {
+    if constexpr (Id == PinKeywordStrength) return &ImxPadLayout::strength;
+    else if constexpr (Id == PinKeywordSlew) return &ImxPadLayout::slew;
+    else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
+    else if constexpr (Id == PinKeywordOutMode) return &ImxPadLayout::outMode;
+    else return &ImxPadLayout::inMode;
+}
+
 // Multiplexer register fields (the same on both families).
 inline constexpr ImxBitField ImxMuxMode{0, 4};
 inline constexpr ImxBitField ImxMuxSion{4, 1};
@@ -124,3 +146,7 @@ inline constexpr std::array<DWORD, 5> ImxTriggerCodes{2, 3, 4, 0, 1};
 // Board kernel I/O controls.
 inline constexpr DWORD ImxIoctlSetGpioTrigger = 0x1012260;
 inline constexpr DWORD ImxIoctlGpioToIrq = 0x10122F4;
+// Through those controls (the Vybrid board has the same ones): a GPIO's trigger, with the board's
+// code for it; a GPIO's interrupt number, or -1 when the board refuses.
+BOOL ImxBoardSetTrigger(DWORD gpio, DWORD code);
+INT ImxBoardGpioIrq(DWORD gpio);

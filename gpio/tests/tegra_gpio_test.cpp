@@ -11,6 +11,7 @@
 #include "ce/board_support.h"
 #include "gpio.h"
 #include "gpio_board_fixture.h"
+#include "i2c_line_trace.h"
 #include "imx_board_process.h"
 #include "physical_registers.h"
 #include "sim/i2c_bus.h"
@@ -361,13 +362,7 @@ TEST_P(TegraI2cPads, ControllerReachesItsBusOnlyThroughUntristatedPadsInItsFunct
     EXPECT_FALSE(bus->LineHigh(sim::I2cLine::Sda));
     ASSERT_TRUE(Set(pads.sda, u"outmode=tristate"));  // a tristated pad drives nothing
     EXPECT_TRUE(bus->LineHigh(sim::I2cLine::Sda));
-    std::string lines;
-    for (const sim::I2cTraceEvent& event : trace->CopySince(from)) {
-        if (event.kind != sim::I2cTraceKind::Line || event.bus != pads.controller) continue;
-        lines += (event.flags & sim::kI2cTraceSda) != 0 ? "D" : "C";
-        lines += (event.flags & sim::kI2cTraceHigh) != 0 ? "1" : "0";
-    }
-    EXPECT_EQ(lines, "D0D1");
+    EXPECT_EQ(gpio_test::LineChanges(*trace, pads.controller, from), "D0D1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, TegraI2cPads,

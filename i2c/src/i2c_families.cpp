@@ -7,6 +7,7 @@
 #include "i2c_backend.h"
 #include "i2c_imx.h"
 #include "i2c_teg.h"
+#include "i2c_vyb.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ struct BuiltInBackend {
 };
 
 // One row per family whose back-end is part of the library.
-const std::array<BuiltInBackend, 3> kBuiltInBackends{{
+const std::array<BuiltInBackend, 4> kBuiltInBackends{{
     {CpuFamilyTegra, &i2c_teg::kTegraBackend},
+    {CpuFamilyVybrid, &i2c_vyb::kVybridBackend},
     {CpuFamilyImx6, &i2c_imx::kImx6Backend},
     {CpuFamilyImx7, &i2c_imx::kImx7Backend},
 }};

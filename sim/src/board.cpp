@@ -19,6 +19,7 @@
 #include "memory_device.h"
 #include "ram_pool.h"
 #include "sim/component.h"
+#include "sim/interrupt_line.h"
 #include "state_file.h"
 
 namespace sim {
@@ -27,6 +28,11 @@ namespace {
 // Set while this thread powers a new state file on: the lock is implied (nobody else sees the
 // file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
 thread_local const Board* tPoweringOn = nullptr;
+
+// Per IRQ line the module time from which it is raised; 0 while it is low.
+struct IrqLineLevels {
+    std::uint64_t raisedAtNs[kIrqLineCount];
+};
 
 std::string Hex(std::uint64_t value) {
     std::ostringstream out;
@@ -42,18 +48,19 @@ std::uint64_t MixHash(std::uint64_t hash, std::uint64_t value) {
     return MixHash(hash, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
+// Every component of the path in turn; an existing folder (the usual case) costs one stat. No
+// string streams: their first use sets up the C++ locale, a noticeable part of a short run.
 bool MakeFolder(const std::string& path, std::string& error) {
-    std::string partial;
-    std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');) {
-        partial += part + "/";
-        if (part.empty()) continue;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string partial = path.substr(0, end);
+        if (!partial.empty() && partial != "/" && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
             error = path + ": cannot create the state folder: " + std::strerror(errno);
             return false;
         }
+        if (end == std::string::npos) return true;
     }
-    return true;
 }
 
 // Memory given to the board by the profile: the simulated RAM and the configuration block.
@@ -85,6 +92,7 @@ public:
     // Board
     const Profile& profile() const override { return profile_; }
     const std::string& stateDir() const override { return stateDir_; }
+    const std::string& stateReport() const override { return stateReport_; }
     std::uint32_t Read(std::uint64_t physical, unsigned widthBits) override;
     void Write(std::uint64_t physical, std::uint32_t value, unsigned widthBits) override;
     bool Covers(std::uint64_t physical, std::uint64_t size) const override;
@@ -94,9 +102,9 @@ public:
     bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const override;
     std::span<std::byte> PlatformRegion() override { return state_.Bytes(platformRegion_); }
     void SetInterruptSink(InterruptSink sink) override { interruptSink_ = std::move(sink); }
-    void RaiseInterrupt(std::uint32_t irq) override {
-        if (interruptSink_) interruptSink_(irq);
-    }
+    void RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) override;
+    void LowerInterrupt(std::uint32_t irq) override;
+    std::optional<std::uint64_t> InterruptRaisedAt(std::uint32_t irq) override;
     void SetNoticeSink(NoticeSink sink) override { noticeSink_ = std::move(sink); }
     void Notice(const std::string& text) override {
         if (noticeSink_) noticeSink_(text);
@@ -132,6 +140,8 @@ private:
         if (unmappedSink_) unmappedSink_(physical, widthBits, write);
     }
     void PowerOnAll(std::byte* base);
+    std::string DamagedPart();
+    RamAllocationTable& RamTable();
     void FollowPowerCycle(StateMapping* seen, bool lockLost);
 
     Profile profile_;
@@ -148,11 +158,13 @@ private:
     std::uint64_t layoutEnd_ = (sizeof(StateHeader) + 63) / 64 * 64;
     std::uint64_t layoutHash_ = 0;
     StateBlock platformRegion_;
+    StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
     std::vector<Region> regions_;  // sorted by base, never overlapping
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
     std::string failure_;
+    std::string stateReport_;
 
     NoticeSink noticeSink_;
     UnmappedAccessSink unmappedSink_;
@@ -214,6 +226,7 @@ void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t si
 
 bool BoardImpl::Build(std::string& error) {
     platformRegion_ = Reserve("platform", kPlatformRegionBytes, 64);
+    irqLines_ = BoardAssembly::Reserve<IrqLineLevels>("IRQ lines");
     ramTable_ = BoardAssembly::Reserve<RamAllocationTable>("RAM allocations");
     AddMemory("RAM", profile_.ram.base, profile_.ram.sizeBytes, {});
     if (!profile_.configBlock.empty()) {
@@ -234,7 +247,29 @@ bool BoardImpl::Build(std::string& error) {
     state_.Rebase(mapping->base());
     current_.store(mapping.get(), std::memory_order_release);
     mappings_.push_back(std::move(mapping));
+    // A file that was there may have been damaged (a disk error, a stray write): one that holds
+    // values the models cannot use is laid out anew, as at power-up. Device contents stay.
+    if (const std::string part = DamagedPart(); !part.empty()) {
+        stateReport_ = statePath_ + ": the hardware state of " + part + " was damaged; laid out anew";
+        FollowPowerCycle(current_.load(std::memory_order_acquire), true);
+    }
     return true;
+}
+
+std::string BoardImpl::DamagedPart() {
+    Lock lock(*this);
+    if (!RamTableSound(state_.At(ramTable_), profile_.ram.sizeBytes)) return "the RAM allocations";
+    for (auto& [name, component] : components_) {
+        if (!component->StateSound()) return name;
+    }
+    return {};
+}
+
+// The allocation table, emptied when it is not one the allocator made (it indexes its entries).
+RamAllocationTable& BoardImpl::RamTable() {
+    RamAllocationTable& table = state_.At(ramTable_);
+    if (!RamTableSound(table, profile_.ram.sizeBytes)) table = RamAllocationTable{};
+    return table;
 }
 
 void BoardImpl::PowerOnAll(std::byte* base) {
@@ -255,7 +290,7 @@ void BoardImpl::LockState() {
             FollowPowerCycle(mapping, true);
             continue;
         }
-        const bool poweredOff = mapping->header().poweredOff != 0 && !ignorePowerOff_;
+        const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();
@@ -333,14 +368,14 @@ bool BoardImpl::Covers(std::uint64_t physical, std::uint64_t size) const {
 
 std::uint64_t BoardImpl::AllocRam(std::uint64_t size, std::uint64_t alignment) {
     Lock lock(*this);
-    const auto offset = RamAllocate(state_.At(ramTable_), profile_.ram.base, profile_.ram.sizeBytes, size, alignment);
+    const auto offset = RamAllocate(RamTable(), profile_.ram.base, profile_.ram.sizeBytes, size, alignment);
     return offset ? profile_.ram.base + *offset : 0;
 }
 
 bool BoardImpl::FreeRam(std::uint64_t physical) {
     if (physical < profile_.ram.base) return false;
     Lock lock(*this);
-    return RamRelease(state_.At(ramTable_), physical - profile_.ram.base);
+    return RamRelease(RamTable(), physical - profile_.ram.base);
 }
 
 bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const {
@@ -349,6 +384,30 @@ bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::stri
     file = statePath_;
     fileOffset = ram_->block().offset + (physical - base);
     return true;
+}
+
+void BoardImpl::RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) {
+    if (irq == 0 || irq >= kIrqLineCount) return;
+    Lock lock(*this);
+    if (atNs == 0) atNs = NowNs();
+    std::uint64_t& raisedAt = state_.At(irqLines_).raisedAtNs[irq];
+    if (raisedAt != 0 && raisedAt <= atNs) return;  // raised already, from that time or earlier
+    raisedAt = atNs;
+    if (interruptSink_) interruptSink_(irq, atNs);
+}
+
+void BoardImpl::LowerInterrupt(std::uint32_t irq) {
+    if (irq == 0 || irq >= kIrqLineCount) return;
+    Lock lock(*this);
+    state_.At(irqLines_).raisedAtNs[irq] = 0;
+}
+
+std::optional<std::uint64_t> BoardImpl::InterruptRaisedAt(std::uint32_t irq) {
+    if (irq == 0 || irq >= kIrqLineCount) return std::nullopt;
+    Lock lock(*this);
+    const std::uint64_t raisedAt = state_.At(irqLines_).raisedAtNs[irq];
+    if (raisedAt == 0) return std::nullopt;
+    return raisedAt;
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConf
     // The board makes its state folder after the components: the EEPROM files need it now.
     std::error_code folderError;
     std::filesystem::create_directories(stateDir, folderError);
+    if (folderError) {
+        error = stateDir + ": cannot create the state folder: " + folderError.message();
+        return nullptr;
+    }
     for (const I2cDeviceConfig& device : bus->config_.devices) {
         auto view = std::make_unique<SlaveView>();
         view->config = &device;
@@ -64,11 +68,37 @@ std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConf
     return bus;
 }
 
-I2cBusState& I2cBus::Resolve() {
+I2cBusState& I2cBus::Resolve(bool repair) {
     state_ = &host_.State().At(stateRef_);
     trace_ = traceRef_ ? &host_.State().At(*traceRef_) : nullptr;
     if (state_ != bound_) Bind(*state_);
+    // The state is shared with every process and survives them: an index that a damaged file
+    // holds would reach past the slaves. Such a bus comes back as at power-up.
+    if (repair && !Sound(*state_)) PowerUp();
     return *state_;
+}
+
+bool I2cBus::Sound(const I2cBusState& s) const {
+    const auto slaveIndex = [this](std::int8_t index) {
+        return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < slaves_.size());
+    };
+    if (s.phase > I2cPhase::Released || !slaveIndex(s.selected) || !slaveIndex(s.tenBitSelected) || s.tenBitHigh > 3 ||
+        s.bitRateHz == 0)
+        return false;
+    for (std::size_t i = 0; i < slaves_.size(); ++i) {
+        const I2cSlaveModelState& model = s.slaves[i].model;
+        switch (slaves_[i]->config->kind) {
+        case I2cDeviceKind::Ds1307:
+            if (model.clock.pointer >= kRtcRegisterCount) return false;
+            break;
+        case I2cDeviceKind::Lm75:
+            if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
+            break;
+        case I2cDeviceKind::Eeprom:          // its pointers are masked to the part at every use
+        case I2cDeviceKind::RegisterFile: break;  // an 8-bit pointer into 256 registers
+        }
+    }
+    return true;
 }
 
 void I2cBus::Bind(I2cBusState& state) {
@@ -92,7 +122,11 @@ void I2cBus::Bind(I2cBusState& state) {
 }
 
 void I2cBus::PowerOn() {
-    Session session(*this);
+    Session session(*this, false);
+    PowerUp();
+}
+
+void I2cBus::PowerUp() {
     const std::uint64_t now = host_.NowNs();
     I2cBusState& s = *state_;
     s = I2cBusState{};
@@ -211,8 +245,7 @@ std::uint64_t I2cBus::FreeAtNs() {
 I2cStep I2cBus::Start() {
     Session session(*this);
     I2cBusState& s = *state_;
-    // A transfer left behind by a process that died would hold the bus for ever.
-    if (OwnedByOther() && ::kill(static_cast<pid_t>(s.ownerPid), 0) != 0 && errno == ESRCH) EndTransfer(s.cursorNs);
+    AbandonDeadOwnersTransfer();
     if (BusyLocked()) return {I2cStatus::BusBusy, 0xFF, std::max(host_.NowNs(), s.cursorNs)};
     if (s.pacing != 0) s.cursorNs = std::max(s.cursorNs, s.freeAtNs);
     std::uint64_t begin = 0;
@@ -345,12 +378,25 @@ void I2cBus::ReleaseController() {
     state_->sdaLowDrivers &= static_cast<std::uint8_t>(~kI2cDriverController);
 }
 
-void I2cBus::EndTransfer(std::uint64_t nowNs) {
-    if (state_->selected >= 0) slaves_[state_->selected]->slave->Stop(nowNs);
+void I2cBus::EndTransfer(std::uint64_t nowNs, bool stopped) {
+    if (state_->selected >= 0) {
+        I2cSlave& slave = *slaves_[state_->selected]->slave;
+        if (stopped) slave.Stop(nowNs);
+        else slave.Abandon(nowNs);
+    }
     state_->selected = -1;
     state_->phase = I2cPhase::Idle;
     state_->ownerPid = 0;
     ReleaseController();
+}
+
+// A transfer left behind by a process that died would hold the bus for ever. Its master never
+// sent the STOP, so it is not one: the slave drops what only a STOP would commit.
+void I2cBus::AbandonDeadOwnersTransfer() {
+    I2cBusState& s = *state_;
+    if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return;
+    Record(I2cTraceKind::Abandoned, s.cursorNs);
+    EndTransfer(s.cursorNs, false);
 }
 
 std::span<std::uint8_t> I2cBus::EepromContents(std::size_t device) const {

@@ -20,9 +20,9 @@ struct I2cBus::SlaveView {
 // The board's lock and this process's view of the bus state for the length of a call.
 class I2cBus::Session {
 public:
-    explicit Session(I2cBus& bus) {
+    explicit Session(I2cBus& bus, bool repair = true) {
         bus.host_.Lock(lock_);
-        bus.Resolve();
+        bus.Resolve(repair);
     }
 
 private:

@@ -163,6 +163,9 @@ std::uint8_t Ds1307Clock::Read() {
     return p < kRtcTimeRegisters ? state_.snapshot[p] : state_.registers[p];
 }
 
+// Each byte of a time write has reached the registers on its acknowledge: nothing to undo.
+void Ds1307Clock::Abandon(std::uint64_t) { state_.pointerWritten = 0; }
+
 void Ds1307Clock::Stop(std::uint64_t) { state_.pointerWritten = 0; }
 
 }  // namespace sim

@@ -56,7 +56,15 @@ bool EepromImage::Open(const std::string& path, std::uint32_t sizeBytes, std::st
     if (::fstat(file.fd, &info) != 0) return fail("cannot read the size of the EEPROM contents");
     const auto oldSize = static_cast<std::size_t>(info.st_size);
     // A file that is larger (from a larger part) keeps its bytes; only a smaller one grows.
-    if (oldSize < sizeBytes && ::ftruncate(file.fd, sizeBytes) != 0) return fail("cannot size the EEPROM contents");
+    // The space is taken now, not at the first write: a sparse file on a full disk would fault
+    // (SIGBUS) when the part is touched.
+    if (oldSize < sizeBytes) {
+        if (const int result = ::posix_fallocate(file.fd, 0, sizeBytes); result != 0) {
+            (void)!::ftruncate(file.fd, static_cast<off_t>(oldSize));  // leave no half-grown file
+            errno = result;
+            return fail("cannot reserve space for the EEPROM contents");
+        }
+    }
     void* mapped = ::mmap(nullptr, sizeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
     if (mapped == MAP_FAILED) return fail("cannot map the EEPROM contents");
     if (data_ != nullptr) ::munmap(data_, size_);
@@ -114,6 +122,13 @@ void Eeprom24Cxx::Stop(std::uint64_t nowNs) {
     if (state_.selected != 0 && state_.pendingCount != 0) Commit(nowNs);
     state_.selected = 0;
     state_.pendingCount = 0;
+}
+
+void Eeprom24Cxx::Abandon(std::uint64_t) {
+    // As a START before the STOP: the page buffer is dropped, nothing is programmed.
+    state_.selected = 0;
+    state_.pendingCount = 0;
+    state_.pendingMask.fill(0);
 }
 
 void Eeprom24Cxx::Commit(std::uint64_t nowNs) {

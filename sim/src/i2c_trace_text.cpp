@@ -71,6 +71,10 @@ void I2cTraceFormatter::Add(const I2cTraceEvent& e) {
         Token(line, "P");
         ends = true;
         break;
+    case I2cTraceKind::Abandoned:
+        Token(line, "abandoned");
+        ends = true;
+        break;
     case I2cTraceKind::ArbitrationLost:
         Token(line, Hex2(e.data >> 1) + Direction(e.data) + " AL");
         ends = true;

@@ -119,7 +119,8 @@ std::string I2cTraceToVcd(std::span<const I2cTraceEvent> events, std::uint8_t bu
             p.Byte(e.data, false);  // the winner's transfer is not known: it ends here
             p.Stop();
             break;
-        case I2cTraceKind::Stop: p.Stop(); break;
+        case I2cTraceKind::Stop:
+        case I2cTraceKind::Abandoned: p.Stop(); break;  // the dead master's lines are let go
         case I2cTraceKind::Clocks:
             for (unsigned i = 0; i < e.count; ++i) {
                 wave.Set(kSclId, false, p.at);

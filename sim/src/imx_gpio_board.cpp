@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "board_i2c_lines.h"
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/imx_gpio_layout.h"
@@ -37,43 +38,11 @@ private:
     ImxIomuxWindow window_;
 };
 
-// The buses of the board's I2C controllers, by controller index.
-class BoardI2cLines final : public ImxI2cLines {
-public:
-    BoardI2cLines(Board& board, const ImxSocLayout& layout, std::vector<I2cBus*> buses)
-        : board_(board), layout_(layout), buses_(std::move(buses)) {}
-    void DrivePads(unsigned controllerIndex, I2cLine line, bool low) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->DrivePad(line, low);
-    }
-    void ConnectController(unsigned controllerIndex, bool connected) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->ConnectController(connected);
-    }
-    bool LineHigh(unsigned controllerIndex, I2cLine line) override {
-        I2cBus* bus = BusOf(controllerIndex);
-        return bus == nullptr || bus->LineHigh(line);
-    }
-    void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) override {
-        I2cBus* bus = BusOf(controllerIndex);
-        const char* pad = layout_.PadNameOf(gpio);
-        board_.Notice((bus ? bus->config().name : std::string("I2C")) + (line == I2cLine::Scl ? " SCL" : " SDA") +
-                      ": contention: GPIO " + std::to_string(gpio) + " (pad " + (pad ? pad : "?") +
-                      ") drives the line high while it is held low");
-    }
-
-private:
-    I2cBus* BusOf(unsigned controllerIndex) const {
-        return controllerIndex < buses_.size() ? buses_[controllerIndex] : nullptr;
-    }
-    Board& board_;
-    const ImxSocLayout& layout_;
-    std::vector<I2cBus*> buses_;
-};
-
 class ImxGpio final : public ImxGpioBlock {
 public:
     ImxGpio(Board& board, const HardwareState& state, StateRef<ImxGpioState> ref, const ImxSocLayout& layout,
             std::vector<ImxI2cPadWire> wires, std::vector<I2cBus*> buses)
-        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, layout, std::move(buses)),
+        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, std::move(buses), [&layout](std::uint32_t gpio) { return layout.PadNameOf(gpio); }),
           banks(*this), mainMux(*this, kImxMainWindow), lowPowerMux(*this, kImxLowPowerWindow) {}
 
     ImxPadModel Model() const { return ImxPadModel(layout_, wires_, state_.At(ref_), &lines_); }
@@ -126,31 +95,12 @@ void ImxIomuxDevice::WriteWord(std::uint64_t wordOffset, std::uint32_t value, st
     gpio_.Model().WriteIomux(window_, static_cast<std::uint32_t>(wordOffset), value, byteMask);
 }
 
-// The pads the profile wires to each I2C controller's lines.
-std::vector<ImxI2cPadWire> WiresOf(const Profile& profile) {
-    std::vector<ImxI2cPadWire> wires;
-    for (const I2cControllerConfig& controller : profile.i2c)
-        for (const I2cPadConfig& pad : controller.pads)
-            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot, pad.pin});
-    return wires;
-}
-
-// The buses the I2C installer added, by controller index.
-std::vector<I2cBus*> BusesOf(BoardAssembly& assembly) {
-    std::vector<I2cBus*> buses;
-    for (const I2cControllerConfig& controller : assembly.profile().i2c) {
-        if (buses.size() <= controller.index) buses.resize(controller.index + 1, nullptr);
-        buses[controller.index] = dynamic_cast<I2cBus*>(assembly.Find(controller.name));
-    }
-    return buses;
-}
-
 void InstallImxGpio(BoardAssembly& assembly) {
     const ImxSocLayout* layout = ImxLayoutOf(assembly.profile());
     if (layout == nullptr) return;
     auto gpio = std::make_unique<ImxGpio>(assembly.board(), assembly.state(),
                                           assembly.Reserve<ImxGpioState>("i.MX GPIO banks and pad multiplexer"), *layout,
-                                          WiresOf(assembly.profile()), BusesOf(assembly));
+                                          PadWiresOfProfile(assembly.profile()), BoardBusesOf(assembly));
     assembly.Attach("GPIO banks", layout->gpioBase, kImxGpioBanks * layout->bankSpacing, gpio->banks);
     assembly.Attach("IOMUXC", layout->iomuxBase, kImxIomuxcSize, gpio->mainMux);
     if (layout->lowPowerIomuxBase != 0)

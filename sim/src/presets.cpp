@@ -1,16 +1,18 @@
-// The built-in board profiles. Each is written out as the TOML text a user would write for it
-// and read like any profile file, so presets and files pass the same checks.
+// The built-in board profiles: tables from which both the TOML text a user would write for a
+// preset and the profile itself are made (a run on a preset reads no text).
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/imx_gpio_layout.h"
 #include "sim/profile.h"
 #include "sim/tegra_gpio_layout.h"
+#include "sim/vybrid_gpio_layout.h"
 
 namespace sim {
 namespace {
@@ -136,6 +138,24 @@ const char* ImageBuiltOf(const PresetSpec& preset) {
     }
     return nullptr;
 }
+// The clocks of the Tegra presets: the oscillator and the PLLs at their nominal rates.
+struct TegraClockPreset {
+    std::string_view preset;
+    TegraSoc soc;
+    std::uint32_t oscillatorHz, pllCHz, pllMHz, pllPHz, pllAHz, pllDHz;
+};
+constexpr std::array<TegraClockPreset, 3> kTegraClockPresets{{
+    {"tegra2", TegraSoc::Tegra2, 13000000, 600000000, 800000000, 216000000, 11289600, 1000000000},
+    {"tegra3", TegraSoc::Tegra3, 12000000, 600000000, 800000000, 408000000, 11289600, 1000000000},
+    {"tegra3-ombrel", TegraSoc::Tegra3, 12000000, 600000000, 800000000, 408000000, 11289600, 1000000000},
+}};
+
+const TegraClockPreset* TegraClocksOf(const PresetSpec& preset) {
+    for (const TegraClockPreset& clocks : kTegraClockPresets) {
+        if (clocks.preset == preset.name) return &clocks;
+    }
+    return nullptr;
+}
 
 std::string Format(const char* format, auto... values) {
     char text[256];
@@ -162,7 +182,7 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
     return text;
 }
 
-// The pads an i.MX or Tegra preset's SoC can route its controllers to.
+// The pads an i.MX, Vybrid or Tegra preset's SoC can route its controllers to.
 std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     Profile soc;
     soc.mainId = preset.mainId;
@@ -170,6 +190,7 @@ std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     if (preset.configProduct != kNone) soc.configBlock.assign(16, 0);
     soc.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
     if (const ImxSocLayout* layout = ImxLayoutOf(soc)) return {layout->i2cPads.begin(), layout->i2cPads.end()};
+    if (IsVybridProfile(soc)) return {VybridI2cPads().begin(), VybridI2cPads().end()};
     std::vector<ImxI2cPadWire> wires;
     if (const TegraSocLayout* tegra = TegraLayoutOf(soc))
         for (const TegraI2cPadWire& pad : tegra->i2cPads)
@@ -197,10 +218,109 @@ std::string PresetToml(const PresetSpec& preset) {
     // The second half-word of the board version record is the module family: 1 on Ombrel modules.
     text += Format("\n[board_version]\nversion_low = %u\nversion_family = %u\nbsp = [1, 2, 3]\n%s\n",
                    preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u, older ? "short_record = true" : "bootloader = [1, 4, 0]");
+    if (const TegraClockPreset* clocks = TegraClocksOf(preset)) {
+        text += Format("\n[tegra_clocks]\nsoc = \"%s\"\noscillator_hz = %u\npll_c_hz = %u\npll_m_hz = %u\npll_p_hz = %u\n"
+                       "pll_a_hz = %u\npll_d_hz = %u\n",
+                       clocks->soc == TegraSoc::Tegra2 ? "tegra2" : "tegra3", clocks->oscillatorHz, clocks->pllCHz,
+                       clocks->pllMHz, clocks->pllPHz, clocks->pllAHz, clocks->pllDHz);
+    }
     return text;
 }
 
+// ---- The same tables as Profile data, for a run that reads no text. PresetProfileOf must
+// give what PresetToml's text reads as (a test compares the two for every preset). ----
+
+I2cDeviceConfig DeviceOf(const DeviceSpec& spec) {
+    I2cDeviceConfig device;
+    constexpr std::array<std::pair<const char*, I2cDeviceKind>, 4> kKinds{{{"eeprom", I2cDeviceKind::Eeprom},
+                                                                           {"lm75", I2cDeviceKind::Lm75},
+                                                                           {"ds1307", I2cDeviceKind::Ds1307},
+                                                                           {"regfile", I2cDeviceKind::RegisterFile}}};
+    for (const auto& [word, kind] : kKinds) {
+        if (std::string_view(spec.kind) == word) device.kind = kind;
+    }
+    device.name = spec.name;
+    device.address = static_cast<std::uint16_t>(spec.address);
+    if (device.kind == I2cDeviceKind::Eeprom) device.eeprom = EepromOfSize(spec.sizeBytes ? spec.sizeBytes : 256);
+    return device;
+}
+
+I2cControllerConfig ControllerOf(const ControllerSpec& bus, std::span<const ImxI2cPadWire> wires) {
+    I2cControllerConfig controller;
+    controller.name = bus.name;
+    controller.index = bus.index;
+    controller.registerBase = bus.registerBase;
+    controller.irq = bus.irq;
+    for (const auto& device : bus.devices) controller.devices.push_back(DeviceOf(device));
+    for (const ImxI2cPadWire& wire : wires) {
+        if (wire.controllerIndex != bus.index) continue;
+        controller.pads.push_back({wire.line, static_cast<std::uint16_t>(wire.gpio), static_cast<std::uint8_t>(wire.mode),
+                                   wire.bootRouting, static_cast<std::uint16_t>(wire.connectorPin), 0});
+    }
+    return controller;
+}
+
+void PutLe(std::uint8_t* at, std::uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+Profile PresetProfileOf(const PresetSpec& preset) {
+    Profile profile;
+    profile.name = preset.name;
+    profile.sourcePath = std::string("<preset:") + preset.name + ">";
+    profile.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
+    profile.mainId = preset.mainId;
+    if (preset.socQuery != kNone) profile.socQuery = static_cast<std::uint32_t>(preset.socQuery);
+    profile.libraries.assign(preset.libraries.begin(), preset.libraries.end());
+    if (preset.bootDriver) profile.busDrivers.push_back({"I2C1", preset.bootDriver, {}, {}, {}, {}, 0});
+    for (const auto& bus : preset.buses) profile.i2c.push_back(ControllerOf(bus, PadWiresOf(preset)));
+    if (preset.configProduct != kNone) {
+        profile.configBlock.assign(16, 0);
+        PutLe(&profile.configBlock[0], static_cast<std::uint32_t>(preset.configProduct), 4);
+        PutLe(&profile.configBlock[4], preset.ombrel ? 1u : 0u, 2);
+    }
+    // Board data item 0 has a gap at byte 3 and at the end; the product record is major 1,
+    // minor 1, assembly 0 and the product number, 16 bits each.
+    profile.macRecord = {0x02, 0x54, 0x44, 0, 0x00, 0x00, static_cast<std::uint8_t>(preset.macLastByte), 0};
+    PutLe(&profile.productRecord[0], 1, 2);
+    PutLe(&profile.productRecord[2], 1, 2);
+    const OlderBoardData* older = OlderBoardOf(preset);
+    PutLe(&profile.productRecord[6], older ? older->productNumber : preset.productNumber, 2);
+    // Version low and module family; BSP 1.2.3 and boot loader 1.4.0 as high, middle | low << 16
+    // (an older board knows only the short record, without the boot loader).
+    profile.boardVersion = {(preset.ombrel ? 2u : 1u) | (preset.ombrel ? 1u : 2u) << 16, 1, 2 | 3u << 16, older ? 0u : 1u,
+                            older ? 0u : 4u};
+    profile.boardVersionShortOnly = older != nullptr;
+    if (const char* built = ImageBuiltOf(preset)) {
+        unsigned year, month, day, hour, minute, second;
+        if (std::sscanf(built, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) == 6) {
+            profile.imageBuilt = Profile::BuildTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
+                                                    static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
+                                                    static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second)};
+        }
+    }
+    if (const TegraClockPreset* clocks = TegraClocksOf(preset)) {
+        profile.tegraClocks = TegraClocksConfig{clocks->soc,    clocks->oscillatorHz, clocks->pllCHz, clocks->pllMHz,
+                                                clocks->pllPHz, clocks->pllAHz,       clocks->pllDHz, 0};
+    }
+    // The state layout follows the content: the text says all of it.
+    profile.hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : PresetToml(preset)) profile.hash = (profile.hash ^ c) * 0x100000001b3ull;
+    return profile;
+}
+
+const PresetSpec* FindPreset(std::string_view name) {
+    const auto* preset = std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
+    return preset == kPresets.end() ? nullptr : preset;
+}
+
 }  // namespace
+
+std::optional<Profile> PresetProfile(std::string_view name) {
+    const PresetSpec* preset = FindPreset(name);
+    if (!preset) return std::nullopt;
+    return PresetProfileOf(*preset);
+}
 
 const std::vector<std::string>& PresetNames() {
     static const std::vector<std::string> names = [] {
@@ -212,8 +332,8 @@ const std::vector<std::string>& PresetNames() {
 }
 
 std::optional<std::string> PresetText(std::string_view name) {
-    const auto* preset = std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
-    if (preset == kPresets.end()) return std::nullopt;
+    const PresetSpec* preset = FindPreset(name);
+    if (!preset) return std::nullopt;
     return PresetToml(*preset);
 }
 

@@ -14,6 +14,14 @@ unsigned I2cDeviceConfig::AddressSpan() const {
     return 1;
 }
 
+EepromConfig EepromOfSize(std::uint32_t sizeBytes) {
+    EepromConfig part;
+    part.sizeBytes = sizeBytes;
+    part.addressBytes = sizeBytes <= 2048 ? 1 : 2;
+    part.pageBytes = sizeBytes <= 256 ? 8 : sizeBytes <= 2048 ? 16 : sizeBytes <= 8192 ? 32 : sizeBytes <= 32768 ? 64 : 128;
+    return part;
+}
+
 const I2cControllerConfig* Profile::FindController(const std::string& controllerName) const {
     const auto same = [&](const I2cControllerConfig& controller) {
         return std::equal(controller.name.begin(), controller.name.end(), controllerName.begin(), controllerName.end(),
@@ -47,5 +55,7 @@ const char* ToString(I2cFaultKind kind) {
     }
     return "?";
 }
+
+const char* ToString(TegraSoc soc) { return soc == TegraSoc::Tegra3 ? "tegra3" : "tegra2"; }
 
 }  // namespace sim

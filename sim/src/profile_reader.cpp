@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <utility>
 
+#include "sim/i2c_bus_state.h"
 #include "sim/profile.h"
 #include "host_profile.h"
 
@@ -168,20 +171,11 @@ private:
 
 bool IsPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-// Page size of the common 24Cxx part of that size.
-std::uint32_t DefaultPageBytes(std::uint32_t sizeBytes) {
-    if (sizeBytes <= 256) return 8;
-    if (sizeBytes <= 2048) return 16;
-    if (sizeBytes <= 8192) return 32;
-    if (sizeBytes <= 32768) return 64;
-    return 128;
-}
-
 void ReadEeprom(TableReader& reader, EepromConfig& eeprom) {
     reader.Integer("size", eeprom.sizeBytes, 128, 65536);
     if (!IsPowerOfTwo(eeprom.sizeBytes)) reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " is not a power of two");
-    eeprom.addressBytes = eeprom.sizeBytes <= 2048 ? 1 : 2;
-    eeprom.pageBytes = DefaultPageBytes(eeprom.sizeBytes);
+    eeprom.addressBytes = EepromOfSize(eeprom.sizeBytes).addressBytes;
+    eeprom.pageBytes = EepromOfSize(eeprom.sizeBytes).pageBytes;
     reader.Integer("address_bytes", eeprom.addressBytes, 1, 2);
     if (eeprom.addressBytes == 1 && eeprom.sizeBytes > 2048) {
         reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " bytes need two address bytes (one reaches 2048)");
@@ -297,10 +291,19 @@ void CheckAddressesDistinct(const I2cControllerConfig& controller, const std::st
     }
 }
 
+// Controller names end up in file names (eeprom-<controller>-50.bin): plain names only.
+bool IsPlainName(std::string_view name) {
+    return name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+           });
+}
+
 I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     I2cControllerConfig controller;
     controller.line = reader.line();
     controller.name = reader.RequiredString("name");
+    if (!IsPlainName(controller.name))
+        reader.Fail("name", reader.Node("name"), "\"" + controller.name + "\" is not a plain name (at most 32 letters, digits, - and _)");
     reader.RequiredInteger("index", controller.index, 0, 15);
     reader.Integer("bit_rate", controller.bitRateHz, 1000, 5000000);
     controller.pacing = boardPacing;
@@ -309,6 +312,9 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     reader.Integer("irq", controller.irq, 0, 1023);
     reader.String("adapter", controller.adapter);
     for (auto& [table, path] : reader.Tables("devices")) {
+        if (controller.devices.size() == kI2cMaxSlaves) {
+            throw ProfileError{LineOf(*table), path, "at most " + std::to_string(kI2cMaxSlaves) + " devices on a bus"};
+        }
         TableReader deviceReader(*table, path);
         controller.devices.push_back(ReadDevice(deviceReader));
         deviceReader.Finish();
@@ -479,6 +485,47 @@ void ReadRam(TableReader& reader, Profile& profile) {
     if (profile.ram.base + profile.ram.sizeBytes > 0x100000000ull) reader.Fail("size", reader.Node("size"), "RAM ends beyond 4 GiB");
 }
 
+void ReadInterruptTestDevice(TableReader& reader, Profile& profile) {
+    InterruptTestDeviceConfig device;
+    device.line = reader.line();
+    reader.RequiredInteger("base", device.base, 0, 0xFFFFF000);
+    if (device.base % 4096) reader.Fail("base", reader.Node("base"), "must be a multiple of 4096");
+    reader.RequiredInteger("irq", device.irq, 1, 1023);
+    profile.interruptTestDevices.push_back(device);
+}
+
+// The oscillator frequencies each SoC's oscillator control register can name.
+bool OscillatorSupported(TegraSoc soc, std::uint32_t hz) {
+    constexpr std::uint32_t kTegra2[] = {12000000, 13000000, 19200000, 26000000};
+    constexpr std::uint32_t kTegra3[] = {12000000, 13000000, 16800000, 19200000, 26000000, 38400000, 48000000};
+    if (soc == TegraSoc::Tegra2) return std::find(std::begin(kTegra2), std::end(kTegra2), hz) != std::end(kTegra2);
+    return std::find(std::begin(kTegra3), std::end(kTegra3), hz) != std::end(kTegra3);
+}
+
+void ReadTegraClocks(TableReader& reader, Profile& profile) {
+    TegraClocksConfig clocks;
+    clocks.line = reader.line();
+    const int soc = reader.Choice("soc", {"tegra2", "tegra3"});
+    if (soc < 0) reader.Fail("soc", nullptr, "missing (\"tegra2\" or \"tegra3\")");
+    clocks.soc = static_cast<TegraSoc>(soc);
+    if (clocks.soc == TegraSoc::Tegra3) {
+        clocks.oscillatorHz = 12000000;
+        clocks.pllPHz = 408000000;
+    }
+    reader.Integer("oscillator_hz", clocks.oscillatorHz, 1, 0xFFFFFFFF);
+    if (!OscillatorSupported(clocks.soc, clocks.oscillatorHz)) {
+        reader.Fail("oscillator_hz", reader.Node("oscillator_hz"),
+                    std::to_string(clocks.oscillatorHz) + " Hz is no oscillator frequency of " + ToString(clocks.soc));
+    }
+    constexpr std::int64_t kLowestPll = 1000000, kHighestPll = 2000000000;
+    reader.Integer("pll_c_hz", clocks.pllCHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_m_hz", clocks.pllMHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_p_hz", clocks.pllPHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_a_hz", clocks.pllAHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_d_hz", clocks.pllDHz, kLowestPll, kHighestPll);
+    profile.tegraClocks = clocks;
+}
+
 // Runs `read` on the sub-table `key` when it is there, and reports its unknown keys.
 template <typename Read>
 void WithTable(TableReader& parent, std::string_view key, Read read) {
@@ -534,11 +581,23 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile, type >= 0); });
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });
     WithTable(reader, "ram", [&](TableReader& r) { ReadRam(r, profile); });
+    WithTable(reader, "tegra_clocks", [&](TableReader& r) { ReadTegraClocks(r, profile); });
+    reader.Bool("legacy_sysintr_request", profile.legacySysIntrRequest);
+    for (auto& [table, path] : reader.Tables("interrupt_test_devices")) {
+        TableReader deviceReader(*table, path);
+        ReadInterruptTestDevice(deviceReader, profile);
+        deviceReader.Finish();
+    }
 
     for (auto& [table, path] : reader.Tables("i2c")) {
         TableReader controllerReader(*table, path);
         I2cControllerConfig controller = ReadController(controllerReader, profile.pacing);
         for (const auto& other : profile.i2c) {
+            if (controller.registerBase != 0 && other.registerBase == controller.registerBase) {
+                controllerReader.Fail("register_base", controllerReader.Node("register_base"),
+                                      Hex(controller.registerBase) + " is the register base of " + other.name + " (line " +
+                                          std::to_string(other.line) + ") already");
+            }
             if (SameTextIgnoringCase(other.name, controller.name) || other.index == controller.index) {
                 const bool sameName = SameTextIgnoringCase(other.name, controller.name);
                 controllerReader.Fail(sameName ? "name" : "index", controllerReader.Node(sameName ? "name" : "index"),
@@ -628,12 +687,17 @@ std::optional<Profile> ParseProfile(const std::string& text, const std::string& 
 
 std::optional<Profile> LoadProfile(const std::string& selection, std::string& error) {
     if (selection == "host") return HostProfile(error);
-    if (auto preset = PresetText(selection)) return Parse(*preset, "<preset:" + selection + ">", selection, error);
+    if (auto preset = PresetProfile(selection)) return preset;
     // A path; a bare word that names no preset is most likely a misspelt preset.
     if (selection.find('/') == std::string::npos && selection.find('.') == std::string::npos) {
         std::string names;
         for (const auto& preset : PresetNames()) names += (names.empty() ? "" : ", ") + preset;
         error = "board \"" + selection + "\": no such preset (" + names + ") and no profile path";
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(selection, ignored)) {
+        error = selection + ": is a directory, not a board profile";
         return std::nullopt;
     }
     std::ifstream file(selection, std::ios::binary);

@@ -31,6 +31,17 @@ std::optional<std::uint64_t> RamAllocate(RamAllocationTable& table, std::uint64_
     return std::nullopt;
 }
 
+bool RamTableSound(const RamAllocationTable& table, std::uint64_t ramSize) {
+    if (table.count > RamAllocationTable::kCapacity) return false;
+    std::uint64_t end = 0;
+    for (std::uint32_t i = 0; i < table.count; ++i) {
+        const RamAllocationTable::Entry& entry = table.entries[i];
+        if (entry.offset < end || entry.size == 0 || entry.size > ramSize || entry.offset > ramSize - entry.size) return false;
+        end = entry.offset + entry.size;
+    }
+    return true;
+}
+
 bool RamRelease(RamAllocationTable& table, std::uint64_t offset) {
     const auto begin = table.entries.begin();
     const auto end = begin + table.count;

@@ -27,6 +27,9 @@ inline constexpr std::uint64_t kRamPageBytes = 4096;
 // page). Returns the offset, or nothing when no gap is big enough or the table is full.
 std::optional<std::uint64_t> RamAllocate(RamAllocationTable& table, std::uint64_t ramBase, std::uint64_t ramSize,
                                          std::uint64_t size, std::uint64_t alignment);
+// Whether the table is one these functions made: within its capacity, entries in order, apart
+// and inside the RAM.
+bool RamTableSound(const RamAllocationTable& table, std::uint64_t ramSize);
 // Frees the allocation that starts at `offset`; false when none does.
 bool RamRelease(RamAllocationTable& table, std::uint64_t offset);
 

@@ -3,12 +3,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <type_traits>
 #include <vector>
 
@@ -77,16 +84,72 @@ private:
     bool held_ = false;
 };
 
+// How long a process waits for a board lock whose holder is alive before it gives the lock up
+// as lost. The lock is held for a register access or a bus step, never across a sleep.
+constexpr std::time_t kLockWaitLimitSeconds = 10;
+constexpr long kLockWaitSliceNs = 20'000'000;
+
+timespec MonotonicIn(std::time_t seconds, long nanoseconds) {
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_sec += seconds;
+    at.tv_nsec += nanoseconds;
+    if (at.tv_nsec >= 1'000'000'000) {
+        at.tv_nsec -= 1'000'000'000;
+        ++at.tv_sec;
+    }
+    return at;
+}
+
+bool Before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+// The lock word of a robust mutex holds its owner's thread id. A thread that no longer exists
+// left it there without the kernel's help (its robust list was lost, or the file was damaged):
+// mark the word the way the kernel marks the lock of a dead owner, so the next locker gets it
+// with EOWNERDEAD, and wake the waiters (of every process: the futex is shared).
+bool TakeOverFromVanishedHolder(pthread_mutex_t& lock) {
+    std::atomic_ref<int> word(lock.__data.__lock);
+    int seen = word.load();
+    const pid_t holder = seen & FUTEX_TID_MASK;
+    if (holder == 0 || (seen & FUTEX_OWNER_DIED) != 0) return false;
+    if (::kill(holder, 0) == 0 || errno != ESRCH) return false;
+    if (!word.compare_exchange_strong(seen, FUTEX_OWNER_DIED | (seen & FUTEX_WAITERS))) return false;
+    ::syscall(SYS_futex, &lock.__data.__lock, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    return true;
+}
+
+// Temporary files (hardware.state.XXXXXX) of a layout whose maker died before putting it in
+// place. Call with the creator lock held: then no live process is still writing one.
+void RemoveStaleTemporaries(const std::string& statePath) {
+    const std::filesystem::path state(statePath);
+    const std::string prefix = state.filename().string() + ".";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(state.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 StateMapping::~StateMapping() { ::munmap(base_, size_); }
 
 bool StateMapping::Lock() {
-    const int result = pthread_mutex_lock(&header().lock);
+    pthread_mutex_t& lock = header().lock;
+    // Free, or this thread's already, in the usual case: no clock is read.
+    int result = pthread_mutex_trylock(&lock);
+    if (result == EBUSY) {
+        const timespec giveUp = MonotonicIn(kLockWaitLimitSeconds, 0);
+        do {
+            const timespec slice = MonotonicIn(0, kLockWaitSliceNs);
+            result = pthread_mutex_clocklock(&lock, CLOCK_MONOTONIC, &slice);
+        } while (result == ETIMEDOUT && (TakeOverFromVanishedHolder(lock) || Before(MonotonicIn(0, 0), giveUp)));
+    }
     if (result == EOWNERDEAD) {
         // The owner died inside a critical section. The state is plain data and every update is
         // small, so go on with it as it is.
-        pthread_mutex_consistent(&header().lock);
+        pthread_mutex_consistent(&lock);
         return true;
     }
     return result == 0;
@@ -129,6 +192,7 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
     if (auto mapping = OpenExisting(path, profileHash, totalSize, error)) return mapping;
     if (!error.empty()) return nullptr;
 
+    RemoveStaleTemporaries(path);
     // Lay the new file out under a temporary name, so that nobody maps it half-made, then put it
     // in place of a missing, stale or foreign one in one step.
     std::vector<char> temporary(path.begin(), path.end());
@@ -145,7 +209,12 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
         ::unlink(temporaryPath.c_str());
         return nullptr;
     };
-    if (::ftruncate(created.get(), static_cast<off_t>(totalSize)) != 0) return fail(SystemError("cannot size", temporaryPath));
+    // The space is taken now: a sparse file would fault (SIGBUS) at the first page a full disk
+    // cannot give, at any point of a run.
+    if (const int result = ::posix_fallocate(created.get(), 0, static_cast<off_t>(totalSize)); result != 0) {
+        errno = result;
+        return fail(SystemError("cannot reserve " + std::to_string(totalSize) + " bytes for the hardware state", path));
+    }
     auto mapping = MapFile(created.get(), totalSize, error);
     if (!mapping) return fail(error);
     StateHeader& header = mapping->header();
@@ -163,6 +232,7 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
 bool StateMapping::PowerCycle(const std::string& path, std::string& error) {
     CreatorLock creator(path, error);
     if (!creator.held()) return false;
+    RemoveStaleTemporaries(path);
     Fd existing(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (existing.get() < 0) {
         if (errno == ENOENT) return true;  // nothing powered: nothing to do
@@ -180,14 +250,10 @@ bool StateMapping::PowerCycle(const std::string& path, std::string& error) {
         error = SystemError("cannot remove", path);
         return false;
     }
-    if (mapping && mapping->header().magic == kStateMagic && mapping->header().ready == 1) {
-        if (mapping->Lock()) {
-            mapping->header().poweredOff = 1;
-            mapping->Unlock();
-        } else {
-            mapping->header().poweredOff = 1;  // the lock is lost; the flag still tells the others
-        }
-    }
+    // Without the file's lock: its holder may be stuck or gone, and a process checks the flag
+    // each time it takes the lock.
+    if (mapping && mapping->header().magic == kStateMagic && mapping->header().ready == 1)
+        std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).store(1);
     return true;
 }
 

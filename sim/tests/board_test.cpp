@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "sim/board.h"
 #include "sim/component.h"
 #include "state_dir_fixture.h"
+#include "state_file.h"
 
 namespace {
 
@@ -334,6 +337,48 @@ TEST_F(BoardTest, AProcessKilledHoldingTheLockDoesNotWedgeTheNext) {
               }),
               0);
     EXPECT_EQ(board->Read(kRamBase + 8, 32), 0xDEADu);
+}
+
+// The board lock as a process leaves it that died where the kernel's robust list did not cover
+// it, or as a damaged file has it: held by a thread that no longer exists.
+void LeaveLockWithVanishedHolder(const std::string& statePath) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const int fd = open(statePath.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, sizeof(sim::StateHeader), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    pthread_mutex_t& lock = static_cast<sim::StateHeader*>(mapped)->lock;
+    lock.__data.__lock = gone;
+    lock.__data.__owner = gone;
+    lock.__data.__count = 1;
+    munmap(mapped, sizeof(sim::StateHeader));
+}
+
+TEST_F(BoardTest, ALockHeldByAThreadThatNoLongerExistsIsTakenOver) {
+    auto board = Open("imx7");
+    ASSERT_TRUE(board);
+    board->Write(kRamBase + 12, 0xBEEF, 32);
+    const std::string folder = dir();
+    LeaveLockWithVanishedHolder(folder + "/hardware.state");
+    EXPECT_EQ(RunInChild([&] {
+                  std::string error;
+                  auto next = sim::Board::Open(folder, "imx7", error);
+                  return next && next->Read(kRamBase + 12, 32) == 0xBEEF ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(board->Read(kRamBase + 12, 32), 0xBEEFu);
+
+    // A power cycle (tandrel-board reset) does not wait for the lock of the state it removes.
+    LeaveLockWithVanishedHolder(folder + "/hardware.state");
+    EXPECT_EQ(RunInChild([&] {
+                  std::string error;
+                  return sim::Board::PowerCycle(folder, error) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(board->Read(kRamBase + 12, 32), 0u);  // this process follows onto the new state
 }
 
 TEST_F(BoardTest, ProfileErrorsStopTheOpen) {

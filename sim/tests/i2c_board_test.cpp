@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
+#include "sim/i2c_trace_text.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -24,6 +26,19 @@ protected:
         auto board = sim::Board::Open(state_.path(), "imx7", error);
         EXPECT_TRUE(board) << error;
         return board;
+    }
+    // Runs `body` on I2C1 of this state folder in another process, which then ends; its pid,
+    // or 0 when the body failed.
+    pid_t InOtherProcess(const std::function<bool(sim::I2cBus&)>& body) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::string error;
+            auto own = sim::Board::Open(state_.path(), "imx7", error);
+            ::_exit(own && body(*sim::FindI2cBus(*own, "I2C1")) ? 0 : 1);
+        }
+        int status = 0;
+        const bool ok = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return ok ? child : 0;
     }
 };
 
@@ -69,16 +84,8 @@ TEST_F(I2cBoardTest, BusesAreFoundByControllerNameOrIndex) {
 TEST_F(I2cBoardTest, TwoProcessesShareTheEepromAndTheTrace) {
     auto board = Open();
     ASSERT_TRUE(board);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::string error;
-        auto own = sim::Board::Open(state_.path(), "imx7", error);
-        const bool ok = own && WriteEeprom(*sim::FindI2cBus(*own, "I2C1"), 0x42, 0x5C);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const pid_t child = InOtherProcess([](sim::I2cBus& bus) { return WriteEeprom(bus, 0x42, 0x5C); });
+    ASSERT_NE(child, 0);
     EXPECT_EQ(ReadEeprom(*sim::FindI2cBus(*board, "I2C1"), 0x42), 0x5C);
 
     std::uint64_t from = 0;
@@ -93,6 +100,29 @@ TEST_F(I2cBoardTest, TwoProcessesShareTheEepromAndTheTrace) {
     EXPECT_EQ(acked[1], std::make_pair(child, std::uint8_t{0x5C}));
     EXPECT_EQ(acked[2], std::make_pair(::getpid(), std::uint8_t{0x42}));
     for (std::size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].timeNs, events[i].timeNs);
+}
+
+TEST_F(I2cBoardTest, AWriteWhoseProcessDiedBeforeTheStopProgramsNothing) {
+    auto board = Open();
+    ASSERT_TRUE(board);
+    // The other process ends before its STOP, as if killed.
+    const pid_t child = InOtherProcess([](sim::I2cBus& bus) {
+        return bus.Start().status == I2cStatus::Ack && bus.Address(0x50 << 1).status == I2cStatus::Ack &&
+               bus.WriteByte(0x10).status == I2cStatus::Ack && bus.WriteByte(0xAB).status == I2cStatus::Ack &&
+               bus.WriteByte(0xCD).status == I2cStatus::Ack;
+    });
+    ASSERT_NE(child, 0);
+
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    EXPECT_EQ(ReadEeprom(bus, 0x10), 0xFF);
+    EXPECT_EQ(ReadEeprom(bus, 0x11), 0xFF);
+    std::uint64_t from = 0;
+    std::vector<std::string> lines;
+    sim::I2cTraceFormatter text({{0, "I2C1"}}, [&](const std::string& line) { lines.push_back(line); });
+    for (const auto& e : sim::FindI2cTrace(*board)->CopySince(from)) text.Add(e);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("pid " + std::to_string(child)), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("I2C1 S 50W A 10 A AB A CD A abandoned"), std::string::npos) << lines.front();
 }
 
 TEST_F(I2cBoardTest, PowerCycleKeepsEepromContentsAndResetsTheRest) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "sim/profile.h"
@@ -137,6 +139,13 @@ TEST(Profiles, OptionsOfTheDevicesAndFaultsAreRead) {
     EXPECT_TRUE(profile->i2c[0].pacing);
 }
 
+// `count` register files at 0x10 onward, three lines each.
+std::string Devices(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[[i2c.devices]]\nkind = \"regfile\"\naddress = " + std::to_string(0x10 + i) + "\n";
+    return text;
+}
+
 struct RefusalCase {
     const char* what;
     std::string text;
@@ -190,11 +199,29 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
         {"image built at no time", std::string(kMinimal) + "image_built = \"2024-01-31 24:00:00\"\n", "bad.toml:2: image_built:"},
         {"boot loader in a short record", std::string(kMinimal) + "[board_version]\nshort_record = true\nbootloader = [1, 0, 0]\n",
          "bad.toml:4: board_version.bootloader: a short record has no boot-loader version"},
+        {"Tegra clocks of no SoC", std::string(kMinimal) + "[tegra_clocks]\noscillator_hz = 12000000\n",
+         "bad.toml:2: tegra_clocks.soc: missing"},
+        {"oscillator Tegra 2 cannot name", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra2\"\noscillator_hz = 38400000\n",
+         "bad.toml:4: tegra_clocks.oscillator_hz: 38400000 Hz is no oscillator frequency of tegra2"},
+        {"PLL beyond its range", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra3\"\npll_p_hz = 5000000000\n",
+         "bad.toml:4: tegra_clocks.pll_p_hz: 0x12A05F200 is out of range"},
+        {"interrupt test device off a page", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010010\nirq = 77\n",
+         "bad.toml:3: interrupt_test_devices[0].base: must be a multiple of 4096"},
+        {"interrupt test device without IRQ", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 0\n",
+         "bad.toml:4: interrupt_test_devices[0].irq: 0 is out of range"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
         {"Ombrel type, Zentaro record", "module_type = \"ombrel\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 2\n",
          "bad.toml:4: board_version.version_family: 2 marks a Zentaro module, but module_type is \"ombrel\""},
         {"Zentaro type, Ombrel record", "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
          "bad.toml:4: board_version.version_family: 1 marks an Ombrel module, but module_type is \"zentaro\""},
+        {"controller name that is a path", std::string(kMinimal) + "[[i2c]]\nname = \"../../x\"\nindex = 0\n",
+         "bad.toml:3: i2c[0].name: \"../../x\" is not a plain name"},
+        {"two controllers at one register base",
+         std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x40066000\n"
+                                 "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x40066000\n",
+         "bad.toml:9: i2c[1].register_base: 0x40066000 is the register base of I2C1 (line 2) already"},
+        {"seventeen devices on a bus", std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n" + Devices(17),
+         "bad.toml:53: i2c[0].devices[16]: at most 16 devices on a bus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +256,47 @@ TEST(Profiles, ModuleTypeAndBoardVersionFamilyAreOneTruth) {
     }
 }
 
+// A preset is made from its tables without reading text: it must be exactly what its text
+// reads as, field for field (the lines aside: nothing of a preset was written on a line).
+TEST(Presets, EachIsTheProfileItsTextReadsAs) {
+    std::set<std::uint64_t> hashes;
+    for (const std::string& name : sim::PresetNames()) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto parsed = sim::ParseProfile(*sim::PresetText(name), "<preset:" + name + ">", error);
+        ASSERT_TRUE(parsed) << error;
+        const auto built = sim::LoadProfile(name, error);
+        ASSERT_TRUE(built) << error;
+        EXPECT_EQ(built->sourcePath, "<preset:" + name + ">");
+        EXPECT_NE(built->hash, 0u);
+        hashes.insert(built->hash);
+
+        parsed->name = built->name;
+        parsed->hash = built->hash;
+        for (auto& driver : parsed->busDrivers) driver.line = 0;
+        for (auto& device : parsed->interruptTestDevices) device.line = 0;
+        if (parsed->tegraClocks) parsed->tegraClocks->line = 0;
+        for (auto& controller : parsed->i2c) {
+            controller.line = 0;
+            for (auto& device : controller.devices) device.line = 0;
+            for (auto& fault : controller.faults) fault.line = 0;
+            for (auto& pad : controller.pads) pad.line = 0;
+        }
+        EXPECT_TRUE(*parsed == *built);
+        // Where they differ, say where.
+        EXPECT_EQ(parsed->i2c.size(), built->i2c.size());
+        for (std::size_t i = 0; i < std::min(parsed->i2c.size(), built->i2c.size()); ++i) {
+            EXPECT_TRUE(parsed->i2c[i] == built->i2c[i]) << parsed->i2c[i].name;
+        }
+        EXPECT_TRUE(parsed->busDrivers == built->busDrivers);
+        EXPECT_EQ(parsed->macRecord, built->macRecord);
+        EXPECT_EQ(parsed->productRecord, built->productRecord);
+        EXPECT_EQ(parsed->boardVersion, built->boardVersion);
+        EXPECT_EQ(parsed->configBlock, built->configBlock);
+    }
+    EXPECT_EQ(hashes.size(), sim::PresetNames().size()) << "two presets would share one state layout";
+}
+
 TEST(Profiles, ContentNotSpellingMakesTheHash) {
     std::string error;
     const auto a = sim::ParseProfile("main_id = 0x410FC075\nsoc_query = 0x700000\n", "a.toml", error);
@@ -255,6 +323,8 @@ TEST(Profiles, SelectionNamesAPresetOrAFile) {
     EXPECT_NE(error.find("imx6-ombrel"), std::string::npos) << error;
     EXPECT_FALSE(sim::LoadProfile(folder.path() + "/missing.toml", error));
     EXPECT_EQ(error, folder.path() + "/missing.toml: cannot read the board profile");
+    EXPECT_FALSE(sim::LoadProfile(folder.path(), error));
+    EXPECT_EQ(error, folder.path() + ": is a directory, not a board profile");
 }
 
 }  // namespace

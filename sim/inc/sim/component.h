@@ -48,6 +48,10 @@ public:
     // The hardware state was laid out anew (first start, power cycle): put the component's
     // blocks into their power-up form. The file is zero-filled before; the board lock is held.
     virtual void PowerOn() {}
+    // Whether the component's blocks hold values its models can use (indices in range, known
+    // enumerations). Asked with the board lock held when a process maps a state file that was
+    // there already; a file that fails is laid out anew.
+    virtual bool StateSound() { return true; }
 };
 
 // What an installer gets while the board is being built (inside Board::Open).
@@ -88,6 +92,7 @@ using ComponentInstaller = void (*)(BoardAssembly&);
 
 // Order numbers of the installers. Leave gaps; later subsystems take the next free range.
 inline constexpr int kInstallOrderCore = 0;     // platform region, RAM, configuration block
+inline constexpr int kInstallOrderClocks = 50;  // clock and reset controllers, timers
 inline constexpr int kInstallOrderI2c = 100;    // I2C buses, slaves and faults
 inline constexpr int kInstallOrderGpio = 200;   // GPIO banks and pad multiplexers
 inline constexpr int kInstallOrderLate = 1000;

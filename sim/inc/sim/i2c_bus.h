@@ -93,6 +93,7 @@ public:
     I2cBus& operator=(const I2cBus&) = delete;
 
     void PowerOn() override;
+    bool StateSound() override { return Sound(host_.State().At(stateRef_)); }
 
     const I2cControllerConfig& config() const { return config_; }
     const std::string& controller() const { return config_.name; }
@@ -146,7 +147,11 @@ private:
     class Session;
     I2cBus(I2cBusHost& host, const I2cControllerConfig& config, StateRef<I2cBusState> state,
            std::optional<StateRef<I2cTraceRing>> trace);
-    I2cBusState& Resolve();
+    // This process's view of the state; `repair` puts a bus whose state is not sound into its
+    // power-up form.
+    I2cBusState& Resolve(bool repair = true);
+    void PowerUp();
+    bool Sound(const I2cBusState& state) const;
     void Bind(I2cBusState& state);
     std::uint64_t Begin(std::uint64_t durationNs, std::uint64_t& beginNs);
     std::uint64_t LineTime();
@@ -157,7 +162,9 @@ private:
     bool AnyTenBitSlave(std::uint8_t high) const;
     bool OwnedByOther() const;
     bool InDataPhase() const;
-    void EndTransfer(std::uint64_t nowNs);
+    // Ends the transfer at its STOP, or (`stopped` false) as one whose master vanished.
+    void EndTransfer(std::uint64_t nowNs, bool stopped = true);
+    void AbandonDeadOwnersTransfer();
     void ReleaseController();
     void SclFell();
     void SetLowDriver(I2cLine line, std::uint8_t driver, bool low, std::uint64_t nowNs);

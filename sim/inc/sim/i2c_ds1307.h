@@ -41,6 +41,7 @@ public:
     bool Write(std::uint8_t byte) override;
     std::uint8_t Read() override;
     void Stop(std::uint64_t nowNs) override;
+    void Abandon(std::uint64_t nowNs) override;
 
 private:
     // Brings registers 0-6 up to the time at nowNs.

@@ -69,6 +69,7 @@ public:
     bool Write(std::uint8_t byte) override;
     std::uint8_t Read() override;
     void Stop(std::uint64_t nowNs) override;
+    void Abandon(std::uint64_t nowNs) override;
 
 private:
     void Commit(std::uint64_t nowNs);

@@ -39,6 +39,7 @@ public:
     bool Write(std::uint8_t byte) override { return TakeAcknowledge() && inner_->Write(byte); }
     std::uint8_t Read() override { return inner_->Read(); }
     void Stop(std::uint64_t nowNs) override { inner_->Stop(nowNs); }
+    void Abandon(std::uint64_t nowNs) override { inner_->Abandon(nowNs); }
 
 private:
     bool TakeAcknowledge() {

@@ -19,6 +19,9 @@ public:
     virtual bool Write(std::uint8_t byte) = 0;
     virtual std::uint8_t Read() = 0;
     virtual void Stop(std::uint64_t nowNs) = 0;
+    // The master vanished in the middle of the transfer and never sent its STOP: the slave ends
+    // it as a START before the STOP would, so nothing that only a STOP commits takes effect.
+    virtual void Abandon(std::uint64_t nowNs) { Stop(nowNs); }
 };
 
 }  // namespace sim

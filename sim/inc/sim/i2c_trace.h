@@ -23,6 +23,7 @@ enum class I2cTraceKind : std::uint8_t {
     Line,             // a line changed level through a pad or a fault (line, level)
     LineStart,        // START recognised on the lines
     LineStop,         // STOP recognised on the lines
+    Abandoned,        // the transfer's process died before its STOP; it was ended without one
 };
 
 inline constexpr std::uint8_t kI2cTraceAck = 1u << 0;    // flags: the ninth bit was low

@@ -70,6 +70,22 @@ public:
     virtual void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) = 0;
 };
 
+// Tells the buses what the pads do now: per wired controller (each once), whether its pads as
+// GPIOs pull each line low, and whether the controller reaches its lines.
+template <class PullsLineLow, class ReachesBus>
+void AnnounceI2cLines(std::span<const ImxI2cPadWire> wires, ImxI2cLines& lines, PullsLineLow pullsLineLow,
+                      ReachesBus reachesBus) {
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        const unsigned controller = wires[i].controllerIndex;
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires[j].controllerIndex == controller;
+        if (seen) continue;
+        lines.DrivePads(controller, I2cLine::Scl, pullsLineLow(controller, I2cLine::Scl));
+        lines.DrivePads(controller, I2cLine::Sda, pullsLineLow(controller, I2cLine::Sda));
+        lines.ConnectController(controller, reachesBus(controller));
+    }
+}
+
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
 // the pad has a keeper, pullNotKeeper is set too; pull select 0 pulls down, the others up.
 struct ImxPullBits {

@@ -29,22 +29,26 @@ struct EepromConfig {
     std::uint32_t pageBytes = 8;           // power of two, 1 .. 256, at most sizeBytes
     unsigned addressBytes = 1;             // word-address bytes: 1 or 2
     std::uint32_t writeCycleUs = 5000;     // internal write cycle after STOP (tWR), 0 .. 100000
+    bool operator==(const EepromConfig&) const = default;
 };
 
 // LM75-style temperature sensor.
 struct Lm75Config {
     double temperatureC = 25.0;            // -55 .. 125 degC
+    bool operator==(const Lm75Config&) const = default;
 };
 
 // DS1307-style real-time clock.
 struct Ds1307Config {
     bool running = false;                  // false: a new part, clock halted (CH set)
+    bool operator==(const Ds1307Config&) const = default;
 };
 
 // Generic 256-register file.
 struct RegisterFileConfig {
     std::uint8_t fill = 0x00;              // power-up value of every register
     std::vector<std::uint8_t> initial;     // power-up values of registers 0.. (at most 256)
+    bool operator==(const RegisterFileConfig&) const = default;
 };
 
 struct I2cDeviceConfig {
@@ -62,6 +66,7 @@ struct I2cDeviceConfig {
     // Number of consecutive 7-bit addresses the device answers (1 for all but the EEPROMs
     // with block bits in the device address).
     unsigned AddressSpan() const;
+    bool operator==(const I2cDeviceConfig&) const = default;
 };
 
 enum class I2cFaultKind {
@@ -80,6 +85,7 @@ struct I2cFaultConfig {
     std::optional<std::uint16_t> address;  // the device the fault wraps (NackAfterBytes needs
                                            // one; HoldSdaUntilClocks may name one)
     int line = 0;
+    bool operator==(const I2cFaultConfig&) const = default;
 };
 
 // A pad of the SoC that the module wires to a controller's line ([[i2c.pads]]): in
@@ -91,6 +97,7 @@ struct I2cPadConfig {
     bool boot = false;
     std::uint16_t pin = 0;  // the module's edge-connector pin wired to the pad, 0: none
     int line = 0;
+    bool operator==(const I2cPadConfig&) const = default;
 };
 
 struct I2cControllerConfig {
@@ -107,6 +114,7 @@ struct I2cControllerConfig {
     // or its name as the kernel gives it. Such a controller has no simulated devices or faults.
     std::string adapter;
     int line = 0;
+    bool operator==(const I2cControllerConfig&) const = default;
 };
 
 // A bus driver the platform has loaded at boot ([[bus_drivers]]). Without pins it uses the
@@ -119,12 +127,40 @@ struct BusDriverConfig {
     std::optional<std::uint32_t> sdaPin;
     std::optional<std::uint32_t> sdaAf;
     int line = 0;
+    bool operator==(const BusDriverConfig&) const = default;
+};
+
+// ---- Interrupt test devices ([[interrupt_test_devices]]) and the Tegra clocks ([tegra_clocks]) ----
+
+// A small register block that raises its IRQ line on request (sim/interrupt_test_device.h).
+struct InterruptTestDeviceConfig {
+    std::uint64_t base = 0;                // physical base of its page of registers
+    std::uint32_t irq = 0;                 // 1 .. 1023
+    int line = 0;
+    bool operator==(const InterruptTestDeviceConfig&) const = default;
+};
+
+// The clock-and-reset controller and microsecond timer of a Tegra SoC: which SoC, and the
+// rates the oscillator and the PLLs run at after boot (the PLL base registers come up
+// programmed for them).
+enum class TegraSoc { Tegra2, Tegra3 };
+struct TegraClocksConfig {
+    TegraSoc soc = TegraSoc::Tegra2;
+    std::uint32_t oscillatorHz = 13000000;
+    std::uint32_t pllCHz = 600000000;      // PLL at 0x80
+    std::uint32_t pllMHz = 800000000;      // PLL at 0x90
+    std::uint32_t pllPHz = 216000000;      // PLL at 0xA0
+    std::uint32_t pllAHz = 11289600;       // PLL at 0xB0
+    std::uint32_t pllDHz = 1000000000;     // PLL at 0xD0
+    int line = 0;
+    bool operator==(const TegraClocksConfig&) const = default;
 };
 
 // Simulated RAM for physically contiguous allocations.
 struct RamConfig {
     std::uint64_t base = 0x80000000;
     std::uint64_t sizeBytes = 16u << 20;
+    bool operator==(const RamConfig&) const = default;
 };
 
 struct Profile {
@@ -147,6 +183,7 @@ struct Profile {
     // module's file system holds no image file.
     struct BuildTime {
         std::uint16_t year, month, day, hour, minute, second;
+        bool operator==(const BuildTime&) const = default;
     };
     std::optional<BuildTime> imageBuilt;
     std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
@@ -158,10 +195,14 @@ struct Profile {
     std::vector<BusDriverConfig> busDrivers;      // active at boot
     std::vector<I2cControllerConfig> i2c;         // in profile order
     RamConfig ram;
+    std::vector<InterruptTestDeviceConfig> interruptTestDevices;
+    bool legacySysIntrRequest = false;            // the board knows only the 4-byte id request
+    std::optional<TegraClocksConfig> tegraClocks;  // Tegra modules only
     std::uint64_t hash = 0;                       // of the profile's content: the state layout key
 
     // The controller of that name ("I2C1", without regard to case), or null.
     const I2cControllerConfig* FindController(const std::string& controllerName) const;
+    bool operator==(const Profile&) const = default;
 };
 
 // Physical address of the i.MX6 configuration block.
@@ -171,6 +212,12 @@ inline constexpr std::uint64_t kConfigBlockPhysical = 0x10001000;
 const std::vector<std::string>& PresetNames();
 // The TOML text of a preset (a starting point for a profile file), or nothing.
 std::optional<std::string> PresetText(std::string_view name);
+// A preset as the profile its TOML text reads as (lines 0: nothing was written), made without
+// writing or reading the text; its hash is that of the text. Nothing for other names.
+std::optional<Profile> PresetProfile(std::string_view name);
+
+// A 24Cxx part of that size as the common part has it: word-address bytes and page size.
+EepromConfig EepromOfSize(std::uint32_t sizeBytes);
 
 // Reads a profile: a preset name or the path of a TOML file. On failure returns nothing and
 // sets `error` to one line naming the file, the line and the key.
@@ -183,5 +230,6 @@ const char* ToString(ModuleType type);
 const char* ToString(PrivilegeMode mode);
 const char* ToString(I2cDeviceKind kind);
 const char* ToString(I2cFaultKind kind);
+const char* ToString(TegraSoc soc);
 
 }  // namespace sim

@@ -1,0 +1,274 @@
+// The Vybrid back-end: parameters and their checks, defaults and pins, the bus lock shared
+// with other processes, the divider, the bus clear through the GPIO library, and release.
+#include "i2c_vyb.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ce/errors.h"
+#include "ce/sync.h"
+#include "cpu_id.h"
+#include "kernel_map.h"
+#include "i2c_param_checks.h"
+#include "liblog.h"
+
+namespace i2c_vyb {
+
+namespace {
+
+constexpr DWORD kLockWaitMs = 5000;
+constexpr DWORD kBusClearBudgetMs = 500;
+constexpr DWORD kBusClearHalfPeriodUs = 5;
+
+constexpr auto kParams = I2cParamTable();
+
+Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
+I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
+
+// Log lines print the lock's handle as a 32-bit word.
+DWORD LockWord(const Handle& handle) { return static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(handle.hI2CMutex)); }
+
+void ProgramDivider(Handle& handle, DWORD bitRateHz) {
+    RegisterWrite(handle.registers + reg::IBFD, VybridI2cDividerCode(handle.moduleClockHz, bitRateHz), 8);
+}
+
+int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
+    Handle& handle = Of(header);
+    DWORD value;
+    std::memcpy(&value, newValue, sizeof value);
+    switch (row) {
+    case I2cRowIoScl:
+    case I2cRowIoSda: {
+        const bool scl = row == I2cRowIoScl;
+        const int found = VybridI2cFindPinPair(handle.gpio, scl ? value : kNoPin, scl ? kNoPin : value);
+        if (found < 0) return 0;
+        (scl ? handle.sclFunction : handle.sdaFunction) = PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
+        return 1;
+    }
+    case I2cRowBitRateHz:
+        if (!I2cCheckCommonParam(row, value, kSource, {615, 621})) return 0;
+        if (header->openFlag && value != Bus(handle).bitRateHz) ProgramDivider(handle, value);
+        return 1;
+    default: return I2cCheckCommonParam(row, value, kSource, {615, 621});
+    }
+}
+
+void ApplyDefaults(Handle& handle) {
+    I2cBusParams& bus = Bus(handle);
+    const LONG instance = handle.common.param.instanceNumber;
+    bus.bitRateHz = 100000;
+    handle.controllerIndex = instance - 1;
+    bus.slaveAddr = 0;
+    bus.registerAddr = 0;
+    bus.registerAddrSize = 0;
+    bus.timeout = 100;
+    bus.slaveAddrSize = 7;
+    bus.ioScl = bus.ioSda = kNoPin;
+    for (const PinPair& pair : PinPairs()) {
+        if (static_cast<LONG>(DefaultInstance(pair.descriptor)) != instance) continue;
+        bus.ioScl = pair.scl;
+        bus.ioSda = pair.sda;
+        handle.sclFunction = handle.sdaFunction = PinFunction(pair.descriptor);
+        break;
+    }
+    if (IsNoPin(bus.ioScl)) {
+        LibLog(LogInfo, kLibrary, kSource, 669, "Could not find default pin configuration for instance %d", instance);
+    }
+}
+
+// What create acquired, given back in reverse order; parts not acquired are null.
+void ReleaseResources(Handle& handle) {
+    if (handle.registers) {
+        Unmap(const_cast<BYTE*>(handle.registers));
+        handle.registers = nullptr;
+    }
+    if (handle.hI2CMutex) {
+        CloseHandle(handle.hI2CMutex);
+        handle.hI2CMutex = nullptr;
+    }
+    if (handle.clock) {
+        VybridClkRelease(handle.clock);
+        handle.clock = nullptr;
+    }
+    if (handle.gpio) {
+        GpioDeinit(handle.gpio);
+        handle.gpio = nullptr;
+    }
+}
+
+bool Create(ParamHandle* header) {
+    Handle& handle = Of(header);
+    handle.gpio = GpioInit(header->registryKey);
+    handle.clock = handle.gpio ? VybridClkCreate() : nullptr;
+    if (!handle.clock) {
+        ReleaseResources(handle);
+        return false;
+    }
+    header->beforeSet = CheckParam;
+    ApplyDefaults(handle);
+    handle.moduleClockHz = CpuGetSocId() == kSocId66MHz ? kModuleClock66MHz : kModuleClockHz;
+    std::copy_n(header->instanceName, kLockNameUnits, handle.lockName);
+    handle.lockName[kLockNameUnits] = 0;
+    Bus(handle).registerAddrLE = 0;
+
+    if (handle.controllerIndex < 0 || handle.controllerIndex >= static_cast<LONG>(kControllerBases.size())) {
+        ReleaseResources(handle);
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(handle.controllerIndex);
+    handle.clockGate = kVybridI2cClockGates[index];
+
+    if (!handle.hI2CMutex) {
+        handle.hI2CMutex = CreateMutexW(nullptr, FALSE, handle.lockName);
+        // The first handle of the bus in the system clears it: an earlier user may have left it stuck.
+        if (GetLastError() != ERROR_ALREADY_EXISTS) Bus(handle).busResetOnOpen = 1;
+    }
+    LibLog(LogInfo, kLibrary, kSource, 125, "CreateMutex: hI2CMutex=%x", LockWord(handle));
+    if (!handle.hI2CMutex) {
+        ReleaseResources(handle);
+        return false;
+    }
+    VybridClkSetGate(handle.clock, handle.clockGate, TRUE);
+    handle.registers = static_cast<volatile BYTE*>(MapRegisters(kControllerBases[index], reg::kViewBytes));
+    if (!handle.registers) {
+        ReleaseResources(handle);
+        return false;
+    }
+    return true;
+}
+
+// Frees a bus that a slave holds low: SCL clocked until SDA is released, then a STOP, with
+// the lines driven as GPIOs (pulled low as outputs, released as inputs).
+bool ClearBusy(Handle& handle) {
+    const DWORD deadline = GetTickCount() + kBusClearBudgetMs;
+    bool timedOut = false;
+    GpioHandle gpio = handle.gpio;
+    const PinId scl = GpioMapPin(gpio, Bus(handle).ioScl);
+    const PinId sda = GpioMapPin(gpio, Bus(handle).ioSda);
+    const auto wait = [&] { VybridClkDelayUs(handle.clock, kBusClearHalfPeriodUs); };
+    const auto pastDeadline = [&] { return GetTickCount() > deadline; };
+
+    GpioSetAsGpio(gpio, scl);
+    GpioSetAsGpio(gpio, sda);
+    GpioSetDir(gpio, sda, 0);
+    GpioSetDir(gpio, scl, 0);
+    GpioSetLevel(gpio, scl, 0);
+    GpioSetLevel(gpio, sda, 0);
+    wait();
+    for (;;) {
+        while (GpioGetLevel(gpio, sda) == 0 && !timedOut) {
+            GpioSetDir(gpio, scl, 1);
+            wait();
+            GpioSetDir(gpio, scl, 0);
+            wait();
+            timedOut = pastDeadline();
+        }
+        GpioSetDir(gpio, scl, 1);
+        wait();
+        GpioSetDir(gpio, sda, 1);
+        wait();
+        GpioSetDir(gpio, scl, 0);
+        wait();
+        GpioSetDir(gpio, sda, 0);
+        wait();
+        timedOut = timedOut || pastDeadline();
+        if (GpioGetLevel(gpio, sda) != 0 || timedOut) break;
+    }
+    const GpioOps& ops = GpioActiveOps();  // the pin function is set only through the operation table
+    ops.setAltFn(gpio, scl, static_cast<INT>(handle.sclFunction));
+    ops.setAltFn(gpio, sda, static_cast<INT>(handle.sdaFunction));
+    return !timedOut;
+}
+
+bool Open(ParamHandle* header) {
+    Handle& handle = Of(header);
+    LibLog(LogInfo, kLibrary, kSource, 131, "GetI2CLock: hI2CMutex=%x", LockWord(handle));
+    const DWORD waited = WaitForSingleObject(handle.hI2CMutex, kLockWaitMs);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        LibLog(LogWarning, kLibrary, kSource, 793, "GetI2CLock() Timeout");
+        return false;
+    }
+    // The lock's last owner vanished while it held the bus, perhaps in the middle of a transfer.
+    if (waited == WAIT_ABANDONED) Bus(handle).busResetOnOpen = 1;
+    ProgramDivider(handle, Bus(handle).bitRateHz);
+    if (Bus(handle).busResetOnOpen) {
+        if (!ClearBusy(handle)) {
+            LibLog(LogWarning, kLibrary, kSource, 804, "I2CClearBusy() Failed");
+            // The handle stays closed, so it must not keep the bus from everyone else.
+            ReleaseMutex(handle.hI2CMutex);
+            return false;
+        }
+        Bus(handle).busResetOnOpen = 0;
+    }
+    return true;
+}
+
+bool Close(ParamHandle* header) {
+    Handle& handle = Of(header);
+    LibLog(LogInfo, kLibrary, kSource, 139, "ReleaseI2cLock: hI2CMutex=%x", LockWord(handle));
+    const BOOL released = ReleaseMutex(handle.hI2CMutex);
+    if (!released) LibLog(LogWarning, kLibrary, kSource, 823, "ReleaseI2CLock() Failed");
+    return released != FALSE;
+}
+
+BOOL Release(ParamHandle* header) {
+    Handle& handle = Of(header);
+    RegisterWrite(handle.registers + reg::IBCR, reg::MDIS, 8);
+    Unmap(const_cast<BYTE*>(handle.registers));
+    handle.registers = nullptr;
+    LibLog(LogInfo, kLibrary, kSource, 762, "Deinit: hI2CMutex=%x", LockWord(handle));
+    if (handle.hI2CMutex) CloseHandle(handle.hI2CMutex);
+    handle.hI2CMutex = nullptr;
+    // The controller's clock gate stays on: another handle may use the controller.
+    const BOOL clockReleased = VybridClkRelease(handle.clock);
+    handle.clock = nullptr;
+    const BOOL gpioReleased = GpioDeinit(handle.gpio);
+    handle.gpio = nullptr;
+    if (!clockReleased) {
+        LibLog(LogWarning, kLibrary, kSource, 770, "Clk Deinit failed");
+        return FALSE;
+    }
+    if (!gpioReleased) {
+        LibLog(LogWarning, kLibrary, kSource, 775, "GPIO Deinit Failed");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) { return VybridI2cReadWrite(Of(header), buffer, length, true); }
+
+LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
+    // A write only reads the buffer.
+    return VybridI2cReadWrite(Of(header), const_cast<BYTE*>(buffer), length, false);
+}
+
+}  // namespace
+
+BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz) {
+    const DWORD ratio = (moduleClockHz + bitRateHz - 1) / bitRateHz;
+    const std::span<const DividerRow> rows = DividerRows();
+    std::size_t row = 0;
+    while (rows[row].divider < ratio) ++row;  // the end marker stops every search
+    if (rows[row].code < 0) --row;
+    return static_cast<BYTE>(rows[row].code);
+}
+
+int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
+    const PinId queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(gpio, scl);
+    const PinId querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(gpio, sda);
+    // A pin that does not translate selects nothing, not the rows whose pins do not either.
+    if ((!IsNoPin(scl) && IsNoPin(queryScl)) || (!IsNoPin(sda) && IsNoPin(querySda))) return -1;
+    const std::span<const PinPair> pairs = PinPairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const bool sclEqual = !IsNoPin(scl) && queryScl == GpioMapPin(gpio, pairs[i].scl);
+        const bool sdaEqual = !IsNoPin(sda) && querySda == GpioMapPin(gpio, pairs[i].sda);
+        const bool match = IsNoPin(scl) ? sdaEqual : IsNoPin(sda) ? sclEqual : sclEqual && sdaEqual;
+        if (match) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const I2cBackendOps kVybridBackend{sizeof(Handle), Create, Open, Close, Release, Read, Write, kParams.data(),
+                                   CheckParam, true, false};
+
+}  // namespace i2c_vyb

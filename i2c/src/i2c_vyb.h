@@ -1,0 +1,116 @@
+// The Vybrid back-end: the SoC's I2C controllers driven register by register, each bus shared
+// with other processes through a named lock, a stuck bus freed through the GPIO library.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "gpio.h"
+#include "i2c_backend.h"
+#include "vybrid_clock.h"
+
+namespace i2c_vyb {
+
+inline constexpr char kLibrary[] = "I2C";
+inline constexpr char kSource[] = "i2c_vyb";
+
+// Controller registers: 8 bits each, at byte offsets from the controller's base.
+namespace reg {
+inline constexpr DWORD IBFD = 1;  // frequency divider code
+inline constexpr DWORD IBCR = 2;  // control
+inline constexpr DWORD IBSR = 3;  // status
+inline constexpr DWORD IBDR = 4;  // data
+inline constexpr DWORD kViewBytes = 7;
+static_assert(IBDR < kViewBytes);
+
+// IBCR
+inline constexpr BYTE MDIS = 0x80;   // module disabled
+inline constexpr BYTE MSSL = 0x20;   // master: set sends START, clear sends STOP
+inline constexpr BYTE TXRX = 0x10;   // transmit
+inline constexpr BYTE NOACK = 0x08;  // no acknowledge on the next byte received
+inline constexpr BYTE RSTA = 0x04;   // repeated START
+// IBSR
+inline constexpr BYTE TCF = 0x80;   // transfer complete
+inline constexpr BYTE IBAL = 0x10;  // arbitration lost (write 1 to clear)
+inline constexpr BYTE IBIF = 0x02;  // interrupt flag (write 1 to clear)
+inline constexpr BYTE RXAK = 0x01;  // no acknowledge received
+}  // namespace reg
+
+// A row of the pin-pair table: SCL, SDA and a descriptor (bits 0-3 pin function, 4-7
+// controller index, 8-11 the instance whose default the pair is).
+struct PinPair {
+    PinId scl;
+    PinId sda;
+    DWORD descriptor;
+};
+constexpr DWORD PinFunction(DWORD descriptor) { return descriptor & 0xF; }
+constexpr DWORD DefaultInstance(DWORD descriptor) { return (descriptor >> 8) & 0xF; }
+
+inline constexpr PinId kNoPin = 0xFFFF0000;  // this value and all above: no pin
+constexpr bool IsNoPin(PinId pin) { return pin >= kNoPin; }
+
+std::span<const PinPair> PinPairs();
+
+struct DividerRow {
+    LONG code;  // IBFD value; -1 in the end marker
+    DWORD divider;
+};
+// In the order the search walks it, ending with the end marker.
+std::span<const DividerRow> DividerRows();
+
+// Physical bases of controllers 0 to 3.
+inline constexpr std::array<DWORD_PTR, 4> kControllerBases{0x40066000, 0x40067000, 0x400E6000, 0x400E7000};
+static_assert(std::size(kVybridI2cClockGates) == kControllerBases.size());
+
+inline constexpr DWORD kSocId66MHz = 0x500000;
+inline constexpr DWORD kModuleClock66MHz = 66000000;
+inline constexpr DWORD kModuleClockHz = 83333333;
+
+// Units of the lock name taken from the instance name (one more holds the terminator).
+inline constexpr std::size_t kLockNameUnits = 10;
+
+struct Handle {
+    I2cHandleHeader common;  // the engine's header and the ten parameter values
+    DWORD sclFunction;
+    DWORD sdaFunction;
+    LONG controllerIndex;
+    GpioHandle gpio;
+    VybridClock* clock;
+    HANDLE hI2CMutex;
+    WCHAR lockName[kLockNameUnits + 1];
+    DWORD clockGate;
+    DWORD moduleClockHz;
+    volatile BYTE* registers;
+    DWORD tailGuard;  // the parameter engine's tail guard
+};
+static_assert(std::is_standard_layout_v<Handle>);
+static_assert(offsetof(Handle, common) == 0);
+
+// The IBFD code for a bit rate from a module clock: the first row whose divider reaches
+// the ratio, rounded up; past the table, its last row.
+BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz);
+
+// The first pin pair that the query selects (either pin may be kNoPin), or -1.
+int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda);
+
+// Transfer error codes.
+enum TransferError : DWORD {
+    TransferOk = 0,
+    TransferInvalidParameter = 1,
+    TransferAddressFailed = 2,
+    TransferSendFailed = 3,
+    TransferRepeatedStartFailed = 4,
+    TransferReceiveFailed = 5,
+};
+
+// One transfer on the controller: for a write the length, or the bytes sent (register
+// address bytes included) when sending stopped early, or -1; for a read the length, the
+// count received, -1, or -2 when arbitration was lost while receiving.
+LONG VybridI2cTransfer(Handle& handle, BYTE* buffer, DWORD length, bool read, DWORD& errorCode);
+// The transfer with its logging, in kernel mode when the caller is not privileged.
+LONG VybridI2cReadWrite(Handle& handle, BYTE* buffer, DWORD length, bool read);
+
+extern const I2cBackendOps kVybridBackend;
+
+}  // namespace i2c_vyb

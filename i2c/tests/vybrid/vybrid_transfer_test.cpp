@@ -1,0 +1,154 @@
+// Vybrid transfers on the simulated controllers, seen on the wire: a handle of the back-end
+// put together here (register view, clock support, clock gate), so the transfer runs without
+// the rest of the handle's life.
+#include <array>
+
+#include "i2c_vyb.h"
+#include "kernel_map.h"
+#include "vybrid_board.h"
+
+namespace {
+
+using i2c_vyb::Handle;
+
+class VybridTransfer : public VybridBoardTest {
+protected:
+    void TearDown() override { Release(); }
+
+    Handle& Controller(DWORD index, DWORD slaveAddr) {
+        Release();
+        handle_ = Handle{};
+        handle_.registers = static_cast<volatile BYTE*>(MapRegisters(i2c_vyb::kControllerBases[index], 7));
+        handle_.clock = VybridClkCreate();
+        VybridClkSetGate(handle_.clock, kVybridI2cClockGates[index], TRUE);
+        I2cBusParams& bus = handle_.common.bus;
+        bus.slaveAddr = slaveAddr;
+        bus.slaveAddrSize = 7;
+        bus.timeout = 100;
+        EXPECT_NE(handle_.registers, nullptr);
+        EXPECT_NE(handle_.clock, nullptr);
+        return handle_;
+    }
+    void Release() {
+        if (handle_.registers) Unmap(const_cast<BYTE*>(handle_.registers));
+        if (handle_.clock) VybridClkRelease(handle_.clock);
+        handle_.registers = nullptr;
+        handle_.clock = nullptr;
+    }
+    LONG Transfer(BYTE* buffer, DWORD length, bool read) {
+        return i2c_vyb::VybridI2cTransfer(handle_, buffer, length, read, errorCode_);
+    }
+
+    Handle handle_{};
+    DWORD errorCode_ = 0xDEAD;
+};
+
+TEST_F(VybridTransfer, AddressPhaseAlone) {
+    Controller(0, 0x11);
+    EXPECT_EQ(Transfer(nullptr, 0, false), -1);  // a probe nobody answers
+    EXPECT_EQ(errorCode_, 2u);
+    Controller(0, 0x50);
+    EXPECT_EQ(Transfer(nullptr, 0, false), 0);  // the EEPROM acknowledges
+    EXPECT_EQ(errorCode_, 0u);
+    EXPECT_EQ(Trace("I2C1"), (std::vector<std::string>{"S 11W N P", "S 50W A P"}));
+    // Between transfers the controller is disabled.
+    EXPECT_EQ(RegisterRead(handle_.registers + 2, 8), 0x80u);
+}
+
+TEST_F(VybridTransfer, ReadsWithAndWithoutRegisterAddress) {
+    Handle& handle = Controller(3, 0x54);
+    I2cBusParams& bus = handle.common.bus;
+    bus.registerAddrSize = 16;
+    bus.registerAddr = 0x1234;
+    std::array<BYTE, 2> data{0xAB, 0xCD};
+    ASSERT_EQ(Transfer(data.data(), 2, false), 2);
+    data = {};
+    EXPECT_EQ(Transfer(data.data(), 2, true), 2);
+    EXPECT_EQ(data, (std::array<BYTE, 2>{0xAB, 0xCD}));
+    bus.registerAddrLE = 1;
+    EXPECT_EQ(Transfer(data.data(), 2, true), 2);
+    // Without a register address: one byte from where the EEPROM's pointer stands.
+    bus.registerAddrSize = 0;
+    EXPECT_EQ(Transfer(data.data(), 1, true), 1);
+    EXPECT_EQ(errorCode_, 0u);
+    EXPECT_EQ(Trace("I2C4"), (std::vector<std::string>{
+                                 "S 54W A 12 A 34 A AB A CD A P",
+                                 "S 54W A 12 A 34 A Sr 54R A AB A CD N P",
+                                 "S 54W A 34 A 12 A Sr 54R A FF A FF N P",  // 0x3412 wraps to 0x0412
+                                 "S 54R A FF N P",
+                             }));
+}
+
+TEST_F(VybridTransfer, SevenBitAddressBytes) {
+    Handle& handle = Controller(0, 0x50);
+    handle.common.bus.registerAddrSize = 8;
+    handle.common.bus.registerAddr = 0x10;
+    BYTE value = 0;
+    EXPECT_EQ(Transfer(&value, 1, true), 1);
+    value = 0x5A;
+    EXPECT_EQ(Transfer(&value, 1, false), 1);
+    EXPECT_EQ(Trace("I2C1"), (std::vector<std::string>{"S 50W A 10 A Sr 50R A FF N P", "S 50W A 10 A 5A A P"}));
+}
+
+TEST_F(VybridTransfer, TenBitAddress) {
+    Handle& handle = Controller(3, 0x2A5);
+    handle.common.bus.slaveAddrSize = 10;
+    handle.common.bus.registerAddrSize = 8;
+    handle.common.bus.registerAddr = 1;
+    std::array<BYTE, 2> data{};
+    EXPECT_EQ(Transfer(data.data(), 2, true), 2);
+    EXPECT_EQ(data, (std::array<BYTE, 2>{0x22, 0x33}));
+    data = {0x44, 0x55};
+    EXPECT_EQ(Transfer(data.data(), 2, false), 2);
+    handle.common.bus.registerAddrSize = 0;
+    EXPECT_EQ(Transfer(data.data(), 1, true), 1);  // the register file's pointer stands at 3
+    EXPECT_EQ(data[0], 0x00);
+    Controller(3, 0x2A6).common.bus.slaveAddrSize = 10;
+    EXPECT_EQ(Transfer(nullptr, 0, false), -1);
+    EXPECT_EQ(errorCode_, 2u);
+    // The header 11110 A9 A8 R/W and its acknowledge, then the low address byte and its own.
+    EXPECT_EQ(Trace("I2C4"), (std::vector<std::string>{
+                                 "S 2A5W A A 01 A Sr 2A5R A 22 A 33 N P",
+                                 "S 2A5W A A 01 A 44 A 55 A P",
+                                 "S 2A5W A A Sr 2A5R A 00 N P",
+                                 "S 2A6W A N P",  // a 10-bit slave answers the header, nobody the low byte
+                             }));
+}
+
+TEST_F(VybridTransfer, SlaveRefusingADataByte) {
+    UseBoard(TANDREL_TEST_BOARD, "[[i2c.devices]]\nkind = \"regfile\"\naddress = 0x30\n"
+                                 "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x30\nbytes = 3\n");
+    Handle& handle = Controller(3, 0x30);
+    handle.common.bus.registerAddrSize = 8;
+    const std::array<BYTE, 3> data{1, 2, 3};
+    EXPECT_EQ(Transfer(const_cast<BYTE*>(data.data()), 3, false), 2);  // the register byte and one data byte
+    EXPECT_EQ(errorCode_, 3u);
+    EXPECT_EQ(LastTransaction("I2C4"), "S 30W A 00 A 01 A 02 N P");
+}
+
+TEST_F(VybridTransfer, ReadIntoNoBuffer) {
+    Controller(0, 0x50);
+    EXPECT_EQ(Transfer(nullptr, 2, true), -1);
+    EXPECT_EQ(errorCode_, 1u);
+    EXPECT_EQ(Trace("I2C1"), std::vector<std::string>{});
+}
+
+// ReadWrite logs its way in and out; from user mode it runs the transfer as one kernel call,
+// and only that path reports an invalid parameter.
+TEST_F(VybridTransfer, ReadWriteInUserModeAndPrivileged) {
+    for (bool privileged : {false, true}) {
+        SCOPED_TRACE(privileged ? "privileged" : "user mode");
+        UseBoard(TANDREL_TEST_BOARD, kTestDevices, false, privileged);
+        EXPECT_EQ(IsPrivileged(), privileged ? TRUE : FALSE);
+        Handle& handle = Controller(0, 0x50);
+        BYTE value = 0;
+        debug_.Clear();
+        EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, &value, 1, true), 1);
+        EXPECT_EQ(debug_.Lines(), (std::vector<std::string>{"I2C Info: i2c_vyb, 175: +ReadWrite: hI2CMutex=0\r\n",
+                                                            "I2C Info: i2c_vyb, 194: -ReadWrite: hI2CMutex=0\r\n"}));
+        EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, nullptr, 1, true), -1);
+        EXPECT_EQ(debug_.Contains("I2C Warning: i2c_vyb, 153: Invalid parameter\r\n"), !privileged);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The module's own files as a user's machine leaves them: a full disk, files of processes that
+// were killed, a state file with garbage in it.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "sim/board.h"
+#include "sim/i2c_bus.h"
+#include "state_dir_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoMountNamespace = 77;
+
+// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`
+// (mounted with `flags`); the child's exit code, or kNoMountNamespace when this machine does not
+// allow one. `body` writes what it wants to show into the pipe it gets.
+template <typename Body>
+int InChildOnSmallTmpfs(const std::string& where, unsigned long flags, Body body, std::string& shown) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tandrel-test", where.c_str(), "tmpfs", flags, "size=64k") != 0)
+            _exit(kNoMountNamespace);
+        _exit(body(pipeEnds[1]));
+    }
+    close(pipeEnds[1]);
+    char text[512];
+    shown.clear();
+    for (ssize_t n; (n = read(pipeEnds[0], text, sizeof text)) > 0;) shown.append(text, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// Opens the board of `folder` and shows the error: 0 when the open failed.
+int OpenShowingTheError(const std::string& folder, const std::string& profile, int out) {
+    std::string error;
+    auto board = sim::Board::Open(folder, profile, error);
+    (void)!write(out, error.data(), error.size());
+    return board ? 1 : 0;
+}
+
+class StateResilienceTest : public ce_testing::FreshModuleTest {
+protected:
+    std::string dir() const { return state_.path(); }
+};
+
+TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
+    // A profile beside the folder (not on the small file system) with two EEPROMs of 64 KiB:
+    // the first takes all the room.
+    const std::string bigEeprom = dir() + "/big-eeproms.toml";
+    std::ofstream profile(bigEeprom);
+    profile << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 0\n";
+    for (const char* address : {"0x50", "0x51"})
+        profile << "[[i2c.devices]]\nkind = \"eeprom\"\naddress = " << address << "\nsize = 65536\naddress_bytes = 2\n";
+    profile.close();
+    struct Case {
+        std::string profile;
+        std::string file;  // in the state folder, named in the message
+    };
+    const Case cases[] = {{"imx7", "hardware.state"}, {bigEeprom, "eeprom-I2C1-51.bin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const std::string folder = dir() + "/small";
+        fs::create_directories(folder);
+        std::string text;
+        const int code = InChildOnSmallTmpfs(folder, 0, [&](int out) { return OpenShowingTheError(folder, c.profile, out); }, text);
+        if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
+        EXPECT_EQ(code, 0) << "128 + signal, or 1 when the board opened";
+        EXPECT_NE(text.find(folder + "/" + c.file + ": cannot reserve"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST_F(StateResilienceTest, AFreshStateFolderOnAReadOnlyMountSaysSo) {
+    const std::string mountPoint = dir() + "/read-only";
+    fs::create_directories(mountPoint);
+    const std::string folder = mountPoint + "/fresh";
+    std::string text;
+    const int code = InChildOnSmallTmpfs(mountPoint, MS_RDONLY, [&](int out) { return OpenShowingTheError(folder, "imx7", out); }, text);
+    if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(text.find(folder + ": cannot create the state folder: " + std::strerror(EROFS)), std::string::npos) << text;
+}
+
+// A transfer of a process that is gone, pointing at a slave the bus does not have.
+void DamageBus(sim::Board& board, sim::I2cBus& bus, pid_t gone) {
+    sim::Board::Lock lock(board);
+    auto& state = const_cast<sim::I2cBusState&>(bus.StateLocked());
+    state.phase = sim::I2cPhase::Writing;
+    state.selected = 100;
+    state.ownerPid = static_cast<std::uint32_t>(gone);
+}
+
+pid_t GonePid() {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+bool EepromWriteAcked(sim::I2cBus& bus) {
+    const bool acked = bus.Start().status == sim::I2cStatus::Ack && bus.Address(0x50 << 1).status == sim::I2cStatus::Ack &&
+                       bus.WriteByte(0x00).status == sim::I2cStatus::Ack;
+    bus.Stop();
+    return acked;
+}
+
+TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
+    constexpr std::uint64_t kRamMarker = 0x80000040;
+    std::string error;
+    {
+        auto board = sim::Board::Open(dir(), "imx7", error);
+        ASSERT_TRUE(board) << error;
+        EXPECT_EQ(board->stateReport(), "");
+        board->Write(kRamMarker, 0x600D, 32);
+        sim::FindI2cBus(*board, "I2C1")->EepromContents(0)[5] = 0x42;
+        DamageBus(*board, *sim::FindI2cBus(*board, "I2C1"), GonePid());
+    }
+    // The next process finds it damaged, says so, and starts from power-up.
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    EXPECT_EQ(board->stateReport(), dir() + "/hardware.state: the hardware state of I2C1 was damaged; laid out anew");
+    EXPECT_EQ(board->Read(kRamMarker, 32), 0u);
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    EXPECT_EQ(bus.EepromContents(0)[5], 0x42);
+    EXPECT_TRUE(EepromWriteAcked(bus));
+
+    // Damage while the board is open: the bus comes back as at power-up at its next step.
+    DamageBus(*board, bus, GonePid());
+    EXPECT_TRUE(EepromWriteAcked(bus));
+}
+
+TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
+    const std::string stale = dir() + "/hardware.state.Ab3xYz";
+    const std::string unrelated = dir() + "/hardware.state.notes";
+    const auto leave = [&] {
+        std::ofstream(stale) << "half made";
+        std::ofstream(unrelated) << "kept";
+    };
+    leave();
+    std::string error;
+    ASSERT_TRUE(sim::Board::Open(dir(), "imx7", error)) << error;  // lays the state out
+    EXPECT_FALSE(fs::exists(stale));
+    leave();
+    ASSERT_TRUE(sim::Board::PowerCycle(dir(), error)) << error;  // what `reset` does
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(dir() + "/hardware.state.lock"));
+}
+
+}  // namespace
