@@ -7,12 +7,18 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace \
 	clang libclang-rt-14-dev
 
+# The ARMv7 (armhf) cross build and what its tests run on: the armhf libraries of a multiarch
+# system and user-mode emulation.
+ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user \
+	libgtest-dev:armhf libgmock-dev:armhf libbenchmark-dev:armhf libsqlite3-dev:armhf \
+	libtomlplusplus-dev:armhf qt6-base-dev:armhf
+
 ARGS ?= /s /a 0x50 /r 0x00
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
+.PHONY: setup setup-armhf build-armhf test-armhf configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -27,6 +33,33 @@ setup:
 		echo "  sudo apt-get install -y $$missing"; \
 		exit 1; \
 	fi
+
+# As setup, for the armhf build: adds the architecture to dpkg first.
+setup-armhf: setup
+	@dpkg --print-foreign-architectures | grep -qx armhf || { \
+		if [ "$$(id -u)" = 0 ]; then dpkg --add-architecture armhf && apt-get update; \
+		else echo "Add the armhf architecture: sudo dpkg --add-architecture armhf && sudo apt-get update"; exit 1; fi; }
+	@missing=$$(for p in $(ARMHF_PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -z "$$missing" ]; then exit 0; fi; \
+	if [ "$$(id -u)" = 0 ]; then \
+		export DEBIAN_FRONTEND=noninteractive; \
+		apt-get update && apt-get install -y --no-install-recommends $$missing; \
+	else \
+		echo "Missing packages; install them with:"; \
+		echo "  sudo apt-get install -y $$missing"; \
+		exit 1; \
+	fi
+
+build-armhf: setup-armhf
+	@[ -f build/armhf/build.ninja ] || cmake --preset armhf
+	cmake --build --preset armhf -j $(JOBS)
+
+# The whole suite on the ARM build, each program under qemu-arm.
+test-armhf: build-armhf
+	tools/armhf/register-binfmt.sh
+	ctest --test-dir build/armhf -j $(JOBS) --output-on-failure --timeout 600
 
 build/default/build.ninja:
 	cmake --preset default

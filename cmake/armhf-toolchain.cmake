@@ -13,3 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(QT_HOST_PATH /usr CACHE PATH "")
 # The tests and the programs they start run under user-mode emulation.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm CACHE STRING "")
+# 64-bit file offsets: a 32-bit readdir on a file system with 64-bit directory offsets (a 64-bit
+# kernel under the emulator) fails with EOVERFLOW otherwise.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")

@@ -9,10 +9,12 @@
 
 namespace {
 
-// Field 22 of /proc/<pid>/stat; 0 when the process is gone.
+// Field 22 of the stat file of the process's main thread; 0 when the process is gone. The
+// thread's own entry gives what every process reads, also under a user-mode emulator, which
+// answers a process's own /proc/<pid>/stat itself, with other numbers.
 std::uint64_t StartTicksOf(std::uint32_t pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%u/task/%u/stat", pid, pid);
     std::FILE* file = std::fopen(path, "r");
     if (!file) return 0;
     char text[1024];

@@ -222,7 +222,8 @@ TEST_F(BoardSupport, KernelServiceCallsTheFunctionInKernelMode) {
     ASSERT_TRUE(KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &request, twoArguments, &result, 4, nullptr));
     EXPECT_EQ(result, 0x80000000u + 3);
 
-    const DWORD badSizes[] = {2 * sizeof(DWORD_PTR) - 1, 2 * sizeof(DWORD_PTR) + 4, sizeof request + sizeof(DWORD_PTR)};
+    const DWORD badSizes[] = {2 * sizeof(DWORD_PTR) - 1, 2 * sizeof(DWORD_PTR) + sizeof(DWORD_PTR) / 2,
+                              sizeof request + sizeof(DWORD_PTR)};
     std::array<BYTE, sizeof request + sizeof(DWORD_PTR)> longer{};
     std::memcpy(longer.data(), &request, sizeof request);
     for (DWORD bytes : badSizes) {
