@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 
 # The ARMv7 (armhf) cross build and what its tests run on: the armhf libraries of a multiarch
 # system and user-mode emulation.
-ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user \
+ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user qemu-system-arm \
 	libgtest-dev:armhf libgmock-dev:armhf libbenchmark-dev:armhf libsqlite3-dev:armhf \
 	libtomlplusplus-dev:armhf qt6-base-dev:armhf
 
@@ -18,7 +18,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup setup-armhf build-armhf test-armhf configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
+.PHONY: setup setup-armhf build-armhf test-armhf test-imx-board configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -60,6 +60,10 @@ build-armhf: setup-armhf
 test-armhf: build-armhf
 	tools/armhf/register-binfmt.sh
 	ctest --test-dir build/armhf -j $(JOBS) --output-on-failure --timeout 600
+
+# The armhf tandrel on an emulated i.MX7 board's own I2C controller, beside i2c-tools.
+test-imx-board: build-armhf
+	tools/host-vm/run-imx-board-test.sh build/armhf/bin
 
 build/default/build.ninja:
 	cmake --preset default
