@@ -20,6 +20,7 @@
 #include "ce/sync.h"
 #include "ce/outside_library.h"
 #include "ce/text.h"
+#include "bus_wait.h"
 #include "device_table.h"
 #include "host_i2c_adapter.h"
 #include "sim/i2c_bus.h"
@@ -31,7 +32,6 @@ constexpr DWORD kDefaultTimeoutMs = 100;
 constexpr INT32 kMaxPackets = 64;
 // How often a bus held by its lines (a slave holding SDA, another master's bus clear) is
 // looked at again: such a bus says nothing of when it comes free, so this is a plain sleep.
-constexpr DWORD kHeldBusPollMs = 1;
 
 class SdkHandle : public CeKernelObject {
 public:
@@ -232,37 +232,26 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         return FALSE;
     }
     if (handle->host) return handle->host->Transfer(block->pI2CPackets, block->iNumPackets) ? TRUE : FALSE;
-    sim::Board& board = CeBoard();
     sim::I2cBus& bus = handle->bus;
-    std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{handle->timeoutMs} * 1'000'000u;
-    for (;;) {
+    struct Outcome {
+        std::uint64_t doneNs;
+        bool ok;
+        bool connected;
+    };
+    const std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{handle->timeoutMs} * 1'000'000u;
+    std::optional<Outcome> outcome = RunWhenBusFree(bus, deadline, [&]() -> std::optional<Outcome> {
         bool ok = false;
-        std::optional<std::uint64_t> done;
-        std::uint64_t freeAt = 0;
-        bool connected = true;
-        {
-            sim::Board::Lock lock(board);
-            done = RunPackets(bus, block->pI2CPackets, block->iNumPackets, ok);
-            if (!done) freeAt = bus.FreeAtNs();
-            connected = bus.StateLocked().controllerConnected != 0;
+        std::optional<std::uint64_t> done = RunPackets(bus, block->pI2CPackets, block->iNumPackets, ok);
+        if (!done) return std::nullopt;
+        return Outcome{*done, ok, bus.StateLocked().controllerConnected != 0};
+    });
+    if (outcome) {
+        // Nothing of such a transfer reached the wires: the trace cannot tell why it failed.
+        if (!outcome->connected) {
+            NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n", bus.controller().c_str());
         }
-        if (done) {
-            // Nothing of such a transfer reached the wires: the trace cannot tell why it failed.
-            if (!connected) {
-                NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n",
-                             bus.controller().c_str());
-            }
-            sim::WaitUntilNs(*done);  // the transfer's bus time, outside the board's lock
-            return ok ? TRUE : FALSE;
-        }
-        // Busy: wait for the bus to come free, at most until the time-out.
-        std::uint64_t now = sim::Board::NowNs();
-        if (now >= deadline) break;
-        if (freeAt > now) {
-            sim::WaitUntilNs(freeAt < deadline ? freeAt : deadline);
-        } else {
-            Sleep(kHeldBusPollMs);
-        }
+        sim::WaitUntilNs(outcome->doneNs);  // the transfer's bus time, outside the board's lock
+        return outcome->ok ? TRUE : FALSE;
     }
     for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;
     SetLastError(ERROR_TIMEOUT);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "bus_wait.h"
 #include "ce/board_access.h"
 #include "ce/sync.h"
 #include "ce/kernel_object.h"
@@ -140,28 +141,22 @@ DWORD NvRmI2cTransaction(NvRmI2cHandle i2c, DWORD /*pinMap*/, DWORD waitMs, DWOR
                          NvRmI2cTransactionInfo* records, DWORD recordCount) {
     auto handle = CeHandleLookupAs<I2cObject>(i2c);
     if (!handle || clockKHz == 0 || !ValidRecords(data, dataBytes, records, recordCount)) return NVRM_ERR_BAD_PARAMETER;
-    sim::Board& board = CeBoard();
     sim::I2cBus& bus = handle->bus;
-    std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{waitMs} * 1'000'000u;
-    for (;;) {
-        std::optional<DWORD> result;
+    struct Outcome {
+        DWORD result;
+        std::uint64_t doneNs;
+    };
+    const std::uint64_t deadline = sim::Board::NowNs() + std::uint64_t{waitMs} * 1'000'000u;
+    std::optional<Outcome> outcome = RunWhenBusFree(bus, deadline, [&]() -> std::optional<Outcome> {
+        bus.SetBitRate(clockKHz * 1000);
         std::uint64_t doneNs = 0;
-        std::uint64_t freeAt = 0;
-        {
-            sim::Board::Lock lock(board);
-            bus.SetBitRate(clockKHz * 1000);
-            result = RunRecords(bus, data, records, recordCount, doneNs);
-            if (!result) freeAt = bus.FreeAtNs();
-        }
-        if (result) {
-            sim::WaitUntilNs(doneNs);  // the transfer's bus time, outside the board's lock
-            return *result;
-        }
-        std::uint64_t now = sim::Board::NowNs();
-        if (now >= deadline) return NVRM_ERR_TIMEOUT;
-        std::uint64_t retryAt = freeAt > now ? freeAt : now + 100'000;
-        sim::WaitUntilNs(retryAt < deadline ? retryAt : deadline);
-    }
+        std::optional<DWORD> result = RunRecords(bus, data, records, recordCount, doneNs);
+        if (!result) return std::nullopt;
+        return Outcome{*result, doneNs};
+    });
+    if (!outcome) return NVRM_ERR_TIMEOUT;
+    sim::WaitUntilNs(outcome->doneNs);  // the transfer's bus time, outside the board's lock
+    return outcome->result;
 }
 
 const std::array kNvRmExports{
