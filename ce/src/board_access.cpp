@@ -9,6 +9,7 @@
 
 #include "ce/debug.h"
 #include "ce/module_state.h"
+#include "kernel_interrupts.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void ReportUnmappedAccess(std::uint64_t physical, unsigned widthBits, bool write
 }
 
 void ForgetBoard() {
+    CeKernelInterruptsDetach();  // its thread works on the board that goes
     std::lock_guard lock(openMutex);
     current.store(nullptr, std::memory_order_release);
     owned().reset();
@@ -47,6 +49,9 @@ sim::Board& OpenBoard() {
         std::exit(2);
     }
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
+    board->SetInterruptSink([target = board.get()](std::uint32_t irq, std::uint64_t atNs) {
+        CeInterruptRaised(*target, irq, atNs);
+    });
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
     return *owned();

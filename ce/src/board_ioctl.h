@@ -60,6 +60,9 @@ BOOL TegraSetIrqTrigger(const IoctlCall& call);
 struct SysIntrSlot {
     DWORD irq;
     DWORD inUse;
+    DWORD requesterPid;  // the process that asked for it (CeProcessIdentity)
+    DWORD reserved;
+    std::uint64_t requesterStart;
 };
 struct GpioTriggerSlot {
     DWORD trigger;

@@ -2,19 +2,47 @@
 #include "board_ioctl.h"
 #include "ce/board_access.h"
 #include "ce/board_ioctl.h"
+#include "kernel_interrupts.h"
+#include "process_identity.h"
 
 namespace {
 
+// Under the board lock: whether the process that asked for an id, or the one that bound it to
+// its event, still runs. An id of processes that have all ended is free again.
+bool Claimed(sim::Board& board, const bsp::SysIntrSlot& slot, DWORD id) {
+    return CeProcessAlive({slot.requesterPid, slot.requesterStart}) || CeInterruptBoundToLiveProcess(board, id);
+}
+
+bsp::SysIntrSlot Requested(DWORD irq) {
+    const CeProcessIdentity me = CeThisProcess();
+    return bsp::SysIntrSlot{irq, 1, me.pid, 0, me.startTicks};
+}
+
 // Under the board lock: the id for the IRQ, a new one unless reuse is asked and one exists.
-DWORD AllocateSysIntr(bsp::PlatformState& state, DWORD irq, bool reuse) {
+// Released ids are handed out first, then those of ended processes.
+DWORD AllocateSysIntr(sim::Board& board, bsp::PlatformState& state, DWORD irq, bool reuse) {
     if (reuse) {
         for (DWORD i = 0; i < kSysIntrCount; ++i) {
-            if (state.sysIntr[i].inUse && state.sysIntr[i].irq == irq) return kSysIntrFirst + i;
+            bsp::SysIntrSlot& slot = state.sysIntr[i];
+            if (!slot.inUse || slot.irq != irq) continue;
+            if (!Claimed(board, slot, kSysIntrFirst + i)) {
+                CeInterruptUnbind(board, kSysIntrFirst + i);
+                slot = Requested(irq);
+            }
+            return kSysIntrFirst + i;
         }
     }
     for (DWORD i = 0; i < kSysIntrCount; ++i) {
         if (!state.sysIntr[i].inUse) {
-            state.sysIntr[i] = bsp::SysIntrSlot{irq, 1};
+            CeInterruptUnbind(board, kSysIntrFirst + i);
+            state.sysIntr[i] = Requested(irq);
+            return kSysIntrFirst + i;
+        }
+    }
+    for (DWORD i = 0; i < kSysIntrCount; ++i) {
+        if (!Claimed(board, state.sysIntr[i], kSysIntrFirst + i)) {
+            CeInterruptUnbind(board, kSysIntrFirst + i);
+            state.sysIntr[i] = Requested(irq);
             return kSysIntrFirst + i;
         }
     }
@@ -36,7 +64,7 @@ BOOL RequestSysIntr(const IoctlCall& call) {
     bool reuse = false;
     BspSysIntrRequest request{};
     if (ReadInput(call, request)) {
-        if (request.marker != kSysIntrRequestMarker) return Refuse();
+        if (CeProfile().legacySysIntrRequest || request.marker != kSysIntrRequestMarker) return Refuse();
         irq = request.irq;
         reuse = request.flags & kSysIntrFlagReuse;
     } else if (!ReadInput(call, irq)) {
@@ -49,7 +77,7 @@ BOOL RequestSysIntr(const IoctlCall& call) {
         sim::Board::Lock lock(board);
         PlatformState* state = StateOf(board);
         if (!state) return Refuse(ERROR_NOT_SUPPORTED);
-        id = AllocateSysIntr(*state, irq, reuse);
+        id = AllocateSysIntr(board, *state, irq, reuse);
     }
     if (!id) return Refuse(ERROR_OUTOFMEMORY);
     return Answer(call, &id, sizeof id);
@@ -63,6 +91,7 @@ BOOL ReleaseSysIntr(const IoctlCall& call) {
     PlatformState* state = StateOf(board);
     SysIntrSlot* slot = state ? SlotOf(*state, id) : nullptr;
     if (!slot) return Refuse();
+    CeInterruptUnbind(board, id);
     *slot = SysIntrSlot{};
     return TRUE;
 }

@@ -38,7 +38,7 @@ struct DeviceTable {
     std::uint32_t reserved;
     DeviceSlot slots[kDeviceSlots];
 };
-static_assert(kPlatformRegionBoardSupportBytes + sizeof(DeviceTable) <= sim::kPlatformRegionBytes);
+static_assert(kPlatformRegionBoardSupportBytes + sizeof(DeviceTable) <= kPlatformRegionInterruptsOffset);
 
 DeviceTable* TableOf(sim::Board& board) {
     std::span<std::byte> region = board.PlatformRegion();

@@ -11,6 +11,7 @@
 #include "ce/errors.h"
 #include "ce/kernel_object.h"
 #include "ce/sync.h"
+#include "event_object.h"
 #include "wait_deadline.h"
 
 namespace {
@@ -125,6 +126,15 @@ private:
 };
 
 }  // namespace
+
+bool CeIsEvent(const CeKernelObject& object) { return dynamic_cast<const EventObject*>(&object) != nullptr; }
+
+bool CeSignalEvent(CeKernelObject& object) {
+    auto* event = dynamic_cast<EventObject*>(&object);
+    if (!event) return false;
+    event->Set();
+    return true;
+}
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, const WCHAR*) {
     return CeHandleInsert(std::make_shared<EventObject>(manualReset != 0, initialState != 0));

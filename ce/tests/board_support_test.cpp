@@ -10,7 +10,9 @@
 #include "ce/board_support.h"
 #include "ce/errors.h"
 #include "ce/kernel.h"
+#include "ce/process.h"
 #include "ce/processor.h"
+#include "ce/sync.h"
 #include "state_dir_fixture.h"
 
 namespace {
@@ -272,13 +274,33 @@ TEST_F(BoardSupport, KernelFunctionTableNamesThePlatformsFunctions) {
                                  &returned));
 }
 
-TEST_F(BoardSupport, InterruptFunctionsFailVisiblyUntilInterruptsAreWired) {
+TEST_F(BoardSupport, InterruptFunctionsBelongToKernelMode) {
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetLastError(0);
-    EXPECT_FALSE(InterruptInitialize(16, nullptr, nullptr, 0));
-    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(InterruptInitialize(kSysIntrFirst, event, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     SetLastError(0);
-    InterruptDone(16);
-    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    InterruptDone(kSysIntrFirst);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(LoadIntChainHandler(u"x.dll", u"Isr", 70), nullptr);
-    EXPECT_FALSE(KernelLibIoControl(nullptr, 0, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CeKernelCloseHandle(event));
+
+    CeKernelModeScope kernelMode;
+    // A handle of the user's own process means nothing to the kernel; a duplicate for it does.
+    DWORD irq = 70, id = 0;
+    ASSERT_TRUE(KernelIoControl(IOCTL_HAL_REQUEST_SYSINTR, &irq, 4, &id, 4, nullptr));
+    EXPECT_FALSE(InterruptInitialize(id, event, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(CeKernelCloseHandle(event));
+    HANDLE duplicate = nullptr;
+    ASSERT_TRUE(DuplicateHandle(CeCurrentProcessHandle(), event, CeKernelProcessHandle(), &duplicate, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    EXPECT_NE(duplicate, event);
+    EXPECT_TRUE(InterruptInitialize(id, duplicate, nullptr, 0));
+    EXPECT_TRUE(CeKernelCloseHandle(duplicate));
+    EXPECT_FALSE(CeKernelCloseHandle(duplicate));
+    EXPECT_FALSE(DuplicateHandle(event, event, CeKernelProcessHandle(), &duplicate, 0, FALSE, 0));  // no process
+    InterruptDisable(id);
+    EXPECT_TRUE(CloseHandle(event));
 }

@@ -4,6 +4,12 @@
 //   platform-probe identify          soc, family, module type, each asked twice; control counts
 //   platform-probe read PHYS         32-bit register at a physical address
 //   platform-probe write PHYS VALUE
+//   platform-probe interrupt IRQ TESTER WAITS TIMEOUT_MS
+//                                    binds IRQ to an event and waits for it WAITS times; after
+//                                    "ready id=N" one line per wait: "got status=S" with the
+//                                    STATUS of the interrupt test device at TESTER (then lowered
+//                                    before the done), or "timeout"
+//   platform-probe bind IRQ          requests and binds an id, prints "id=N" and ends at once
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +17,9 @@
 #include "board_controls.h"
 #include "ce/board_support.h"
 #include "cpu_id.h"
+#include "interrupts.h"
 #include "kernel_map.h"
+#include "windows.h"
 
 namespace {
 
@@ -30,6 +38,41 @@ volatile void* Map(const char* physical) {
     return MapRegisters(static_cast<DWORD_PTR>(std::strtoull(physical, nullptr, 0)), sizeof(DWORD));
 }
 
+int WaitForInterrupts(DWORD irq, const char* tester, int waits, DWORD timeoutMs) {
+    KernelContext* context = KernelContextCreate();
+    auto* device = static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 16));
+    volatile BYTE* status = device ? device + 8 : nullptr;
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD id = context ? RequestSysIntr(context, irq) : 0;
+    if (!status || !id || !IntrInitialize(context, id, event, nullptr, 0)) return 1;
+    std::printf("ready id=%u\n", id);
+    std::fflush(stdout);
+    for (int i = 0; i < waits; ++i) {
+        if (WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0) {
+            std::printf("got status=%u\n", RegisterRead(status, 32));
+            RegisterWrite(device, 2, 32);  // served: the device lowers its line
+            IntrDone(context, id);
+        } else {
+            std::printf("timeout\n");
+        }
+        std::fflush(stdout);
+    }
+    IntrDisable(context, id);
+    ReleaseSysIntr(context, id);
+    return 0;
+}
+
+// Leaves its id requested and bound: the process ends as if killed.
+int BindAndEnd(DWORD irq) {
+    KernelContext* context = KernelContextCreate();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD id = context ? RequestSysIntr(context, irq) : 0;
+    if (!id || !IntrInitialize(context, id, event, nullptr, 0)) return 1;
+    std::printf("id=%u\n", id);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +89,12 @@ int main(int argc, char** argv) {
         RegisterWrite(view, static_cast<DWORD>(std::strtoul(argv[3], nullptr, 0)), 32);
         return 0;
     }
-    std::fprintf(stderr, "usage: platform-probe identify | read PHYS | write PHYS VALUE\n");
+    if (argc == 6 && std::strcmp(argv[1], "interrupt") == 0) {
+        return WaitForInterrupts(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)), argv[3], std::atoi(argv[4]),
+                                 static_cast<DWORD>(std::strtoul(argv[5], nullptr, 0)));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "bind") == 0) return BindAndEnd(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)));
+    std::fprintf(stderr, "usage: platform-probe identify | read PHYS | write PHYS VALUE | interrupt IRQ TESTER WAITS TIMEOUT_MS"
+                         " | bind IRQ\n");
     return 2;
 }

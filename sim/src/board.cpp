@@ -19,6 +19,7 @@
 #include "memory_device.h"
 #include "ram_pool.h"
 #include "sim/component.h"
+#include "sim/interrupt_line.h"
 #include "state_file.h"
 
 namespace sim {
@@ -27,6 +28,11 @@ namespace {
 // Set while this thread powers a new state file on: the lock is implied (nobody else sees the
 // file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
 thread_local const Board* tPoweringOn = nullptr;
+
+// Per IRQ line the module time from which it is raised; 0 while it is low.
+struct IrqLineLevels {
+    std::uint64_t raisedAtNs[kIrqLineCount];
+};
 
 std::string Hex(std::uint64_t value) {
     std::ostringstream out;
@@ -94,9 +100,9 @@ public:
     bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const override;
     std::span<std::byte> PlatformRegion() override { return state_.Bytes(platformRegion_); }
     void SetInterruptSink(InterruptSink sink) override { interruptSink_ = std::move(sink); }
-    void RaiseInterrupt(std::uint32_t irq) override {
-        if (interruptSink_) interruptSink_(irq);
-    }
+    void RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) override;
+    void LowerInterrupt(std::uint32_t irq) override;
+    std::optional<std::uint64_t> InterruptRaisedAt(std::uint32_t irq) override;
     Component* Find(std::string_view name) const override;
 
 protected:
@@ -144,6 +150,7 @@ private:
     std::uint64_t layoutEnd_ = (sizeof(StateHeader) + 63) / 64 * 64;
     std::uint64_t layoutHash_ = 0;
     StateBlock platformRegion_;
+    StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
     std::vector<Region> regions_;  // sorted by base, never overlapping
@@ -209,6 +216,7 @@ void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t si
 
 bool BoardImpl::Build(std::string& error) {
     platformRegion_ = Reserve("platform", kPlatformRegionBytes, 64);
+    irqLines_ = BoardAssembly::Reserve<IrqLineLevels>("IRQ lines");
     ramTable_ = BoardAssembly::Reserve<RamAllocationTable>("RAM allocations");
     AddMemory("RAM", profile_.ram.base, profile_.ram.sizeBytes, {});
     if (!profile_.configBlock.empty()) {
@@ -344,6 +352,30 @@ bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::stri
     file = statePath_;
     fileOffset = ram_->block().offset + (physical - base);
     return true;
+}
+
+void BoardImpl::RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) {
+    if (irq == 0 || irq >= kIrqLineCount) return;
+    Lock lock(*this);
+    if (atNs == 0) atNs = NowNs();
+    std::uint64_t& raisedAt = state_.At(irqLines_).raisedAtNs[irq];
+    if (raisedAt != 0 && raisedAt <= atNs) return;  // raised already, from that time or earlier
+    raisedAt = atNs;
+    if (interruptSink_) interruptSink_(irq, atNs);
+}
+
+void BoardImpl::LowerInterrupt(std::uint32_t irq) {
+    if (irq == 0 || irq >= kIrqLineCount) return;
+    Lock lock(*this);
+    state_.At(irqLines_).raisedAtNs[irq] = 0;
+}
+
+std::optional<std::uint64_t> BoardImpl::InterruptRaisedAt(std::uint32_t irq) {
+    if (irq == 0 || irq >= kIrqLineCount) return std::nullopt;
+    Lock lock(*this);
+    const std::uint64_t raisedAt = state_.At(irqLines_).raisedAtNs[irq];
+    if (raisedAt == 0) return std::nullopt;
+    return raisedAt;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/imx_gpio_layout.h"
@@ -108,6 +109,20 @@ constexpr std::array<PresetSpec, 9> kPresets{{
     {"pxa", false, 0x69056110, kNone, kPxaLibraries, nullptr, kPxaBuses, kNone, 10, 0x09},
 }};
 
+// The clocks of the Tegra presets: the oscillator and the PLLs at their nominal rates.
+constexpr const char* kTegra2Clocks =
+    "\n[tegra_clocks]\nsoc = \"tegra2\"\noscillator_hz = 13000000\npll_c_hz = 600000000\npll_m_hz = 800000000\n"
+    "pll_p_hz = 216000000\npll_a_hz = 11289600\npll_d_hz = 1000000000\n";
+constexpr const char* kTegra3Clocks =
+    "\n[tegra_clocks]\nsoc = \"tegra3\"\noscillator_hz = 12000000\npll_c_hz = 600000000\npll_m_hz = 800000000\n"
+    "pll_p_hz = 408000000\npll_a_hz = 11289600\npll_d_hz = 1000000000\n";
+struct TegraClockPreset {
+    std::string_view preset;
+    const char* text;
+};
+constexpr std::array<TegraClockPreset, 3> kTegraClockPresets{
+    {{"tegra2", kTegra2Clocks}, {"tegra3", kTegra3Clocks}, {"tegra3-ombrel", kTegra3Clocks}}};
+
 std::string Format(const char* format, auto... values) {
     char text[256];
     std::snprintf(text, sizeof text, format, values...);
@@ -166,6 +181,9 @@ std::string PresetToml(const PresetSpec& preset) {
     // The second half-word of the board version record is the module family: 1 on Ombrel modules.
     text += Format("\n[board_version]\nversion_low = %u\nversion_family = %u\nbsp = [1, 2, 3]\nbootloader = [1, 4, 0]\n",
                    preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u);
+    for (const TegraClockPreset& clocks : kTegraClockPresets) {
+        if (clocks.preset == preset.name) text += clocks.text;
+    }
     return text;
 }
 

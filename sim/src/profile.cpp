@@ -48,4 +48,6 @@ const char* ToString(I2cFaultKind kind) {
     return "?";
 }
 
+const char* ToString(TegraSoc soc) { return soc == TegraSoc::Tegra3 ? "tegra3" : "tegra2"; }
+
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -433,6 +434,47 @@ void ReadRam(TableReader& reader, Profile& profile) {
     if (profile.ram.base + profile.ram.sizeBytes > 0x100000000ull) reader.Fail("size", reader.Node("size"), "RAM ends beyond 4 GiB");
 }
 
+void ReadInterruptTestDevice(TableReader& reader, Profile& profile) {
+    InterruptTestDeviceConfig device;
+    device.line = reader.line();
+    reader.RequiredInteger("base", device.base, 0, 0xFFFFF000);
+    if (device.base % 4096) reader.Fail("base", reader.Node("base"), "must be a multiple of 4096");
+    reader.RequiredInteger("irq", device.irq, 1, 1023);
+    profile.interruptTestDevices.push_back(device);
+}
+
+// The oscillator frequencies each SoC's oscillator control register can name.
+bool OscillatorSupported(TegraSoc soc, std::uint32_t hz) {
+    constexpr std::uint32_t kTegra2[] = {12000000, 13000000, 19200000, 26000000};
+    constexpr std::uint32_t kTegra3[] = {12000000, 13000000, 16800000, 19200000, 26000000, 38400000, 48000000};
+    if (soc == TegraSoc::Tegra2) return std::find(std::begin(kTegra2), std::end(kTegra2), hz) != std::end(kTegra2);
+    return std::find(std::begin(kTegra3), std::end(kTegra3), hz) != std::end(kTegra3);
+}
+
+void ReadTegraClocks(TableReader& reader, Profile& profile) {
+    TegraClocksConfig clocks;
+    clocks.line = reader.line();
+    const int soc = reader.Choice("soc", {"tegra2", "tegra3"});
+    if (soc < 0) reader.Fail("soc", nullptr, "missing (\"tegra2\" or \"tegra3\")");
+    clocks.soc = static_cast<TegraSoc>(soc);
+    if (clocks.soc == TegraSoc::Tegra3) {
+        clocks.oscillatorHz = 12000000;
+        clocks.pllPHz = 408000000;
+    }
+    reader.Integer("oscillator_hz", clocks.oscillatorHz, 1, 0xFFFFFFFF);
+    if (!OscillatorSupported(clocks.soc, clocks.oscillatorHz)) {
+        reader.Fail("oscillator_hz", reader.Node("oscillator_hz"),
+                    std::to_string(clocks.oscillatorHz) + " Hz is no oscillator frequency of " + ToString(clocks.soc));
+    }
+    constexpr std::int64_t kLowestPll = 1000000, kHighestPll = 2000000000;
+    reader.Integer("pll_c_hz", clocks.pllCHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_m_hz", clocks.pllMHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_p_hz", clocks.pllPHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_a_hz", clocks.pllAHz, kLowestPll, kHighestPll);
+    reader.Integer("pll_d_hz", clocks.pllDHz, kLowestPll, kHighestPll);
+    profile.tegraClocks = clocks;
+}
+
 // Runs `read` on the sub-table `key` when it is there, and reports its unknown keys.
 template <typename Read>
 void WithTable(TableReader& parent, std::string_view key, Read read) {
@@ -486,6 +528,13 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     WithTable(reader, "board_version", [&](TableReader& r) { ReadBoardVersion(r, profile); });
     WithTable(reader, "config_block", [&](TableReader& r) { ReadConfigBlock(r, profile); });
     WithTable(reader, "ram", [&](TableReader& r) { ReadRam(r, profile); });
+    WithTable(reader, "tegra_clocks", [&](TableReader& r) { ReadTegraClocks(r, profile); });
+    reader.Bool("legacy_sysintr_request", profile.legacySysIntrRequest);
+    for (auto& [table, path] : reader.Tables("interrupt_test_devices")) {
+        TableReader deviceReader(*table, path);
+        ReadInterruptTestDevice(deviceReader, profile);
+        deviceReader.Finish();
+    }
 
     for (auto& [table, path] : reader.Tables("i2c")) {
         TableReader controllerReader(*table, path);

@@ -10,6 +10,9 @@
 #include "ce/types.h"
 
 inline constexpr unsigned kPlatformRegionBoardSupportBytes = 4096;
+// Where the kernel's interrupt service keeps its board-wide part (bindings of ids to the
+// processes that wait for them) in the platform region; the device manager's table lies below.
+inline constexpr unsigned kPlatformRegionInterruptsOffset = 32 * 1024;
 
 // System interrupt ids are kSysIntrFirst .. kSysIntrFirst + kSysIntrCount - 1.
 inline constexpr DWORD kSysIntrFirst = 16;

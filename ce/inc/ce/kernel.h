@@ -49,8 +49,15 @@ BOOL LockPages(LPVOID address, DWORD size, DWORD_PTR* pageFrames, int options);
 LPVOID AllocPhysMem(DWORD size, DWORD protect, DWORD alignment, DWORD flags, ULONG_PTR* physicalAddress);
 BOOL FreePhysMem(LPVOID address);
 LPVOID CreateStaticMapping(DWORD_PTR physicalAddressShifted, DWORD size);
-// Kernel functions of the interrupt service. Until the platform wires interrupts they fail
-// with ERROR_NOT_SUPPORTED.
+// Kernel functions of the interrupt service (kernel mode). InterruptInitialize binds a system
+// interrupt id (IOCTL_HAL_REQUEST_SYSINTR) to an event of the kernel's process (a duplicate
+// made with DuplicateHandle, or any handle of a privileged process): while the id's IRQ line
+// is raised the event is signalled once, and the id is held until InterruptDone, after which
+// a line still raised signals again. InterruptDisable unbinds it. A bound id fails a second
+// InterruptInitialize with ERROR_BUSY until it is disabled, unless its process has ended.
+// The module has no interrupt chain handlers and no kernel libraries: LoadIntChainHandler
+// fails with ERROR_MOD_NOT_FOUND, FreeIntChainHandler and KernelLibIoControl with
+// ERROR_INVALID_HANDLE.
 BOOL InterruptInitialize(DWORD sysIntr, HANDLE event, LPVOID data, DWORD size);
 void InterruptDone(DWORD sysIntr);
 void InterruptDisable(DWORD sysIntr);

@@ -16,3 +16,9 @@ private:
 
 HANDLE CeCurrentProcessHandle();
 HANDLE CeKernelProcessHandle();
+
+// Whether a handle belongs to the kernel's process: a duplicate made for it, or any handle of a
+// process whose code runs privileged (it is part of the kernel).
+bool CeHandleOfKernelProcess(HANDLE handle);
+// Handles that duplicates gave the kernel's process and that are still open.
+DWORD CeKernelProcessHandleCount();

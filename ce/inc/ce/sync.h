@@ -46,6 +46,14 @@ inline constexpr DWORD STILL_ACTIVE = 259;
 DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
 BOOL CloseHandle(HANDLE object);
 
+// A second handle to the object of `source`, made for `targetProcess` (process handles come
+// from __GetUserKData, ce/modules.h). The kernel's process keeps its handles apart: only the
+// kernel closes them (CeKernelCloseHandle, ce/kernel.h).
+inline constexpr DWORD DUPLICATE_CLOSE_SOURCE = 0x1;
+inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
+                     DWORD desiredAccess, BOOL inheritable, DWORD options);
+
 void Sleep(DWORD milliseconds);
 // Milliseconds since an arbitrary start, monotonic.
 DWORD GetTickCount();

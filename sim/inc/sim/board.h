@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,11 +66,17 @@ public:
     // moves it.
     virtual std::span<std::byte> PlatformRegion() = 0;
 
-    // Interrupts: a device raises its IRQ line and the board tells the sink the platform
-    // installed (called with the board lock held; the sink must not take it).
-    using InterruptSink = std::function<void(std::uint32_t irq)>;
+    // Interrupts (device models use sim/interrupt_line.h): a device raises its IRQ line, from
+    // module time atNs on (0: now), and the board tells the sink the platform installed. Lines
+    // are level-sensitive and stay raised until lowered; their levels live in the hardware
+    // state. Each call takes the board lock; the sink runs with it held (it may look at the
+    // state, and must not sleep).
+    using InterruptSink = std::function<void(std::uint32_t irq, std::uint64_t atNs)>;
     virtual void SetInterruptSink(InterruptSink sink) = 0;
-    virtual void RaiseInterrupt(std::uint32_t irq) = 0;
+    virtual void RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) = 0;
+    virtual void LowerInterrupt(std::uint32_t irq) = 0;
+    // The module time from which the line is raised (it may lie ahead), or nothing when low.
+    virtual std::optional<std::uint64_t> InterruptRaisedAt(std::uint32_t irq) = 0;
 
     // A component of the board by the name it was added under ("I2C1", ...), or null
     // (sim/component.h).

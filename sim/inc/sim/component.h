@@ -88,6 +88,7 @@ using ComponentInstaller = void (*)(BoardAssembly&);
 
 // Order numbers of the installers. Leave gaps; later subsystems take the next free range.
 inline constexpr int kInstallOrderCore = 0;     // platform region, RAM, configuration block
+inline constexpr int kInstallOrderClocks = 50;  // clock and reset controllers, timers
 inline constexpr int kInstallOrderI2c = 100;    // I2C buses, slaves and faults
 inline constexpr int kInstallOrderGpio = 200;   // GPIO banks and pad multiplexers
 inline constexpr int kInstallOrderLate = 1000;

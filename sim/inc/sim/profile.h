@@ -121,6 +121,30 @@ struct BusDriverConfig {
     int line = 0;
 };
 
+// ---- Interrupt test devices ([[interrupt_test_devices]]) and the Tegra clocks ([tegra_clocks]) ----
+
+// A small register block that raises its IRQ line on request (sim/interrupt_test_device.h).
+struct InterruptTestDeviceConfig {
+    std::uint64_t base = 0;                // physical base of its page of registers
+    std::uint32_t irq = 0;                 // 1 .. 1023
+    int line = 0;
+};
+
+// The clock-and-reset controller and microsecond timer of a Tegra SoC: which SoC, and the
+// rates the oscillator and the PLLs run at after boot (the PLL base registers come up
+// programmed for them).
+enum class TegraSoc { Tegra2, Tegra3 };
+struct TegraClocksConfig {
+    TegraSoc soc = TegraSoc::Tegra2;
+    std::uint32_t oscillatorHz = 13000000;
+    std::uint32_t pllCHz = 600000000;      // PLL at 0x80
+    std::uint32_t pllMHz = 800000000;      // PLL at 0x90
+    std::uint32_t pllPHz = 216000000;      // PLL at 0xA0
+    std::uint32_t pllAHz = 11289600;       // PLL at 0xB0
+    std::uint32_t pllDHz = 1000000000;     // PLL at 0xD0
+    int line = 0;
+};
+
 // Simulated RAM for physically contiguous allocations.
 struct RamConfig {
     std::uint64_t base = 0x80000000;
@@ -146,6 +170,9 @@ struct Profile {
     std::vector<BusDriverConfig> busDrivers;      // active at boot
     std::vector<I2cControllerConfig> i2c;         // in profile order
     RamConfig ram;
+    std::vector<InterruptTestDeviceConfig> interruptTestDevices;
+    bool legacySysIntrRequest = false;            // the board knows only the 4-byte id request
+    std::optional<TegraClocksConfig> tegraClocks;  // Tegra modules only
     std::uint64_t hash = 0;                       // of the profile's content: the state layout key
 
     // The controller of that name ("I2C1", without regard to case), or null.
@@ -171,5 +198,6 @@ const char* ToString(ModuleType type);
 const char* ToString(PrivilegeMode mode);
 const char* ToString(I2cDeviceKind kind);
 const char* ToString(I2cFaultKind kind);
+const char* ToString(TegraSoc soc);
 
 }  // namespace sim
