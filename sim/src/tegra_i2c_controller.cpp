@@ -220,6 +220,10 @@ private:
         }
         const std::uint64_t takeAt = std::max(now, s.lastDoneNs);
         if (s.headerWords < 3) {
+            // A packet that arrives while the one before is still on the bus keeps it from
+            // being the last.
+            std::uint64_t& allDoneAt = s.stickyAtNs[BitIndex(kI2cIntAllPacketsXferComplete)];
+            if (s.headerWords == 0 && allDoneAt > now) allDoneAt = 0;
             s.header[s.headerWords++] = word;
             if (s.headerWords == 3) BeginPacket(s, now);
         } else if (s.bytesLeft > 0 && !InReadPacket(s)) {
@@ -343,8 +347,8 @@ private:
         }
         s.transferStatus = kI2cTransferComplete | s.bytesDone << kI2cTransferByteNumShift;
         if (s.header[2] & kI2cHeaderIeEnable) SetSticky(s, kI2cIntPacketXferComplete, s.lastDoneNs);
-        // The FIFO holds no further word: every packet given is done.
-        if (s.txCount == 0) SetSticky(s, kI2cIntAllPacketsXferComplete, s.lastDoneNs);
+        // Every packet given is done, unless another one comes in before then (TakeWord).
+        SetSticky(s, kI2cIntAllPacketsXferComplete, s.lastDoneNs);
         s.headerWords = 0;
     }
 
