@@ -54,6 +54,7 @@ struct ControllerState {
     std::uint8_t started;       // the current packet has sent its START and address
     std::uint8_t halted;        // after an error, until it is written back or flushed
     std::uint64_t lastDoneNs;   // completion of the last bus step
+    std::uint64_t irqAtNs;      // the module time the IRQ line is raised from; 0: low
 };
 
 class TegraI2cController final : public Component, public WordRegisterDevice {
@@ -156,21 +157,24 @@ private:
         return status;
     }
 
-    void UpdateInterrupt(const ControllerState& s, std::uint64_t now) {
+    void UpdateInterrupt(ControllerState& s, std::uint64_t now) {
         std::uint64_t at = kNever;
         for (unsigned b = 0; b < 8; ++b) {
             if ((s.intMask & kStickyBits & (1u << b)) && s.stickyAtNs[b] != 0) at = std::min(at, s.stickyAtNs[b]);
         }
         if (s.intMask & kI2cIntRxFifoDataReq) at = std::min(at, RxRequestAt(s));
         if (s.intMask & kI2cIntTxFifoDataReq) at = std::min(at, TxRequestAt(s, now));
+        // The line changes only when the condition does: every access comes here.
         if (at == kNever) {
-            irq_.Lower();
+            if (s.irqAtNs != 0) irq_.Lower();
+            s.irqAtNs = 0;
             return;
         }
         at = std::max<std::uint64_t>(at, 1);
-        if (irq_.RaisedAt() == at) return;
-        irq_.Lower();
+        if (s.irqAtNs == at || (s.irqAtNs != 0 && s.irqAtNs <= now && at <= now)) return;
+        if (s.irqAtNs != 0) irq_.Lower();
         irq_.Raise(at);
+        s.irqAtNs = at;
     }
 
     static void SetSticky(ControllerState& s, std::uint32_t bit, std::uint64_t atNs) {
