@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -46,6 +47,20 @@ pid_t StartLockHolder() {
     const bool held = ::read(fds[0], &status, 1) == 1 && status == 'H';
     ::close(fds[0]);
     return held ? pid : -1;
+}
+
+// The program on another board than the tests' own: its standard output and exit code.
+std::string RunOn(const std::string& board, const std::string& stateDir, const std::string& words, int* exitCode) {
+    const std::string command = "TANDREL_BOARD=" + board + " TANDREL_STATE_DIR=" + stateDir + " " +
+                                ce_testing::BinDir() + "/tandrel " + words + " 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    std::size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    return output;
 }
 
 }  // namespace
@@ -339,4 +354,24 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     EXPECT_EQ(I2cOpen(i2c_->get()), FALSE);
     EXPECT_TRUE(debug_.Contains("I2C Error: i2c_teg, 645: Illegal Io configuration\r\n"));
     i2c_.reset();
+}
+
+// The program on each Tegra board: the scan's empty probes are refused by the register-level
+// controllers, so it lists nothing; reads and writes go through the packets.
+TEST_F(BoardTest, CommandLineReadsAndWritesOnEveryTegraBoard) {
+    if (kTegra2) GTEST_SKIP() << "runs the three boards from the tegra3 tests";
+    for (const std::string board : {"tegra2", "tegra3", "tegra3-ombrel"}) {
+        SCOPED_TRACE(board);
+        const auto run = [&](const std::string& words, int* exitCode = nullptr) {
+            return RunOn(board, state_.path() + "/" + board, words, exitCode);
+        };
+        int exitCode = 0;
+        EXPECT_EQ(run("/i 1 /s"), "");
+        EXPECT_EQ(run("/i 1 /a 0x4C /r 0x00"), "0x19\r\n");
+        run("/i 1 /a 0x50 /w 0x20 0xA5");
+        AfterWriteCycle();
+        EXPECT_EQ(run("/i 1 /a 0x50 /r 0x20"), "0xa5\r\n");
+        EXPECT_EQ(run("/i 1 /a 0x33 /r 0x00", &exitCode), "0x0\r\n");
+        EXPECT_EQ(exitCode, 1);
+    }
 }
