@@ -129,6 +129,8 @@ bool TegraI2cSelect(Handle& handle) {
     if (handle.registers) Unmap(const_cast<BYTE*>(handle.registers));
     handle.registers = static_cast<volatile BYTE*>(MapRegisters(handle.registerBase, kRegisterPageBytes));
     handle.clockIndex = controller->clockIndex;
+    // Without its registers the controller cannot be used; the next open selects it again.
+    if (!handle.registers) handle.registerBase = 0;
     return handle.registers != nullptr;
 }
 

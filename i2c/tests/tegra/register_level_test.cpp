@@ -356,6 +356,23 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     i2c_.reset();
 }
 
+TEST_F(TegraController, TheThirdControllerOfATegra3ZentaroTakesItsSharedPadsOffTheBus) {
+    if (kTegra2) GTEST_SKIP() << "a rule of Tegra 3 Zentaro modules";
+    GpioHandle gpio = GpioInit(nullptr);
+    ASSERT_NE(gpio, nullptr);
+    const GpioOps& ops = GpioActiveOps();
+    for (DWORD number : {149u, 150u}) {
+        ops.setAltFn(gpio, Gpio(number), 0);
+        GpioSetDir(gpio, Gpio(number), 1);
+    }
+    Open(u"I2C4");  // GPIO 217/218: the third controller
+    for (DWORD number : {149u, 150u}) {
+        EXPECT_EQ(ops.getAltFn(gpio, Gpio(number)), -1) << number;  // a GPIO
+        EXPECT_EQ(GpioGetDir(gpio, Gpio(number)), 0) << number;     // an input
+    }
+    GpioDeinit(gpio);
+}
+
 // The program on each Tegra board: the scan's empty probes are refused by the register-level
 // controllers, so it lists nothing; reads and writes go through the packets.
 TEST_F(BoardTest, CommandLineReadsAndWritesOnEveryTegraBoard) {
