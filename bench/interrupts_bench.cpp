@@ -1,6 +1,9 @@
 // Interrupt wake-up latency (a simulated device raises its line; a thread waiting on the bound
 // event wakes) and the Tegra microsecond counter read through a mapped view.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,18 +49,42 @@ std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The test device's IRQ bound to an event of this process, for the scope.
+struct BoundInterrupt {
+    KernelContext* context = KernelContextCreate();
+    volatile BYTE* tester = static_cast<volatile BYTE*>(MapRegisters(kTester, 16));
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DWORD id = context ? RequestSysIntr(context, kIrq) : 0;
+    bool bound = tester && id && IntrInitialize(context, id, event, nullptr, 0);
+    ~BoundInterrupt() {
+        IntrDisable(context, id);
+        ReleaseSysIntr(context, id);
+        CloseHandle(event);
+        if (tester) Unmap(const_cast<BYTE*>(tester));
+        KernelContextFree(context);
+    }
+};
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& latenciesUs) {
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    if (latenciesUs.empty()) return;
+    state.counters["median_us"] = latenciesUs[latenciesUs.size() / 2];
+    state.counters["p90_us"] = latenciesUs[latenciesUs.size() * 9 / 10];
+}
+
 // From the write that raises the line (or from the module time the raise was due) to the
 // moment the waiting thread runs; the median and the 90th percentile over the run.
 void MeasureWakeUp(benchmark::State& state, const char* privilege, DWORD delayUs) {
     TegraModule module(privilege);
-    KernelContext* context = KernelContextCreate();
-    auto* tester = static_cast<volatile BYTE*>(MapRegisters(kTester, 16));
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    const DWORD id = RequestSysIntr(context, kIrq);
-    if (!context || !tester || !id || !IntrInitialize(context, id, event, nullptr, 0)) {
+    BoundInterrupt irq;
+    if (!irq.bound) {
         state.SkipWithError("no interrupt");
         return;
     }
+    KernelContext* context = irq.context;
+    volatile BYTE* tester = irq.tester;
+    HANDLE event = irq.event;
+    const DWORD id = irq.id;
     RegisterWrite(tester + 4, delayUs, 32);
     std::int64_t wokeAt = 0;
     std::atomic<bool> served{false};  // the line is low again and the id re-armed
@@ -82,16 +109,7 @@ void MeasureWakeUp(benchmark::State& state, const char* privilege, DWORD delayUs
     stop.store(true);
     SetEvent(event);
     waiter.join();
-    std::sort(latenciesUs.begin(), latenciesUs.end());
-    if (!latenciesUs.empty()) {
-        state.counters["median_us"] = latenciesUs[latenciesUs.size() / 2];
-        state.counters["p90_us"] = latenciesUs[latenciesUs.size() * 9 / 10];
-    }
-    IntrDisable(context, id);
-    ReleaseSysIntr(context, id);
-    CloseHandle(event);
-    Unmap(const_cast<BYTE*>(tester));
-    KernelContextFree(context);
+    ReportLatencies(state, latenciesUs);
 }
 
 // Raised now, in the binding process: delivered by the raising thread.
@@ -102,6 +120,55 @@ BENCHMARK(BM_InterruptWakeUpUserMode)->UseRealTime();
 // Raised 200 us ahead in module time: the kernel's delivery thread wakes at that time.
 void BM_InterruptWakeUpAhead(benchmark::State& state) { MeasureWakeUp(state, "kernel", 200); }
 BENCHMARK(BM_InterruptWakeUpAhead)->UseRealTime();
+
+// Raised by another process of the module: the binding process's delivery thread is woken
+// through the shared state. Another process raises on request and reports when it did.
+void BM_InterruptWakeUpFromAnotherProcess(benchmark::State& state) {
+    TegraModule module("kernel");
+    BoundInterrupt irq;
+    int requests[2], reports[2];
+    if (!irq.bound || ::pipe(requests) != 0 || ::pipe(reports) != 0) {
+        state.SkipWithError("no interrupt");
+        return;
+    }
+    // The raising process: platform-probe, on the same module (the environment names it).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, requests[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, reports[1], 1);
+    posix_spawn_file_actions_addclose(&actions, requests[1]);
+    posix_spawn_file_actions_addclose(&actions, reports[0]);
+    const std::string probe = ce_testing::BinDir() + "/platform-probe";
+    char* arguments[] = {const_cast<char*>(probe.c_str()), const_cast<char*>("raise"), const_cast<char*>("0x50010000"), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, probe.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        state.SkipWithError("platform-probe cannot be started");
+        return;
+    }
+    std::vector<double> latenciesUs;
+    for (auto _ : state) {
+        const char request = 1;
+        if (::write(requests[1], &request, 1) != 1 || WaitForSingleObject(irq.event, 2000) != WAIT_OBJECT_0) {
+            state.SkipWithError("the interrupt did not arrive");
+            break;
+        }
+        const std::int64_t wokeAt = NowNs();
+        std::int64_t raisedAt = 0;
+        if (::read(reports[0], &raisedAt, sizeof raisedAt) != sizeof raisedAt) break;
+        latenciesUs.push_back(static_cast<double>(wokeAt - raisedAt) / 1000.0);
+        RegisterWrite(irq.tester, kLower, 32);
+        IntrDone(irq.context, irq.id);
+    }
+    ::close(requests[1]);
+    ::waitpid(child, nullptr, 0);
+    ::close(requests[0]);
+    ::close(reports[0]);
+    ::close(reports[1]);
+    ReportLatencies(state, latenciesUs);
+}
+BENCHMARK(BM_InterruptWakeUpFromAnotherProcess)->UseRealTime();
 
 void ReadCounter(benchmark::State& state, const char* privilege) {
     TegraModule module(privilege);

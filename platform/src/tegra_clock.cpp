@@ -153,6 +153,19 @@ bool Fits(const PeriphRow& row, DWORD divisor) {
     return row.dividerFormat == tegra_clock::kDivider8 ? (divisor - 1) * 2 <= 0xFF : divisor - 1 <= 0xFFFF;
 }
 
+// The source a rate choice may take for a field value, or null: a source of the row's map that
+// the choice does not skip, with the lowest rate the row's divider reaches.
+const Source* Candidate(const PeriphRow& row, DWORD field, DWORD& floor) {
+    const std::uint8_t source = SourceOfField(row, field);
+    if (source >= tegra_clock::kSources) return nullptr;
+    for (unsigned skipped : tegra_clock::kNeverChosen) {
+        if (source == skipped) return nullptr;
+    }
+    const Source& s = Sources()[source];
+    floor = row.dividerFormat == tegra_clock::kDivider8 ? s.lowest8Hz : s.lowest16Hz;
+    return &s;
+}
+
 struct Choice {
     DWORD field = 0;
     DWORD divisor = 0;
@@ -162,10 +175,10 @@ bool ChooseByPreference(const PeriphRow& row, DWORD low, DWORD high, Choice& cho
     DWORD best = 6;
     bool taken = false;
     for (DWORD field = 0; field <= 4; ++field) {
-        const std::uint8_t source = SourceOfField(row, field);
-        if (source >= tegra_clock::kSources || source == 1 || source == 2) continue;
-        const Source& s = Sources()[source];
-        const DWORD floor = row.dividerFormat == tegra_clock::kDivider8 ? s.lowest8Hz : s.lowest16Hz;
+        DWORD floor = 0;
+        const Source* candidate = Candidate(row, field, floor);
+        if (!candidate) continue;
+        const Source& s = *candidate;
         if (!(s.preference < best && s.rateHz > low && floor < high)) continue;
         const DWORD m = floor > low ? floor : low;
         const DWORD d = s.rateHz / m;
@@ -188,10 +201,10 @@ bool ChooseClosest(const PeriphRow& row, DWORD low, DWORD high, DWORD target, Ch
         return above ? static_cast<double>(r - target) : static_cast<double>(target - r);
     };
     for (DWORD field = 0; field <= 4; ++field) {
-        const std::uint8_t source = SourceOfField(row, field);
-        if (source >= tegra_clock::kSources || source == 1 || source == 2) continue;
-        const Source& s = Sources()[source];
-        const DWORD floor = row.dividerFormat == tegra_clock::kDivider8 ? s.lowest8Hz : s.lowest16Hz;
+        DWORD floor = 0;
+        const Source* candidate = Candidate(row, field, floor);
+        if (!candidate) continue;
+        const Source& s = *candidate;
         if (!(floor < target && target < s.rateHz)) continue;
         const DWORD d = s.rateHz / target;
         const double e1 = errorOf(s.rateHz, d, true);

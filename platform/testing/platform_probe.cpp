@@ -10,7 +10,14 @@
 //                                    STATUS of the interrupt test device at TESTER (then lowered
 //                                    before the done), or "timeout"
 //   platform-probe bind IRQ          requests and binds an id, prints "id=N" and ends at once
+//   platform-probe raise TESTER      for each byte on standard input raises the line of the
+//                                    interrupt test device at TESTER and writes the monotonic
+//                                    time of the raise (nanoseconds, 8 bytes) to standard output
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +80,20 @@ int BindAndEnd(DWORD irq) {
     std::_Exit(0);
 }
 
+int RaiseOnRequest(const char* tester) {
+    auto* control = static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 4));
+    if (!control) return 1;
+    char request = 0;
+    while (::read(0, &request, 1) == 1) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::int64_t raisedAt = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+        RegisterWrite(control, 1, 32);
+        if (::write(1, &raisedAt, sizeof raisedAt) != sizeof raisedAt) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +114,9 @@ int main(int argc, char** argv) {
         return WaitForInterrupts(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)), argv[3], std::atoi(argv[4]),
                                  static_cast<DWORD>(std::strtoul(argv[5], nullptr, 0)));
     }
+    if (argc == 3 && std::strcmp(argv[1], "raise") == 0) return RaiseOnRequest(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "bind") == 0) return BindAndEnd(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)));
     std::fprintf(stderr, "usage: platform-probe identify | read PHYS | write PHYS VALUE | interrupt IRQ TESTER WAITS TIMEOUT_MS"
-                         " | bind IRQ\n");
+                         " | bind IRQ | raise TESTER\n");
     return 2;
 }

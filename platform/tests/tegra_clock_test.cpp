@@ -197,14 +197,17 @@ TEST_P(TegraClock, SourceRegistersAndHandlesOfNothing) {
 
 TEST_P(TegraClock, TheCounterAdvancesWithModuleTimeAndTheDelayWaitsAtLeastItsTime) {
     void* timer = MapRegisters(kTimer + 0x10, 4);
+    const auto before = std::chrono::steady_clock::now();
     const DWORD first = RegisterRead(timer, 32);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(TegraClkDelayUs(handle_, 200));
     const auto waited = std::chrono::steady_clock::now() - start;
     const DWORD second = RegisterRead(timer, 32);
+    const auto after = std::chrono::steady_clock::now();
     EXPECT_GE(waited, std::chrono::microseconds(200));
     EXPECT_GE(second - first, 201u);
-    EXPECT_LE(second - first, static_cast<DWORD>(std::chrono::duration_cast<std::chrono::microseconds>(waited).count()) + 1000);
+    // No faster than the module's clock: both reads lie between `before` and `after`.
+    EXPECT_LE(second - first, static_cast<DWORD>(std::chrono::duration_cast<std::chrono::microseconds>(after - before).count()) + 1);
     Unmap(timer);
 }
 

@@ -185,6 +185,16 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:9: i2c[0].pads[0].line: \"clk\" is not one of"},
         {"missing entry of an absent library", std::string(kMinimal) + "missing_exports = [\"i2csdk.dll:I2CReset\"]\n",
          "bad.toml:2: missing_exports: \"i2csdk.dll\" is not in libraries"},
+        {"Tegra clocks of no SoC", std::string(kMinimal) + "[tegra_clocks]\noscillator_hz = 12000000\n",
+         "bad.toml:2: tegra_clocks.soc: missing"},
+        {"oscillator Tegra 2 cannot name", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra2\"\noscillator_hz = 38400000\n",
+         "bad.toml:4: tegra_clocks.oscillator_hz: 38400000 Hz is no oscillator frequency of tegra2"},
+        {"PLL beyond its range", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra3\"\npll_p_hz = 5000000000\n",
+         "bad.toml:4: tegra_clocks.pll_p_hz: 0x12A05F200 is out of range"},
+        {"interrupt test device off a page", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010010\nirq = 77\n",
+         "bad.toml:3: interrupt_test_devices[0].base: must be a multiple of 4096"},
+        {"interrupt test device without IRQ", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 0\n",
+         "bad.toml:4: interrupt_test_devices[0].irq: 0 is out of range"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
     };
     for (const auto& c : cases) {

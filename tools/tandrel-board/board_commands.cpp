@@ -69,6 +69,13 @@ void ShowBoard(Context& context) {
     std::printf("state folder  %s (hardware state %s)\n", stateDir.c_str(), powered ? "on" : "off");
     std::printf("program       %s\n", profile->programPath.c_str());
     std::printf("libraries     %s\n", Join(profile->libraries).c_str());
+    if (const auto& clocks = profile->tegraClocks) {
+        std::printf("clocks        %s: oscillator %u Hz, PLL C %u, M %u, P %u, A %u, D %u Hz\n", sim::ToString(clocks->soc),
+                    clocks->oscillatorHz, clocks->pllCHz, clocks->pllMHz, clocks->pllPHz, clocks->pllAHz, clocks->pllDHz);
+    }
+    for (const auto& tester : profile->interruptTestDevices) {
+        std::printf("IRQ tester    registers at 0x%08llX, IRQ %u\n", static_cast<unsigned long long>(tester.base), tester.irq);
+    }
     for (const auto& driver : profile->busDrivers) {
         std::printf("bus driver    %s %s", driver.controller.c_str(), driver.dll.c_str());
         if (driver.sclPin && driver.sdaPin) {
