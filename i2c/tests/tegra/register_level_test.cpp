@@ -225,6 +225,23 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
     EXPECT_EQ(GetLastError(), 995u);
 }
 
+TEST_F(TegraController, AControllerThatNeverInterruptsTimesOut) {
+    Open();
+    ASSERT_TRUE(i2c_->Set(u"Timeout", 20));
+    TegraClkHandle* clock = TegraClkOpen();
+    ASSERT_NE(clock, nullptr);
+    TegraClkEnable(clock, 12, FALSE);  // I2C1 stops answering
+    Target(0x4C, 0x00);
+    BYTE value = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), -1);
+    EXPECT_EQ(GetLastError(), 1460u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    EXPECT_EQ(Write({0x01}), -1);
+    EXPECT_EQ(GetLastError(), 1460u);
+    TegraClkClose(clock);
+}
+
 TEST_F(TegraController, SizesBeyondTheControllersAndTheEmptyWrite) {
     Open();
     Target(0x4C, 0x00);
