@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "ce/sync.h"
 #include "cpu_id.h"
+#include "kernel_map.h"
 #include "liblog.h"
 
 namespace i2c_teg {
@@ -16,6 +18,10 @@ constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kTegra2SocId = 0x411FC09;
 constexpr DWORD kMinBitRateHz = 10000;
 constexpr DWORD kMaxBitRateHz = 3400000;
+constexpr DWORD kTegra3SocId = 0x412FC09;
+constexpr DWORD kController3 = 3;
+constexpr DWORD kLockWaitMs = 5000;
+constexpr DWORD kRegisterPageBytes = 4096;
 
 constexpr auto kParams = I2cParamTable();
 
@@ -38,6 +44,8 @@ void ChooseActiveTable() {
     activeTable.store(table, std::memory_order_relaxed);
 }
 
+bool IsResourceManagerBus(const Handle& handle) { return handle.controllerIndex == kResourceManagerController; }
+
 int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
     DWORD value;
@@ -45,7 +53,12 @@ int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     switch (row) {
     case I2cRowIoScl: return TegraI2cFindRow(handle, value, kNoPin) >= 0 ? 1 : 0;
     case I2cRowIoSda: return TegraI2cFindRow(handle, kNoPin, value) >= 0 ? 1 : 0;
-    case I2cRowBitRateHz: return value >= kMinBitRateHz && value <= kMaxBitRateHz ? 1 : 0;
+    case I2cRowBitRateHz:
+        if (value < kMinBitRateHz || value > kMaxBitRateHz) return 0;
+        if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
+            TegraI2cSetClockRate(handle, value);
+        }
+        return 1;
     case I2cRowSlaveAddrSize:
         if (value == 7 || value == 10) return 1;
         LibLog(LogError, "I2C", kSource, 718, "Invalid size, only 7 and 10 bits addresses are supported");
@@ -83,8 +96,6 @@ void TegraI2cDefaults(Handle& handle) {
     }
 }
 
-bool IsResourceManagerBus(const Handle& handle) { return handle.controllerIndex == kResourceManagerController; }
-
 bool TegraI2cSelect(Handle& handle) {
     int found = TegraI2cFindRow(handle, Bus(handle).ioScl, Bus(handle).ioSda);
     if (found < 0) {
@@ -93,14 +104,34 @@ bool TegraI2cSelect(Handle& handle) {
     }
     const PinRow& row = ActiveRows()[static_cast<std::size_t>(found)];
     handle.sdaFunction = handle.sclFunction = PinFunction(row.packed);
+    const DWORD index = ControllerIndex(row.packed);
+    if (index == handle.controllerIndex && handle.registerBase != 0) return true;
     // The resource-manager pins pass the pin checks on every instance, but only instance 9
     // reaches that bus: on another instance they select a controller without registers.
-    if (!ControllerOf(ControllerIndex(row.packed))) {
+    const Controller* controller = ControllerOf(index);
+    if (!controller) {
         LibLog(LogError, "I2C", kSource, 645, "Illegal Io configuration");
         return false;
     }
-    LibLog(LogError, "I2C", kSource, 0, "Register-level controller %d is not available", ControllerIndex(row.packed));
-    return false;
+    handle.registerBase = controller->registerBase;
+    if (handle.lock) CloseHandle(handle.lock);
+    handle.lock = nullptr;
+    TegraI2cMakeLock(handle);
+    handle.controllerIndex = index;
+    GpioLoadFromRegistry(handle.gpio);
+    if (index == kController3 && IsOmbrelModule() == 0 && CpuGetSocId() == kTegra3SocId) {
+        // These pads share the controller's lines on Tegra 3 Zentaro modules: keep them off the bus.
+        for (DWORD pin : {MakePinId(PinTypeGpio, 149), MakePinId(PinTypeGpio, 150)}) {
+            GpioSetAsGpio(handle.gpio, pin);
+            GpioSetDir(handle.gpio, pin, 0);
+        }
+    }
+    if (handle.registers) Unmap(const_cast<BYTE*>(handle.registers));
+    handle.registers = static_cast<volatile BYTE*>(MapRegisters(handle.registerBase, kRegisterPageBytes));
+    handle.clockIndex = controller->clockIndex;
+    // Without its registers the controller cannot be used; the next open selects it again.
+    if (!handle.registers) handle.registerBase = 0;
+    return handle.registers != nullptr;
 }
 
 bool Create(ParamHandle* header) {
@@ -108,6 +139,7 @@ bool Create(ParamHandle* header) {
     header->beforeSet = TegraI2cCheckParam;
     ChooseActiveTable();
     handle.gpio = GpioInit(nullptr);
+    handle.clock = TegraClkOpen();
     TegraI2cDefaults(handle);
     nv_i2c::NvI2cSetup(handle.resourceManager);  // its report is not needed: a failure shows at the transfers
     return true;
@@ -116,12 +148,28 @@ bool Create(ParamHandle* header) {
 bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     if (IsResourceManagerBus(handle)) return nv_i2c::NvI2cOpen(handle.resourceManager) == 0;
-    return TegraI2cSelect(handle);
+    if (!TegraI2cSelect(handle)) return false;
+    if (!TegraI2cAcquire(handle, kLockWaitMs)) {
+        LibLog(LogError, "I2C", kSource, 887, "TimeOut waiting for Mutex");
+        return false;
+    }
+    const GpioOps& gpio = GpioActiveOps();
+    gpio.setAltFn(handle.gpio, Bus(handle).ioSda, static_cast<INT>(handle.sdaFunction));
+    gpio.setAltFn(handle.gpio, Bus(handle).ioScl, static_cast<INT>(handle.sclFunction));
+    TegraI2cReinit(handle);  // a bus that stays stuck shows at the first transfer
+    return true;
 }
 
 bool Close(ParamHandle* header) {
     Handle& handle = Of(header);
-    if (IsResourceManagerBus(handle)) nv_i2c::NvI2cClose(handle.resourceManager);
+    if (IsResourceManagerBus(handle)) {
+        nv_i2c::NvI2cClose(handle.resourceManager);
+        return true;
+    }
+    TegraClkEnable(handle.clock, handle.clockIndex, FALSE);
+    TegraClkSetSourceReg(handle.clock, handle.clockIndex, handle.savedClockSource);
+    TegraI2cGiveBack(handle);
+    GpioNoOp();
     return true;
 }
 
@@ -129,13 +177,19 @@ BOOL Release(ParamHandle* header) {
     Handle& handle = Of(header);
     if (handle.gpio) GpioDeinit(handle.gpio);
     handle.gpio = nullptr;
+    if (handle.registers) Unmap(const_cast<BYTE*>(handle.registers));
+    handle.registers = nullptr;
+    if (handle.clock) TegraClkClose(handle.clock);
+    handle.clock = nullptr;
+    if (handle.lock) CloseHandle(handle.lock);
+    handle.lock = nullptr;
     nv_i2c::NvI2cRelease(handle.resourceManager);
     return TRUE;
 }
 
 LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
-    if (!IsResourceManagerBus(handle)) return -1;
+    if (!IsResourceManagerBus(handle)) return TegraI2cRead(handle, buffer, length);
     const I2cBusParams& bus = Bus(handle);
     DWORD result = nv_i2c::NvI2cRead(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
     return result == 0 ? static_cast<LONG>(length) : -1;
@@ -145,8 +199,11 @@ LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
     if (!IsResourceManagerBus(handle)) {
         // The register-level controllers take no empty packet.
-        if (length == 0) LibLog(LogError, "I2C", "LibCmnFn", 212, "Size is 0");
-        return -1;
+        if (length == 0) {
+            LibLog(LogError, "I2C", "LibCmnFn", 212, "Size is 0");
+            return -1;
+        }
+        return TegraI2cWrite(handle, buffer, length);
     }
     const I2cBusParams& bus = Bus(handle);
     DWORD result = nv_i2c::NvI2cWrite(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);

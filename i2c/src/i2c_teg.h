@@ -10,6 +10,7 @@
 #include "i2c_backend.h"
 #include "kernel_map.h"
 #include "nv_i2c.h"
+#include "tegra_clock.h"
 
 namespace i2c_teg {
 
@@ -45,7 +46,7 @@ std::span<const PinRow> ZentaroTegra2PinRows();
 struct Handle {
     I2cHandleHeader common;  // the engine's header and the ten common parameters
     GpioHandle gpio;
-    void* clock;  // clock-and-reset handle
+    TegraClkHandle* clock;
     DWORD controllerIndex;
     DWORD sdaFunction;
     DWORD sclFunction;
@@ -57,7 +58,7 @@ struct Handle {
     HANDLE event;
     DWORD sysIntr;
     DWORD registerBase;
-    void* registers;
+    volatile BYTE* registers;  // the controller's register page
     DWORD clockIndex;
     nv_i2c::Fields resourceManager;
     DWORD tailGuard;  // the parameter engine's tail guard
@@ -67,6 +68,30 @@ static_assert(offsetof(Handle, common) == 0);
 
 // The first row of the active table that the pins select (either may be no pin), or -1.
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda);
+
+// Steps of open, close and recovery (i2c_teg_controller.cpp).
+bool TegraI2cMakeLock(Handle& handle);
+// Takes the lock within waitMs and wires the interrupt; on failure nothing stays taken.
+bool TegraI2cAcquire(Handle& handle, DWORD waitMs);
+// Gives back what TegraI2cAcquire took, the lock last.
+void TegraI2cGiveBack(Handle& handle);
+bool TegraI2cReinit(Handle& handle);
+// The controller clock for a bit rate (8 clocks a bit, the window's upper end preferred).
+void TegraI2cSetClockRate(Handle& handle, DWORD bitRateHz);
+bool TegraI2cBusClear(Handle& handle);
+
+// Packet-mode transfers (i2c_teg_transfer.cpp).
+LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length);
+LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length);
+
+// The three header words of a packet.
+struct PacketHeader {
+    DWORD words[3];
+};
+enum class PacketKind { RegisterAddress, Read, Write };
+PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD payloadBytes);
+// The first payload word of a register address: its bytes in the order they go out.
+DWORD RegisterAddressWord(const I2cBusParams& bus);
 
 extern const I2cBackendOps kTegraBackend;
 
