@@ -15,5 +15,7 @@ set(QT_HOST_PATH /usr CACHE PATH "")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm CACHE STRING "")
 # 64-bit file offsets: a 32-bit readdir on a file system with 64-bit directory offsets (a 64-bit
 # kernel under the emulator) fails with EOVERFLOW otherwise.
-set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+# -Wno-psabi: the compiler's note that GCC 7.1 changed how some records are passed on ARM, which
+# concerns only code built with a compiler that old.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -Wno-psabi")
