@@ -17,7 +17,7 @@ namespace sim {
 // The buses of the board's I2C controllers, by controller index. A contention becomes a notice
 // of the board that names the pad (`padName` gives the reference manual's name of a GPIO's pad,
 // or null).
-class BoardI2cLines final : public ImxI2cLines {
+class BoardI2cLines final : public I2cPadLines {
 public:
     using PadName = std::function<const char*(std::uint32_t gpio)>;
     BoardI2cLines(Board& board, std::vector<I2cBus*> buses, PadName padName = {})

@@ -7,6 +7,7 @@
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "sim/tegra_gpio_layout.h"
+#include "board_i2c_lines.h"
 
 namespace sim {
 namespace {
@@ -37,33 +38,12 @@ private:
     TegraGpio& gpio_;
 };
 
-// The board's buses, by the profile's controller index.
-class TegraBusLines final : public TegraI2cLines {
-public:
-    explicit TegraBusLines(std::vector<I2cBus*> buses) : buses_(std::move(buses)) {}
-    void DrivePads(unsigned controllerIndex, I2cLine line, bool low) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->DrivePad(line, low);
-    }
-    void ConnectController(unsigned controllerIndex, bool connected) override {
-        if (I2cBus* bus = BusOf(controllerIndex)) bus->ConnectController(connected);
-    }
-    bool LineHigh(unsigned controllerIndex, I2cLine line) override {
-        I2cBus* bus = BusOf(controllerIndex);
-        return bus == nullptr || bus->LineHigh(line);
-    }
-
-private:
-    I2cBus* BusOf(unsigned controllerIndex) const {
-        return controllerIndex < buses_.size() ? buses_[controllerIndex] : nullptr;
-    }
-    std::vector<I2cBus*> buses_;
-};
 
 class TegraGpio final : public TegraGpioBlock {
 public:
     TegraGpio(Board& board, const HardwareState& state, StateRef<TegraGpioState> ref, const TegraSocLayout& layout,
               std::vector<TegraI2cPadWire> wires, std::vector<I2cBus*> buses)
-        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(std::move(buses)),
+        : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, std::move(buses)),
           gpio(*this), pinmux(*this) {}
 
     TegraGpioModel Model() const { return TegraGpioModel(layout_, wires_, state_.At(ref_), &lines_); }
@@ -88,7 +68,7 @@ private:
     StateRef<TegraGpioState> ref_;
     const TegraSocLayout& layout_;
     std::vector<TegraI2cPadWire> wires_;
-    mutable TegraBusLines lines_;
+    mutable BoardI2cLines lines_;
 
 public:
     TegraGpioDevice gpio;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "sim/i2c_pad_lines.h"
 #include "sim/imx_gpio.h"
 #include "sim/profile.h"
 
@@ -57,23 +58,11 @@ struct ImxI2cPadWire {
     std::uint16_t connectorPin = 0;  // the module's edge-connector pin wired to the pad, 0: none
 };
 
-// The I2C buses the pads are on, as the pad model sees them.
-class ImxI2cLines {
-public:
-    virtual ~ImxI2cLines() = default;
-    // What the GPIO pads of a line drive: low while any of them is a GPIO output driving low.
-    virtual void DrivePads(unsigned controllerIndex, I2cLine line, bool low) = 0;
-    // The controller reaches its lines while its pads are multiplexed to it.
-    virtual void ConnectController(unsigned controllerIndex, bool connected) = 0;
-    virtual bool LineHigh(unsigned controllerIndex, I2cLine line) = 0;
-    // A GPIO output without open drain drives the line high while something else holds it low.
-    virtual void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) = 0;
-};
 
 // Tells the buses what the pads do now: per wired controller (each once), whether its pads as
 // GPIOs pull each line low, and whether the controller reaches its lines.
 template <class PullsLineLow, class ReachesBus>
-void AnnounceI2cLines(std::span<const ImxI2cPadWire> wires, ImxI2cLines& lines, PullsLineLow pullsLineLow,
+void AnnounceI2cLines(std::span<const ImxI2cPadWire> wires, I2cPadLines& lines, PullsLineLow pullsLineLow,
                       ReachesBus reachesBus) {
     for (std::size_t i = 0; i < wires.size(); ++i) {
         const unsigned controller = wires[i].controllerIndex;
@@ -222,7 +211,7 @@ struct ImxGpioState {
 class ImxPadModel {
 public:
     ImxPadModel(const ImxSocLayout& layout, std::span<const ImxI2cPadWire> wires, ImxGpioState& state,
-                ImxI2cLines* lines = nullptr, ImxGpioInterruptLines* interrupts = nullptr)
+                I2cPadLines* lines = nullptr, ImxGpioInterruptLines* interrupts = nullptr)
         : layout_(layout), wires_(wires), state_(state), lines_(lines), interrupts_(interrupts) {}
 
     void PowerOn();
@@ -268,7 +257,7 @@ private:
     const ImxSocLayout& layout_;
     std::span<const ImxI2cPadWire> wires_;
     ImxGpioState& state_;
-    ImxI2cLines* lines_;
+    I2cPadLines* lines_;
     ImxGpioInterruptLines* interrupts_;
 };
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "sim/i2c_pad_lines.h"
 #include "sim/profile.h"
 #include "sim/tegra_gpio.h"
 
@@ -144,19 +145,11 @@ struct TegraGpioState {
     std::uint32_t pinmuxWrites;
 };
 
-// The I2C buses the pads are on, as the model sees them.
-class TegraI2cLines {
-public:
-    virtual ~TegraI2cLines() = default;
-    virtual void DrivePads(unsigned controllerIndex, I2cLine line, bool low) = 0;
-    virtual void ConnectController(unsigned controllerIndex, bool connected) = 0;
-    virtual bool LineHigh(unsigned controllerIndex, I2cLine line) = 0;
-};
 
 class TegraGpioModel {
 public:
     TegraGpioModel(const TegraSocLayout& layout, std::span<const TegraI2cPadWire> wires, TegraGpioState& state,
-                   TegraI2cLines* lines = nullptr)
+                   I2cPadLines* lines = nullptr)
         : layout_(layout), wires_(wires), state_(state), lines_(lines) {}
 
     void PowerOn();
@@ -185,7 +178,7 @@ private:
     const TegraSocLayout& layout_;
     std::span<const TegraI2cPadWire> wires_;
     TegraGpioState& state_;
-    TegraI2cLines* lines_;
+    I2cPadLines* lines_;
 };
 
 }  // namespace sim

@@ -38,7 +38,7 @@ struct VybridGpioState {
 
 class VybridPadModel {
 public:
-    VybridPadModel(std::span<const ImxI2cPadWire> wires, VybridGpioState& state, ImxI2cLines* lines = nullptr)
+    VybridPadModel(std::span<const ImxI2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines = nullptr)
         : wires_(wires), state_(state), lines_(lines) {}
 
     void PowerOn();
@@ -65,7 +65,7 @@ private:
 
     std::span<const ImxI2cPadWire> wires_;
     VybridGpioState& state_;
-    ImxI2cLines* lines_;
+    I2cPadLines* lines_;
 };
 
 }  // namespace sim
