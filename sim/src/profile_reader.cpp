@@ -15,6 +15,7 @@
 #include "sim/i2c_bus_state.h"
 #include "sim/profile.h"
 #include "host_profile.h"
+#include "profile_text.h"
 
 namespace sim {
 namespace {
@@ -662,7 +663,14 @@ std::string StemOf(const std::string& path) {
 
 std::optional<Profile> Parse(const std::string& text, const std::string& origin, std::string name, std::string& error) {
     try {
-        toml::table root = toml::parse(text, origin);
+        int badLine = 0;
+        std::string problem;
+        const std::optional<std::string> readable = EscapeProfileText(text, badLine, problem);
+        if (!readable) {
+            error = origin + ":" + std::to_string(badLine) + ": " + problem;
+            return std::nullopt;
+        }
+        toml::table root = toml::parse(*readable, origin);
         Profile profile;
         profile.name = std::move(name);
         profile.sourcePath = origin;

@@ -210,6 +210,15 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
         {"interrupt test device without IRQ", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 0\n",
          "bad.toml:4: interrupt_test_devices[0].irq: 0 is out of range"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
+        // Found by fuzzing: the TOML library's white-space test is undefined for such letters.
+        {"a letter outside a string", std::string(kMinimal) + "[ram]\n[[i\xC8\x9C" "ase]]\n",
+         "bad.toml:3: a character that is not ASCII outside a string or comment"},
+        {"a letter in a literal string", std::string(kMinimal) + "program_path = '\\\\Windows\\\\\xC3\xA9'\n",
+         "bad.toml:2: a character that is not ASCII in a literal string ('...'): write it in a basic string (\"...\")"},
+        {"a letter in a bare value", std::string(kMinimal) + "pacing = 25)'\xD1\x90" "6\n",
+         "bad.toml:2: a character that is not ASCII in a literal string ('...'): write it in a basic string (\"...\")"},
+        {"a backslash before a letter", std::string(kMinimal) + "program_path = \"\\\xC3\xA9\"\n",
+         "bad.toml:2: a backslash before a character that is not ASCII is no escape"},
         {"Ombrel type, Zentaro record", "module_type = \"ombrel\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 2\n",
          "bad.toml:4: board_version.version_family: 2 marks a Zentaro module, but module_type is \"ombrel\""},
         {"Zentaro type, Ombrel record", "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
@@ -328,3 +337,21 @@ TEST(Profiles, SelectionNamesAPresetOrAFile) {
 }
 
 }  // namespace
+
+TEST(Profiles, LettersOfAnyAlphabetReadInStringsAndComments) {
+    // Letters for which the TOML library's white-space test is undefined, where it would meet
+    // them: in a basic string, after a line-ending backslash, in a comment; and as an escape.
+    const std::string text = std::string(kMinimal) +
+                             "# temp\xC3\xA9rature, \xC8\x9C\n"
+                             "[[i2c]]\nname = \"I2C1\"\nindex = 0\n"
+                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x48\nname = \"temp\xC3\xA9rature \xF0\x9F\x8C\xA1\"\n"
+                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x49\nname = \"\"\"\\\n   \xC3\xA9t\xC3\xA9\"\"\"\n"
+                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x4A\nname = \"\\u021C\"\n";
+    std::string error;
+    const auto profile = sim::ParseProfile(text, "board.toml", error);
+    ASSERT_TRUE(profile) << error;
+    ASSERT_EQ(profile->i2c.at(0).devices.size(), 3u);
+    EXPECT_EQ(profile->i2c[0].devices[0].name, "temp\xC3\xA9rature \xF0\x9F\x8C\xA1");
+    EXPECT_EQ(profile->i2c[0].devices[1].name, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(profile->i2c[0].devices[2].name, "\xC8\x9C");
+}

@@ -4,24 +4,8 @@
 # is I2C1, with QEMU's EEPROMs at 0x50 (256 bytes) and 0x51 (4 KiB, two address bytes) and its
 # DS1338 clock at 0x68, whose registers from 0x08 on are RAM (the 8-bit register checks: this
 # QEMU's small EEPROM takes no writes).
-export TANDREL_BOARD=host TANDREL_STATE_DIR=/state PATH=/bin:/sbin:/usr/bin:/usr/sbin
-passed=0
-failed=0
-check() {  # name, expected, actual
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1)); echo "PASS $1"
-    else
-        failed=$((failed + 1)); echo "FAIL $1: expected [$2], got [$3]"
-    fi
-}
-settings() {  # offsetwidth datawidth
-    mkdir -p /state/fs/Windows
-    printf '[i2c]\ninstance=1\nspeed=100000\nslaveaddrsize=7\noffsetwidth=%s\ndatawidth=%s\n' "$1" "$2" > /state/fs/Windows/Tandrel.ini
-}
-tandrel_out() { tandrel "$@" 2>/dev/null | tr -d '\r' | tr '\n' ' ' | sed 's/ $//'; }
-detected() {  # the addresses i2cdetect finds on bus $1, as 0x.. words
-    i2cdetect -y -q "$1" | sed 1d | cut -c5- | tr ' ' '\n' | grep -E '^[0-9a-f]{2}$|^UU$' | sed 's/^/0x/' | tr '\n' ' ' | sed 's/ $//'
-}
+instance=1
+. /bin/guest-lib.sh
 
 settings 1 1
 tandrel-board adapters > /tmp/adapters
@@ -53,4 +37,4 @@ i2c_us=$(spawn_time 15 /usr/sbin/i2cget -y 0 0x68 0x10)
 tandrel_us=$(spawn_time 15 /bin/tandrel /i 1 /a 0x68 /r 0x10)
 echo "TIMING i2cget ${i2c_us} us, tandrel ${tandrel_us} us (medians of 15 runs)"
 
-echo "$passed passed, $failed failed"
+summary

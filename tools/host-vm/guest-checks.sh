@@ -2,24 +2,8 @@
 # Runs inside the test machine: tandrel on the "host" board beside i2c-tools on the same buses.
 # /dev/i2c-0 is the PIIX4 SMBus (EEPROMs at 0x50-0x57, I2C1 of the board), /dev/i2c-1 the
 # i2c-stub with chips at 0x48 and 0x50 (I2C2). Both are SMBus-only adapters.
-export TANDREL_BOARD=host TANDREL_STATE_DIR=/state PATH=/bin:/sbin:/usr/bin:/usr/sbin
-passed=0
-failed=0
-check() {  # name, expected, actual
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1)); echo "PASS $1"
-    else
-        failed=$((failed + 1)); echo "FAIL $1: expected [$2], got [$3]"
-    fi
-}
-settings() {  # offsetwidth datawidth
-    mkdir -p /state/fs/Windows
-    printf '[i2c]\ninstance=2\nspeed=100000\nslaveaddrsize=7\noffsetwidth=%s\ndatawidth=%s\n' "$1" "$2" > /state/fs/Windows/Tandrel.ini
-}
-tandrel_out() { tandrel "$@" 2>/dev/null | tr -d '\r' | tr '\n' ' ' | sed 's/ $//'; }
-detected() {  # the addresses i2cdetect finds on bus $1, as 0x.. words
-    i2cdetect -y -q "$1" | sed 1d | cut -c5- | tr ' ' '\n' | grep -E '^[0-9a-f]{2}$|^UU$' | sed 's/^/0x/' | tr '\n' ' ' | sed 's/ $//'
-}
+instance=2
+. /bin/guest-lib.sh
 
 settings 1 1
 tandrel-board adapters > /tmp/adapters
@@ -64,4 +48,4 @@ tandrel_us=$(spawn_time 41 /bin/tandrel /i 2 /a 0x50 /r 0x10)
 true_us=$(spawn_time 41 /bin/true)
 echo "TIMING i2cget ${i2c_us} us, tandrel ${tandrel_us} us, true ${true_us} us (medians of 41 runs)"
 
-echo "$passed passed, $failed failed"
+summary

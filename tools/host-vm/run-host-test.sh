@@ -5,6 +5,7 @@
 # Usage: run-host-test.sh BIN_DIR   (the folder with tandrel and tandrel-board)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/vm-lib.sh"
 bin=$(cd "${1:?usage: run-host-test.sh BIN_DIR}" && pwd)
 
 kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
@@ -32,6 +33,7 @@ copy_with_libraries "$bin/tandrel" bin
 copy_with_libraries "$bin/tandrel-board" bin
 for tool in i2cdetect i2cget i2cset i2cdump; do copy_with_libraries "$(command -v $tool)" usr/sbin; done
 cc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
+install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks.sh" "$root/bin/guest-checks"
 cp "$modules/i2c-dev.ko" "$modules/i2c-smbus.ko" "$modules/i2c-stub.ko" "$modules/busses/i2c-piix4.ko" "$root/modules/"
 
@@ -55,13 +57,4 @@ chmod +x "$root/init"
 log=$work/console.log
 timeout 110 qemu-system-x86_64 -m 512 -cpu max -nographic -no-reboot -kernel "$kernel" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet panic=-1" > "$log" 2>&1 || true
-tr -d '\r' < "$log" | grep -E '^(PASS|FAIL|TIMING|note:)' || true
-summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
-if [ -z "$summary" ]; then
-    echo "the test machine did not finish; its console:" >&2
-    tail -n 40 "$log" >&2
-    echo "0 passed, 1 failed"
-    exit 1
-fi
-echo "$summary"
-[[ $summary == *" 0 failed" ]]
+report_console "$log"

@@ -6,6 +6,7 @@
 # Usage: run-imx-board-test.sh ARMHF_BIN_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/vm-lib.sh"
 bin=$(cd "${1:?usage: run-imx-board-test.sh ARMHF_BIN_DIR}" && pwd)
 cache=$(cd "$here/../.." && pwd)/build/imx-vm
 for tool in qemu-system-arm qemu-arm cpio arm-linux-gnueabihf-gcc; do
@@ -48,6 +49,7 @@ for tool in i2cdetect i2cget i2cset i2ctransfer; do
 done
 copy_with_libraries "$unpacked/usr/sbin/i2cget" usr/sbin
 arm-linux-gnueabihf-gcc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
+install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks-imx.sh" "$root/bin/guest-checks"
 cp "$modules/i2c-dev.ko" "$modules/busses/i2c-imx.ko" "$root/modules/"
 
@@ -73,13 +75,4 @@ timeout 600 qemu-system-arm -M mcimx7d-sabre -m 512 -nographic -no-reboot -kerne
     -device at24c-eeprom,bus=i2c-bus.0,address=0x50,rom-size=256 \
     -device at24c-eeprom,bus=i2c-bus.0,address=0x51,rom-size=4096 \
     -device ds1338,bus=i2c-bus.0,address=0x68 > "$log" 2>&1 || true
-tr -d '\r' < "$log" | grep -E '^(PASS|FAIL|TIMING)' || true
-summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
-if [ -z "$summary" ]; then
-    echo "the emulated board did not finish; its console:" >&2
-    tail -n 40 "$log" >&2
-    echo "0 passed, 1 failed"
-    exit 1
-fi
-echo "$summary"
-[[ $summary == *" 0 failed" ]]
+report_console "$log"
