@@ -15,6 +15,8 @@ ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user qemu-system-arm \
 
 ARGS ?= /s /a 0x50 /r 0x00
 FUZZ_SECONDS ?= 60
+# More libFuzzer options for every target (CI fixes -seed, so that its short run is repeatable).
+FUZZ_OPTIONS ?=
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
@@ -110,7 +112,7 @@ fuzz: setup
 		name=$$(basename $$seeds); work=build/fuzz/corpus/$$name; mkdir -p $$work; \
 		echo "== fuzz-$$name for $(FUZZ_SECONDS) s"; \
 		build/fuzz/bin/fuzz-$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
-			-print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$name- $$work $$seeds \
+			-print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$name- $(FUZZ_OPTIONS) $$work $$seeds \
 			> build/fuzz/$$name.log 2>&1 || failed="$$failed fuzz-$$name"; \
 		grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" build/fuzz/$$name.log | tail -1; \
 	done; \

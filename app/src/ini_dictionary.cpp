@@ -98,6 +98,14 @@ char quoteFor(const std::string& value) {
     return value.find('"') == std::string::npos ? '"' : '\'';
 }
 
+// A key written as "key=value" reads back as the same key: not empty, no white space at its ends,
+// not the start of a comment or a section, no equals sign. (A key of a section whose name holds a
+// colon can come out as ";x:y" under the part of the name before it.)
+bool writableKey(std::string_view key) {
+    return !key.empty() && !isIniSpace(key.front()) && !isIniSpace(key.back()) && key.front() != '#' &&
+           key.front() != ';' && key.front() != '[' && key.find('=') == std::string_view::npos;
+}
+
 }  // namespace
 
 DWORD IniKeyHash(std::string_view key) {
@@ -196,10 +204,16 @@ void IniDictionary::Write(std::FILE* file) const {
         for (const Slot& slot : slots_) {
             bool inSection = slot.used && slot.key.size() > name.size() && slot.key[name.size()] == ':' &&
                              slot.key.compare(0, name.size(), name) == 0;
-            // A null value is a section entry (a name with a colon in it), not a key line.
+            // A null value is a section entry (a name with a colon in it), not a key line; a key
+            // that would read back as another key, or as none, is not written at all.
             if (!inSection || !slot.value) continue;
             const char* key = slot.key.c_str() + name.size() + 1;
-            if (const char quote = quoteFor(*slot.value)) {
+            if (!writableKey(key)) continue;
+            // Two quotes and nothing else read as an empty value however they are quoted, so
+            // such a value is written as the empty one it will be.
+            if (*slot.value == "\"\"" || *slot.value == "''") {
+                std::fprintf(file, "%s=\"\"\n", key);
+            } else if (const char quote = quoteFor(*slot.value)) {
                 std::fprintf(file, "%s=%c%s%c\n", key, quote, slot.value->c_str(), quote);
             } else {
                 std::fprintf(file, "%s=%s\n", key, slot.value->c_str());

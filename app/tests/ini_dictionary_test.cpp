@@ -116,6 +116,9 @@ TEST(IniWrite, ValuesThatWouldNotReadBackPlainAreQuotedAndSaveUnchanged) {
         {"a = \"x ; y\"", "a=\"x ; y\""},   {"a = \"#1\"", "a=\"#1\""},         {"a = ''", "a=\"\""},
         {"a = \"  lead\"", "a=\"  lead\""}, {"a = '\"quoted'", "a='\"quoted'"}, {"a = '0000);", "a=\"0000);\""},
         {"a = plain", "a=plain"},
+        // Found by fuzzing: two quotes with white space after them are read as they stand, and
+        // would read back as an empty value in any quotes: written as that.
+        {"a = \"\" ", "a=\"\""},
     };
     for (const auto& [line, expected] : cases) {
         const std::string first = written(parse("[s]\n" + line + "\n"));
@@ -126,6 +129,13 @@ TEST(IniWrite, ValuesThatWouldNotReadBackPlainAreQuotedAndSaveUnchanged) {
     const std::string colon = written(parse("[s]\n[s:\nk=1\n"));
     EXPECT_EQ(colon, "[s]\n:k=1\n\n");
     EXPECT_EQ(written(parse(colon)), colon);
+    // Found by fuzzing: such a section's keys would be written as a comment, or as a section
+    // header, and read back as nothing; they are not written (the other keys are, as they were).
+    for (const char* header : {"[s:;x]", "[s:#x]", "[s:[x]"}) {
+        const std::string odd = written(parse(std::string("[s]\nkeep=1\n") + header + "\nk=2\n"));
+        EXPECT_EQ(odd, "[s]\nkeep=1\n\n") << header;
+        EXPECT_EQ(written(parse(odd)), odd) << header;
+    }
 }
 
 TEST(IniWrite, WithoutSectionsWritesEveryEntryFlat) {
