@@ -91,11 +91,14 @@ void parseLine(IniDictionary& dictionary, std::string_view line, std::string& se
 // The quote a value is written in so that it reads back as it is (0: none needed). A plain value
 // ends at ';' or '#', loses white space at its start, and must not be empty or begin with a
 // quote. A value that was read always lacks one of the two quotes.
+// A value with both quotes that is not plain has no such quote (kNoQuote): it cannot be written.
+constexpr char kNoQuote = '?';
 char quoteFor(const std::string& value) {
     const bool plain = !value.empty() && value.find_first_of(";#") == std::string::npos && !isIniSpace(value.front()) &&
                        value.front() != '"' && value.front() != '\'';
     if (plain) return 0;
-    return value.find('"') == std::string::npos ? '"' : '\'';
+    if (value.find('"') == std::string::npos) return '"';
+    return value.find('\'') == std::string::npos ? '\'' : kNoQuote;
 }
 
 // A key written as "key=value" reads back as the same key: not empty, no white space at its ends,
@@ -211,9 +214,14 @@ void IniDictionary::Write(std::FILE* file) const {
             if (!writableKey(key)) continue;
             // Two quotes and nothing else read as an empty value however they are quoted, so
             // such a value is written as the empty one it will be.
-            if (*slot.value == "\"\"" || *slot.value == "''") {
+            const bool twoQuotes = *slot.value == "\"\"" || *slot.value == "''";
+            const char quote = twoQuotes ? '"' : quoteFor(*slot.value);
+            // A line longer than the reader takes would come back in pieces.
+            const std::size_t lineLength = std::strlen(key) + 1 + (twoQuotes ? 0 : slot.value->size()) + (quote ? 2 : 0);
+            if (quote == kNoQuote || lineLength >= kLineBuffer - 1) continue;
+            if (twoQuotes) {
                 std::fprintf(file, "%s=\"\"\n", key);
-            } else if (const char quote = quoteFor(*slot.value)) {
+            } else if (quote) {
                 std::fprintf(file, "%s=%c%s%c\n", key, quote, slot.value->c_str(), quote);
             } else {
                 std::fprintf(file, "%s=%s\n", key, slot.value->c_str());

@@ -131,6 +131,9 @@ TEST(IniWrite, ValuesThatWouldNotReadBackPlainAreQuotedAndSaveUnchanged) {
     EXPECT_EQ(written(parse(colon)), colon);
     // Found by fuzzing: such a section's keys would be written as a comment, or as a section
     // header, and read back as nothing; they are not written (the other keys are, as they were).
+    // A value with both quotes in it that would need quotes has none to be written in.
+    const std::string both = written(parse("[s]\nkeep=1\nk=''\"\"\n"));
+    EXPECT_EQ(both, "[s]\nkeep=1\n\n");
     for (const char* header : {"[s:;x]", "[s:#x]", "[s:[x]"}) {
         const std::string odd = written(parse(std::string("[s]\nkeep=1\n") + header + "\nk=2\n"));
         EXPECT_EQ(odd, "[s]\nkeep=1\n\n") << header;
