@@ -187,11 +187,13 @@ TEST_F(TegraI2cControllerTest, EventsAreSetAtTheBusTimeTheyHappen) {
     const std::uint64_t before = sim::Board::NowNs();
     Packet(2, 0x50 << 1);
     Reg(kTxFifo, 0x2010);
-    // 100 kHz: START, three bytes of nine bits and a STOP take more than 270 us.
+    const std::uint64_t written = sim::Board::NowNs();
+    // 100 kHz: START, three bytes of nine bits and a STOP take more than 270 us from the packet's
+    // start, which lies between the two readings of the clock (far apart on a slow machine).
     const auto raisedAt = IrqRaisedAt();
     ASSERT_TRUE(raisedAt);
     EXPECT_GE(*raisedAt - before, 270'000u);
-    EXPECT_LT(*raisedAt - before, 400'000u);
+    EXPECT_LT(*raisedAt - written, 400'000u);
     if (sim::Board::NowNs() < *raisedAt) {
         EXPECT_EQ(Reg(kIntStatus) & kAllDone, 0u);
     }
