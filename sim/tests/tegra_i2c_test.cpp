@@ -193,7 +193,7 @@ TEST_F(TegraI2cControllerTest, EventsAreSetAtTheBusTimeTheyHappen) {
     const auto raisedAt = IrqRaisedAt();
     ASSERT_TRUE(raisedAt);
     EXPECT_GE(*raisedAt - before, 270'000u);
-    EXPECT_LT(*raisedAt - written, 400'000u);
+    EXPECT_LT(*raisedAt, written + 400'000u);
     if (sim::Board::NowNs() < *raisedAt) {
         EXPECT_EQ(Reg(kIntStatus) & kAllDone, 0u);
     }
