@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "bench_board.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,22 +18,6 @@
 
 
 namespace {
-
-// A fresh imx7 module, with bus time instant or as on the wire.
-class Imx7Board {
-public:
-    explicit Imx7Board(bool pacing) {
-        std::string text = sim::PresetText("imx7").value_or("");
-        if (!pacing) text = "pacing = false\n" + text;
-        std::string path = dir_.path() + "/imx7.toml";
-        std::ofstream(path) << text;
-        ::setenv("TANDREL_BOARD", path.c_str(), 1);
-        CeUseStateDir(dir_.path());
-    }
-
-private:
-    ce_testing::TempStateDir dir_;
-};
 
 class OpenHandle {
 public:
@@ -50,7 +35,7 @@ private:
 };
 
 void BM_ReadOneByteBehindARegister(benchmark::State& state) {
-    Imx7Board board(false);
+    BenchBoard board("imx7", false);
     OpenHandle i2c(u"I2C1", 0x50);
     BYTE value = 0;
     if (I2cRead(i2c.get(), &value, 1) != 1) state.SkipWithError("read failed");
@@ -62,7 +47,7 @@ void BM_ReadOneByteBehindARegister(benchmark::State& state) {
 BENCHMARK(BM_ReadOneByteBehindARegister);
 
 void BM_WriteOneByteBehindARegister(benchmark::State& state) {
-    Imx7Board board(false);
+    BenchBoard board("imx7", false);
     OpenHandle i2c(u"I2C2", 0x1A);  // the register file: no write cycle
     BYTE value = 0x5A;
     if (I2cWrite(i2c.get(), &value, 1) != 1) state.SkipWithError("write failed");
@@ -78,7 +63,7 @@ BENCHMARK(BM_WriteOneByteBehindARegister);
 // rate), STOP set-up (4.0 us) and the bus-free time before the next START (4.7 us): 108.1 us.
 // times_wire is the scan's wall time over that.
 void BM_ScanOfI2c1AtBusTime(benchmark::State& state) {
-    Imx7Board board(true);
+    BenchBoard board("imx7", true);
     OpenHandle i2c(u"I2C1", 0);
     I2cSetParam(i2c.get(), u"RegisterAddrSize", 0, TRUE);
     constexpr double kProbeUs = 4.0 + 90.0 + 5.4 + 4.0 + 4.7;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "bench_board.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,11 +16,7 @@
 namespace {
 
 void BM_ResourceManagerReadOneByte(benchmark::State& state) {
-    ce_testing::TempStateDir dir;
-    std::string path = dir.path() + "/tegra3.toml";
-    std::ofstream(path) << "pacing = false\n" << sim::PresetText("tegra3").value_or("");
-    ::setenv("TANDREL_BOARD", path.c_str(), 1);
-    CeUseStateDir(dir.path());
+    BenchBoard board("tegra3", false);
 
     I2cHandle i2c = I2cInit(u"I2C9");
     I2cOpen(i2c);

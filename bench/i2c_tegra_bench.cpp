@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "bench_board.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -23,15 +24,9 @@ constexpr DWORD kSensor = 0x4C;   // LM75 on I2C1
 constexpr DWORD kEeprom = 0x50;   // 24C02 on I2C1
 
 struct Module {
-    ce_testing::TempStateDir dir;
+    BenchBoard board;
     I2cHandle i2c = nullptr;
-    Module(bool pacing, bool privileged) {
-        std::string text = sim::PresetText("tegra3").value_or("");
-        text.insert(text.find('\n') + 1, privileged ? "privilege = \"kernel\"\n" : "privilege = \"user\"\n");
-        const std::string path = dir.path() + "/tegra3.toml";
-        std::ofstream(path) << (pacing ? "" : "pacing = false\n") << text;
-        ::setenv("TANDREL_BOARD", path.c_str(), 1);
-        CeUseStateDir(dir.path());
+    Module(bool pacing, bool privileged) : board("tegra3", pacing, privileged) {
         i2c = I2cInit(u"I2C1");
         I2cOpen(i2c);
         I2cSetParam(i2c, u"RegisterAddrSize", 8, TRUE);

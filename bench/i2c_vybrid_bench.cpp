@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "bench_board.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,22 +16,6 @@
 #include "state_dir_fixture.h"
 
 namespace {
-
-class VybridBoard {
-public:
-    VybridBoard(bool pacing, bool privileged) {
-        std::string text = sim::PresetText("vybrid").value_or("");
-        if (!pacing) text = "pacing = false\n" + text;
-        if (privileged) text = "privilege = \"kernel\"\n" + text;
-        std::string path = dir_.path() + "/vybrid.toml";
-        std::ofstream(path) << text;
-        ::setenv("TANDREL_BOARD", path.c_str(), 1);
-        CeUseStateDir(dir_.path());
-    }
-
-private:
-    ce_testing::TempStateDir dir_;
-};
 
 class OpenHandle {
 public:
@@ -48,7 +33,7 @@ private:
 };
 
 void ReadOneByteBehindARegister(benchmark::State& state, bool privileged) {
-    VybridBoard board(false, privileged);
+    BenchBoard board("vybrid", false, privileged);
     OpenHandle i2c(u"I2C1", 0x50);
     BYTE value = 0;
     if (I2cRead(i2c.get(), &value, 1) != 1) state.SkipWithError("read failed");
@@ -67,7 +52,7 @@ BENCHMARK(BM_VybridReadOneBytePrivileged);
 // 112 address-only probes of I2C1 at 100 kHz, which the 83.3 MHz module clock turns into
 // divider 960: 86.8 kHz on the wire.
 void BM_VybridScanOfI2c1AtBusTime(benchmark::State& state) {
-    VybridBoard board(true, false);
+    BenchBoard board("vybrid", true);
     OpenHandle i2c(u"I2C1", 0);
     I2cSetParam(i2c.get(), u"RegisterAddrSize", 0, TRUE);
     const sim::I2cTiming timing = sim::I2cTimingFor(83333333 / 960);
