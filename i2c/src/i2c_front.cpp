@@ -3,6 +3,7 @@
 #include "cpu_id.h"
 #include "i2c.h"
 #include "i2c_backend.h"
+#include "i2c_failure.h"
 #include "liblog.h"
 #include "param.h"
 
@@ -42,6 +43,22 @@ private:
     ParamHandle* handle_;
     BOOL alreadyLocked_;
 };
+
+LONG refused(LONG result) {
+    I2cNoteFailure(I2cFailureCause::BadRequest);
+    return result;
+}
+
+LONG notOpen() {
+    I2cNoteFailure(I2cFailureCause::NotOpen);
+    return 0;
+}
+
+// A transfer that did not move every byte failed, whether or not its back-end said why.
+LONG withCause(LONG result, DWORD length) {
+    if (result != static_cast<LONG>(length)) I2cNoteFailure(I2cFailureCause::Unknown);
+    return result;
+}
 
 }  // namespace
 
@@ -98,43 +115,45 @@ BOOL I2cClose(I2cHandle handle) {
 }
 
 LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length) {
+    I2cClearFailure();
     const I2cBackendOps* ops = backend();
     if (!ops) return kNoBackendTransfer;
     if (!buffer && length != 0) {
         logError(175, "Pointer is NULL");
-        return -1;
+        return refused(-1);
     }
     if (length == 0) {
         logError(177, "Size is 0");
-        return -1;
+        return refused(-1);
     }
     LockedHandle locked(ParamHandleCheck(handle, kLibrary, FALSE));
-    if (!locked) return 0;
+    if (!locked) return notOpen();
     if (!locked.get()->openFlag) {
         logError(186, "Port not Opened");
-        return 0;
+        return notOpen();
     }
-    return ops->read(locked.get(), buffer, length);
+    return withCause(ops->read(locked.get(), buffer, length), length);
 }
 
 LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
+    I2cClearFailure();
     const I2cBackendOps* ops = backend();
     if (!ops) return kNoBackendTransfer;
     if (!buffer && length != 0) {
         logError(209, "Pointer is NULL");
-        return -1;
+        return refused(-1);
     }
     if (length == 0 && ops->refuseEmptyWrite) {
         logError(212, "Size is 0");
-        return -1;
+        return refused(-1);
     }
     LockedHandle locked(ParamHandleLock(handle, kLibrary));
-    if (!locked) return 0;
+    if (!locked) return notOpen();
     if (!locked.get()->openFlag) {
         logError(221, "Port not Opened");
-        return 0;
+        return notOpen();
     }
-    return ops->write(locked.get(), buffer, length);
+    return withCause(ops->write(locked.get(), buffer, length), length);
 }
 
 BOOL I2cSetParam(I2cHandle handle, const WCHAR* name, DWORD value, BOOL doNotStore) {

@@ -1,9 +1,11 @@
 #include "i2c.h"
+#include "i2c_failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "ce/debug.h"
 #include "ce/text.h"
@@ -90,6 +92,7 @@ struct TransferCase {
     const char* message;  // expected line, or null for none
     int line;
     bool reachesBackend;
+    I2cFailureCause cause;  // what the thread's failure record says afterwards
 };
 
 void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
@@ -113,20 +116,42 @@ TEST_P(I2cTransferChecks, ResultMessageAndBackEnd) {
         EXPECT_TRUE(debug.Lines().empty());
     }
     EXPECT_EQ(Bus().transfers.size(), c.reachesBackend ? 1u : 0u);
+    EXPECT_EQ(I2cLastFailure().cause, c.cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Discipline, I2cTransferChecks,
-    ::testing::Values(TransferCase{"ReadNullBuffer", true, true, true, 2, -1, "Pointer is NULL", 175, false},
-                      TransferCase{"ReadLengthZero", true, true, false, 0, -1, "Size is 0", 177, false},
-                      TransferCase{"ReadNullBufferLengthZero", true, true, true, 0, -1, "Size is 0", 177, false},
-                      TransferCase{"ReadClosed", false, true, false, 2, 0, "Port not Opened", 186, false},
-                      TransferCase{"ReadOpen", true, true, false, 2, 2, nullptr, 0, true},
-                      TransferCase{"WriteNullBuffer", true, false, true, 3, -1, "Pointer is NULL", 209, false},
-                      TransferCase{"WriteClosed", false, false, false, 1, 0, "Port not Opened", 221, false},
-                      TransferCase{"WriteAddressOnly", true, false, true, 0, 0, nullptr, 0, true},
-                      TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true}),
+    ::testing::Values(TransferCase{"ReadNullBuffer", true, true, true, 2, -1, "Pointer is NULL", 175, false, I2cFailureCause::BadRequest},
+                      TransferCase{"ReadLengthZero", true, true, false, 0, -1, "Size is 0", 177, false, I2cFailureCause::BadRequest},
+                      TransferCase{"ReadNullBufferLengthZero", true, true, true, 0, -1, "Size is 0", 177, false, I2cFailureCause::BadRequest},
+                      TransferCase{"ReadClosed", false, true, false, 2, 0, "Port not Opened", 186, false, I2cFailureCause::NotOpen},
+                      TransferCase{"ReadOpen", true, true, false, 2, 2, nullptr, 0, true, I2cFailureCause::None},
+                      TransferCase{"WriteNullBuffer", true, false, true, 3, -1, "Pointer is NULL", 209, false, I2cFailureCause::BadRequest},
+                      TransferCase{"WriteClosed", false, false, false, 1, 0, "Port not Opened", 221, false, I2cFailureCause::NotOpen},
+                      TransferCase{"WriteAddressOnly", true, false, true, 0, 0, nullptr, 0, true, I2cFailureCause::None},
+                      TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true, I2cFailureCause::None}),
     [](const ::testing::TestParamInfo<TransferCase>& info) { return info.param.name; });
+
+TEST(I2cFailureText, NamesTheCauseAndTheAddress) {
+    struct Case {
+        I2cFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{I2cFailureCause::AddressNack, 0}, "no acknowledge at address 0x50"},
+        {{I2cFailureCause::DataNack, 2}, "no acknowledge at data byte 2 from 0x50"},
+        {{I2cFailureCause::AddressOwned, 0}, "address 0x50 is owned by a kernel driver"},
+    };
+    for (const Case& c : cases) {
+        std::array<char, 64> text{};
+        std::size_t length = I2cFormatFailure(c.failure, 0x50, text.data(), text.size());
+        EXPECT_STREQ(text.data(), c.text);
+        EXPECT_EQ(length, std::strlen(c.text));
+    }
+    std::array<char, 8> small{};
+    EXPECT_EQ(I2cFormatFailure({I2cFailureCause::AddressNack, 0}, 0x50, small.data(), small.size()), 7u);
+    EXPECT_STREQ(small.data(), "no ackn");
+}
 
 TEST(I2cFrontEmptyWrite, BackEndsThatRefuseItGetNoCall) {
     ce_testing::TempStateDir state;
