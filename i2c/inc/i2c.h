@@ -27,6 +27,11 @@ BOOL I2cClose(I2cHandle handle);
 LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length);
 // As I2cRead; length 0 is an address-only transfer.
 LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length);
+// Whether a slave answers at SlaveAddr, probed the way the back-end can without writing data
+// (an address-only write, or a one-byte read where the controller cannot send the former):
+// 1 it answered, 0 nothing answered, -1 the probe could not be made (a closed handle, an
+// address the bus may not touch; I2cLastFailure tells why).
+LONG I2cProbe(I2cHandle handle);
 // Sets a 32-bit parameter by name; a nonzero doNotStore keeps it out of the registry.
 BOOL I2cSetParam(I2cHandle handle, const WCHAR* name, DWORD value, BOOL doNotStore);
 // 4 with the value copied to *value; 0 on failure.

@@ -97,6 +97,10 @@ struct I2cBackendOps {
     bool keepOpenWhenCloseFails;
     // Writes of length 0 are refused before anything else ("Size is 0").
     bool refuseEmptyWrite;
+    // Whether a slave answers at SlaveAddr (1 yes, 0 no, -1 the probe could not be made), for
+    // the scan. Null: the probe is an address-only write. A back-end whose controllers cannot
+    // send an address-only transfer probes another way (a one-byte read).
+    LONG (*probe)(ParamHandle* handle) = nullptr;
 };
 
 // The back-end of a processor family, or null when the library has none for it.

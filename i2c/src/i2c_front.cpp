@@ -156,6 +156,23 @@ LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
     return withCause(ops->write(locked.get(), buffer, length), length);
 }
 
+LONG I2cProbe(I2cHandle handle) {
+    I2cClearFailure();
+    const I2cBackendOps* ops = backend();
+    if (!ops) return -1;
+    LockedHandle locked(ParamHandleLock(handle, kLibrary));
+    if (!locked || !locked.get()->openFlag) {
+        I2cNoteFailure(I2cFailureCause::NotOpen);
+        return -1;
+    }
+    if (ops->probe) return ops->probe(locked.get());
+    if (ops->write(locked.get(), nullptr, 0) != -1) return 1;
+    I2cFailureCause cause = I2cLastFailure().cause;
+    // No acknowledge, or a failure nobody named, is an empty address; anything else kept the
+    // probe from being made.
+    return cause == I2cFailureCause::None || cause == I2cFailureCause::AddressNack ? 0 : -1;
+}
+
 BOOL I2cSetParam(I2cHandle handle, const WCHAR* name, DWORD value, BOOL doNotStore) {
     if (!backend()) return FALSE;
     LockedHandle locked(ParamHandleLock(handle, kLibrary));

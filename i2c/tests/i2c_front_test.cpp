@@ -165,6 +165,19 @@ TEST(I2cFrontEmptyWrite, BackEndsThatRefuseItGetNoCall) {
     I2cDeinit(h);
 }
 
+TEST_F(I2cFront, ProbeIsAnAddressOnlyWriteOnAnOpenBus) {
+    I2cHandle h = make();
+    EXPECT_EQ(I2cProbe(h), -1);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::NotOpen);
+    ASSERT_EQ(I2cOpen(h), 1);
+    Bus().answering = {0x50};
+    for (DWORD address : {0x50u, 0x51u}) {
+        ASSERT_EQ(I2cSetParam(h, u"SlaveAddr", address, TRUE), 1);
+        EXPECT_EQ(I2cProbe(h), address == 0x50 ? 1 : 0) << address;
+    }
+    EXPECT_THAT(callsAfterCreate(), ElementsAre("open", "write 0", "write 0"));
+}
+
 TEST_F(I2cFront, PinsAndBusResetOnlyBeforeOpen) {
     I2cHandle h = make();
     for (const WCHAR* name : {I2cParamIoScl, I2cParamIoSda, I2cParamBusResetOnOpen}) {

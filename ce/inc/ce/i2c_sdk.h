@@ -32,6 +32,9 @@ inline constexpr LONG I2C_RESULT_ARBITRATION_LOST = -2;
 inline constexpr LONG I2C_RESULT_TIMEOUT = -3;          // the bus stayed busy or SCL stuck
 inline constexpr LONG I2C_RESULT_NOT_CARRIED_OUT = -4;  // an earlier packet failed
 inline constexpr LONG I2C_RESULT_BAD_ADDRESS = -5;      // byAddr is no 7-bit address: nothing was sent
+// Results of a controller on one of the machine's own adapters.
+inline constexpr LONG I2C_RESULT_ADDRESS_OWNED = -6;    // a kernel driver owns the address: nothing was sent
+inline constexpr LONG I2C_RESULT_UNSUPPORTED = -7;      // the adapter cannot carry the packet: nothing was sent
 
 using PFN_I2COpenHandle = HANDLE (*)(const WCHAR* deviceName);  // INVALID_HANDLE_VALUE on failure
 using PFN_I2CCloseHandle = void (*)(HANDLE sdk);
