@@ -39,7 +39,7 @@ public:
     virtual void ScanEnded() {}
 };
 
-// Probes addresses 0x08 to 0x77 with address-only writes until the abort flag is set. A scan
+// Probes addresses 0x08 to 0x77 with the library's probe until the abort flag is set. A scan
 // on its own thread gets a setup copied before it starts, so that it reads no choice the
 // dialog may change meanwhile.
 void ScanBus(ScanListener& listener, const BusSetup& setup = CurrentBusSetup());

@@ -126,11 +126,10 @@ void ScanBus(ScanListener& listener, const BusSetup& setup) {
     if (ConfigureTransfer(setup)) {
         set(I2cParamRegisterAddrSize, 0);
         int found = 0;
-        BYTE probe = 0;
         for (DWORD address = kFirstScanAddress;
              address <= kLastScanAddress && g_app.scanAbort.load(std::memory_order_relaxed) == 0; ++address) {
             set(I2cParamSlaveAddr, address);
-            if (I2cWrite(g_app.handle, &probe, 0) != kFailedTransfer) {
+            if (I2cProbe(g_app.handle) == 1) {
                 listener.SlaveFound(address);
                 ++found;
             }
