@@ -245,7 +245,6 @@ std::uint64_t I2cBus::FreeAtNs() {
 I2cStep I2cBus::Start() {
     Session session(*this);
     I2cBusState& s = *state_;
-    AbandonDeadOwnersTransfer();
     if (BusyLocked()) return {I2cStatus::BusBusy, 0xFF, std::max(host_.NowNs(), s.cursorNs)};
     if (s.pacing != 0) s.cursorNs = std::max(s.cursorNs, s.freeAtNs);
     std::uint64_t begin = 0;
@@ -361,8 +360,10 @@ I2cStep I2cBus::ReadByte(bool acknowledge) {
 I2cStep I2cBus::Stop() {
     Session session(*this);
     I2cBusState& s = *state_;
-    // Another process's transfer is not this controller's to end.
-    if (OwnedByOther()) return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
+    // Another process's transfer is not this controller's to end, and with no transfer (one
+    // abandoned, say) and no START on the lines there is nothing to end.
+    if (OwnedByOther() || (s.phase == I2cPhase::Idle && s.linesBusy == 0))
+        return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
     std::uint64_t begin = 0;
     const std::uint64_t done = Begin(s.timing.StopNs(), begin);
     Record(I2cTraceKind::Stop, begin);
@@ -391,7 +392,8 @@ void I2cBus::EndTransfer(std::uint64_t nowNs, bool stopped) {
 }
 
 // A transfer left behind by a process that died would hold the bus for ever. Its master never
-// sent the STOP, so it is not one: the slave drops what only a STOP would commit.
+// sent the STOP, so it is not one: the slave drops what only a STOP would commit, and the
+// controller's lines are let go without the edges that would read as one.
 void I2cBus::AbandonDeadOwnersTransfer() {
     I2cBusState& s = *state_;
     if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return;

@@ -17,12 +17,14 @@ struct I2cBus::SlaveView {
     std::unique_ptr<I2cSlave> slave;  // the model behind its fault wrapper
 };
 
-// The board's lock and this process's view of the bus state for the length of a call.
+// The board's lock and this process's view of the bus state for the length of a call. A
+// transfer whose process died is ended first, so nothing of this call reaches its slave.
 class I2cBus::Session {
 public:
     explicit Session(I2cBus& bus, bool repair = true) {
         bus.host_.Lock(lock_);
         bus.Resolve(repair);
+        if (repair) bus.AbandonDeadOwnersTransfer();
     }
 
 private:

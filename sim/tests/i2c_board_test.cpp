@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -123,6 +124,55 @@ TEST_F(I2cBoardTest, AWriteWhoseProcessDiedBeforeTheStopProgramsNothing) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("pid " + std::to_string(child)), std::string::npos) << lines.front();
     EXPECT_NE(lines.front().find("I2C1 S 50W A 10 A AB A CD A abandoned"), std::string::npos) << lines.front();
+}
+
+// The next user of the bus after a master died in the middle of a page write: whatever it does
+// first (its bus clear switches the pads away and drives them, its controller is reset), the
+// dead transfer is ended before that reaches the bus, so letting go of the dead controller's
+// lines reads as no STOP and no part of the page is programmed.
+TEST_F(I2cBoardTest, ADeadMastersTransferIsAbandonedBeforeTheNextUserReachesTheBus) {
+    auto board = Open();
+    ASSERT_TRUE(board);
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    const std::pair<const char*, std::function<void()>> firstTouches[] = {
+        {"pads switched away", [&] { bus.ConnectController(false); }},
+        {"a pad driving SCL", [&] { bus.DrivePad(sim::I2cLine::Scl, true); }},
+        {"a line read", [&] { bus.LineHigh(sim::I2cLine::Sda); }},
+        {"clock pulses", [&] { bus.ClockPulses(9); }},
+        {"a STOP", [&] { bus.Stop(); }},
+        {"a START", [&] { bus.Start(); }},
+    };
+    std::uint64_t from = 0;
+    for (const auto& [touch, firstTouch] : firstTouches) {
+        for (unsigned written = 0; written <= 4; ++written) {
+            const std::string round = std::string(touch) + ", " + std::to_string(written) + " bytes written";
+            sim::FindI2cTrace(*board)->CopySince(from);
+            ASSERT_NE(InOtherProcess([written](sim::I2cBus& own) {
+                          bool ok = own.Start().status == I2cStatus::Ack &&
+                                    own.Address(0x50 << 1).status == I2cStatus::Ack &&
+                                    own.WriteByte(0x10).status == I2cStatus::Ack;
+                          for (unsigned i = 0; i < written; ++i) {
+                              ok = ok && own.WriteByte(static_cast<std::uint8_t>(0x11 * (i + 1))).status == I2cStatus::Ack;
+                          }
+                          return ok;
+                      }),
+                      0)
+                << round;
+            firstTouch();
+            const auto events = sim::FindI2cTrace(*board)->CopySince(from);
+            EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                                    [](const auto& e) { return e.kind == sim::I2cTraceKind::Abandoned; }))
+                << round;
+            // What the bus clear goes on with: the lines let go, a STOP, the pads given back.
+            bus.ConnectController(false);
+            bus.DrivePad(sim::I2cLine::Scl, false);
+            bus.DrivePad(sim::I2cLine::Sda, true);
+            bus.DrivePad(sim::I2cLine::Sda, false);
+            bus.ConnectController(true);
+            sim::WaitUntilNs(bus.Stop().doneNs);
+            for (std::uint8_t word = 0x10; word < 0x14; ++word) EXPECT_EQ(ReadEeprom(bus, word), 0xFF) << round;
+        }
+    }
 }
 
 TEST_F(I2cBoardTest, PowerCycleKeepsEepromContentsAndResetsTheRest) {
