@@ -26,6 +26,15 @@ public:
     void SetControl(BYTE bits) const { Write(reg::IBCR, static_cast<BYTE>(Read(reg::IBCR) | bits)); }
     void ClearControl(BYTE bits) const { Write(reg::IBCR, static_cast<BYTE>(Read(reg::IBCR) & ~bits)); }
 
+    // A known state before anything goes on the bus: whatever an earlier user left (a process
+    // killed in the middle of a transfer: master mode, a byte on the wire, the interrupt flag
+    // set) goes with the module reset, then the module is enabled with its flags cleared.
+    void Reset() const {
+        Write(reg::IBCR, reg::MDIS);
+        Write(reg::IBCR, 0);
+        Write(reg::IBSR, reg::IBIF | reg::IBAL);
+    }
+
     // Waits for the byte on the bus: the last status, or 0 when the budget ran out. The flags
     // are cleared afterwards either way.
     BYTE WaitStatus() const {
@@ -152,8 +161,9 @@ LONG Read(const Controller& controller, const Handle& handle, std::span<const BY
             errorCode = TransferAddressFailed;
             return -1;
         }
-        // A register address sent in part still goes on to the read.
-        if (SendBytes(controller, registerBytes, nullptr, 0) == 0) {
+        // Read from a register address the slave did not take whole, the data would be another
+        // register's.
+        if (SendBytes(controller, registerBytes, nullptr, 0) != static_cast<LONG>(registerBytes.size())) {
             errorCode = TransferSendFailed;
             return -1;
         }
@@ -186,7 +196,7 @@ DWORD TransferInKernel(DWORD_PTR handle, DWORD_PTR buffer, DWORD_PTR length, DWO
 LONG VybridI2cTransfer(Handle& handle, BYTE* buffer, DWORD length, bool read, DWORD& errorCode) {
     errorCode = TransferOk;
     const Controller controller(handle);
-    controller.Write(reg::IBCR, 0);  // enabled, idle
+    controller.Reset();
     std::array<BYTE, 4> registerStorage{};
     const std::span<const BYTE> registerBytes = RegisterBytes(handle, registerStorage);
     const LONG result = read ? Read(controller, handle, registerBytes, buffer, length, errorCode)

@@ -2,6 +2,8 @@
 // put together here (register view, clock support, clock gate), so the transfer runs without
 // the rest of the handle's life.
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "i2c_vyb.h"
 #include "kernel_map.h"
@@ -124,6 +126,44 @@ TEST_F(VybridTransfer, SlaveRefusingADataByte) {
     EXPECT_EQ(Transfer(const_cast<BYTE*>(data.data()), 3, false), 2);  // the register byte and one data byte
     EXPECT_EQ(errorCode_, 3u);
     EXPECT_EQ(LastTransaction("I2C4"), "S 30W A 00 A 01 A 02 N P");
+}
+
+// Read from a register address the slave took only in part, the data would be another register's.
+TEST_F(VybridTransfer, ReadWhoseRegisterAddressWasRefusedInPartFails) {
+    UseBoard(TANDREL_TEST_BOARD, std::string(kTestDevices) +
+                                     "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x54\nbytes = 2\n");
+    Handle& handle = Controller(3, 0x54);
+    handle.common.bus.registerAddrSize = 16;
+    handle.common.bus.registerAddr = 0x0005;
+    BYTE value = 0;
+    EXPECT_EQ(Transfer(&value, 1, true), -1);
+    EXPECT_EQ(errorCode_, 3u);
+    EXPECT_EQ(LastTransaction("I2C4"), "S 54W A 00 A 05 N P");
+}
+
+// What a process killed in the middle of a transfer leaves in the controller: master mode, a
+// byte sent and its interrupt flag set. The next transfer starts from a reset controller, so
+// its first status wait waits for its own byte (bus time on: a byte takes 90 us at 100 kHz).
+TEST_F(VybridTransfer, TransferStartsFromAControllerInAKnownState) {
+    UseBoard(TANDREL_TEST_BOARD, kTestDevices, true);
+    Handle& handle = Controller(3, 0x54);
+    handle.common.bus.registerAddrSize = 16;
+    handle.common.bus.registerAddr = 0x0005;
+    const std::array<BYTE, 1> written{0x5A};
+    ASSERT_EQ(Transfer(const_cast<BYTE*>(written.data()), 1, false), 1);
+    volatile BYTE* registers = handle.registers;
+    RegisterWrite(registers + 2, 0x80, 8);  // IBCR: disabled, then master and transmit: START
+    RegisterWrite(registers + 2, 0x00, 8);
+    RegisterWrite(registers + 2, 0x30, 8);
+    RegisterWrite(registers + 4, 0x54 << 1, 8);  // IBDR: the address, left with IBIF set
+    for (int poll = 0; poll < 100000 && (RegisterRead(registers + 3, 8) & 0x02) == 0; ++poll) {
+        std::this_thread::sleep_for(std::chrono::microseconds(10));
+    }
+    ASSERT_NE(RegisterRead(registers + 3, 8) & 0x02, 0u);
+    BYTE value = 0;
+    EXPECT_EQ(Transfer(&value, 1, true), 1);
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(LastTransaction("I2C4"), "S 54W A 00 A 05 A Sr 54R A 5A N P");
 }
 
 TEST_F(VybridTransfer, ReadIntoNoBuffer) {
