@@ -1,9 +1,12 @@
 // Vybrid transfers: a polled, byte-by-byte run of the controller (START and address, the
 // register address, repeated START for reads, data with acknowledge handling, STOP), with the
 // controller disabled again on every way out. From user mode the whole run is one kernel call.
+// Where a byte fails, the transfer notes why for the caller; a data byte is counted as the
+// caller passed it, the register-address bytes before it not included.
 #include <array>
 
 #include "ce/kernel.h"
+#include "i2c_failure.h"
 #include "i2c_vyb.h"
 #include "kernel_map.h"
 #include "liblog.h"
@@ -15,6 +18,23 @@ namespace {
 constexpr DWORD kBlockReadLength = 0xFFFFFFFF;
 constexpr DWORD kPollDelayUs = 1;
 constexpr LONG kArbitrationLostWhileReceiving = -2;
+
+// Why a byte failed, by the status its wait yielded (0: the wait gave up), or None when it
+// went out and was acknowledged; `nack` is what a missing acknowledge means at this byte.
+I2cFailureCause ByteFailure(BYTE status, I2cFailureCause nack) {
+    if (status == 0) return I2cFailureCause::Timeout;
+    if (status & reg::IBAL) return I2cFailureCause::ArbitrationLost;
+    if (status & reg::RXAK) return nack;
+    return I2cFailureCause::None;
+}
+
+// True when the byte went out and was acknowledged; otherwise notes why not.
+bool Acknowledged(BYTE status, I2cFailureCause nack, DWORD byteIndex = 0) {
+    const I2cFailureCause failure = ByteFailure(status, nack);
+    if (failure == I2cFailureCause::None) return true;
+    I2cNoteFailure(failure, byteIndex);
+    return false;
+}
 
 // The controller's registers. The transfer runs in kernel mode, so it uses the accessors directly.
 class Controller {
@@ -53,11 +73,10 @@ public:
         return status;
     }
 
-    // Sends one byte; true when it went out and was acknowledged.
-    bool SendAcknowledged(BYTE byte) const {
+    // Sends one byte of an address; true when it went out and was acknowledged.
+    bool SendAddressByte(BYTE byte) const {
         Write(reg::IBDR, byte);
-        const BYTE status = WaitStatus();
-        return status != 0 && (status & (reg::RXAK | reg::IBAL)) == 0;
+        return Acknowledged(WaitStatus(), I2cFailureCause::AddressNack);
     }
 
 private:
@@ -76,15 +95,20 @@ BYTE AddressByte(const Handle& handle, bool read) {
 // byte; a 10-bit read then turns the bus round with a repeated START and the header again.
 bool AddressPhase(const Controller& controller, const Handle& handle, bool read) {
     controller.Write(reg::IBCR, reg::MSSL | reg::TXRX);
-    if (!TenBit(handle)) return controller.SendAcknowledged(AddressByte(handle, read));
-    if (!controller.SendAcknowledged(AddressByte(handle, false))) return false;
-    if (!controller.SendAcknowledged(static_cast<BYTE>(handle.common.bus.slaveAddr & 0xFF))) return false;
-    return !read || (controller.SetControl(reg::RSTA), controller.SendAcknowledged(AddressByte(handle, true)));
+    // A START refused at once: the bus is busy, another master's or held low.
+    if (controller.Read(reg::IBSR) & reg::IBAL) {
+        I2cNoteFailure(I2cFailureCause::BusHeld);
+        return false;
+    }
+    if (!TenBit(handle)) return controller.SendAddressByte(AddressByte(handle, read));
+    if (!controller.SendAddressByte(AddressByte(handle, false))) return false;
+    if (!controller.SendAddressByte(static_cast<BYTE>(handle.common.bus.slaveAddr & 0xFF))) return false;
+    return !read || (controller.SetControl(reg::RSTA), controller.SendAddressByte(AddressByte(handle, true)));
 }
 
 bool RepeatedStartForRead(const Controller& controller, const Handle& handle) {
     controller.SetControl(reg::RSTA);
-    return controller.SendAcknowledged(AddressByte(handle, true));
+    return controller.SendAddressByte(AddressByte(handle, true));
 }
 
 // Sends the register bytes, then the data: the count sent and acknowledged, -1 when the
@@ -92,13 +116,15 @@ bool RepeatedStartForRead(const Controller& controller, const Handle& handle) {
 LONG SendBytes(const Controller& controller, std::span<const BYTE> registerBytes, const BYTE* data, DWORD length) {
     const BYTE status = controller.Read(reg::IBSR);
     if ((status & reg::TCF) == 0 || (status & reg::RXAK) != 0) return -1;
-    const DWORD total = static_cast<DWORD>(registerBytes.size()) + length;
+    const DWORD registerCount = static_cast<DWORD>(registerBytes.size());
+    const DWORD total = registerCount + length;
     DWORD sent = 0;
     for (; sent < total; ++sent) {
-        const BYTE byte = sent < registerBytes.size() ? registerBytes[sent] : data[sent - registerBytes.size()];
-        controller.Write(reg::IBDR, byte);
-        const BYTE result = controller.WaitStatus();
-        if (result == 0 || (result & reg::RXAK)) break;
+        const bool registerByte = sent < registerCount;
+        controller.Write(reg::IBDR, registerByte ? registerBytes[sent] : data[sent - registerCount]);
+        // A refused register-address byte has no cause of its own to name.
+        const I2cFailureCause nack = registerByte ? I2cFailureCause::Unknown : I2cFailureCause::DataNack;
+        if (!Acknowledged(controller.WaitStatus(), nack, registerByte ? 0 : sent - registerCount)) break;
     }
     return static_cast<LONG>(sent);
 }
@@ -112,9 +138,12 @@ LONG ReceiveBytes(const Controller& controller, BYTE* buffer, DWORD length) {
     controller.Read(reg::IBDR);  // starts the first byte
     DWORD i = 0;
     for (; i < length; ++i) {
+        // Receiving, the acknowledge is the controller's own.
         const BYTE status = controller.WaitStatus();
-        if (status == 0) return static_cast<LONG>(i);
-        if (status & reg::IBAL) return kArbitrationLostWhileReceiving;
+        if (status == 0 || (status & reg::IBAL)) {
+            I2cNoteFailure(ByteFailure(status, I2cFailureCause::None));
+            return status == 0 ? static_cast<LONG>(i) : kArbitrationLostWhileReceiving;
+        }
         if (i + 2 == length) controller.SetControl(reg::NOACK);  // the last byte goes unacknowledged
         if (i + 1 == length) controller.Write(reg::IBCR, 0);      // STOP before the last byte is taken
         buffer[i] = controller.Read(reg::IBDR);                    // and taking a byte starts the next

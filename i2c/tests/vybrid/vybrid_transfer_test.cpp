@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "i2c_failure.h"
 #include "i2c_vyb.h"
 #include "kernel_map.h"
 #include "vybrid_board.h"
@@ -166,6 +167,50 @@ TEST_F(VybridTransfer, TransferStartsFromAControllerInAKnownState) {
     EXPECT_EQ(LastTransaction("I2C4"), "S 54W A 00 A 05 A Sr 54R A 5A N P");
 }
 
+// Why a transfer failed, as the transfer notes it for the caller. A data byte is counted as the
+// caller passed it; a refused register-address byte has no cause of its own.
+TEST_F(VybridTransfer, FailureCauses) {
+    constexpr const char* kRegisterFile = "[[i2c.devices]]\nkind = \"regfile\"\naddress = 0x30\n";
+    const auto nackAfter = [](int bytes) {
+        return "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x30\nbytes = " + std::to_string(bytes) + "\n";
+    };
+    struct Case {
+        const char* what;
+        std::string faults;
+        DWORD slave;
+        DWORD registerBits;
+        bool read;
+        bool clockGateOff;
+        I2cFailure expected;
+    };
+    const Case cases[] = {
+        {"nobody at the address", "", 0x11, 0, false, false, {I2cFailureCause::AddressNack, 0}},
+        {"nobody at a read address", "", 0x11, 8, true, false, {I2cFailureCause::AddressNack, 0}},
+        {"first data byte refused", nackAfter(2), 0x30, 8, false, false, {I2cFailureCause::DataNack, 0}},
+        {"third data byte refused", nackAfter(4), 0x30, 8, false, false, {I2cFailureCause::DataNack, 2}},
+        {"register byte refused", nackAfter(2), 0x30, 16, false, false, {I2cFailureCause::Unknown, 0}},
+        {"another master wins", "[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 1\n", 0x30, 8, false,
+         false, {I2cFailureCause::ArbitrationLost, 0}},
+        {"SDA held low", "[[i2c.faults]]\nkind = \"line-stuck-low\"\nline = \"sda\"\n", 0x30, 8, true, false,
+         {I2cFailureCause::BusHeld, 0}},
+        {"a controller that never answers", "", 0x30, 8, true, true, {I2cFailureCause::Timeout, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseBoard(TANDREL_TEST_BOARD, std::string(kTestDevices) + kRegisterFile + c.faults);
+        Handle& handle = Controller(3, c.slave);
+        handle.common.bus.registerAddrSize = c.registerBits;
+        handle.common.bus.timeout = 1;
+        if (c.clockGateOff) VybridClkSetGate(handle.clock, kVybridI2cClockGates[3], FALSE);
+        std::array<BYTE, 4> data{1, 2, 3, 4};
+        I2cClearFailure();
+        EXPECT_LT(Transfer(data.data(), data.size(), c.read), static_cast<LONG>(data.size()));
+        const I2cFailure failure = I2cLastFailure();
+        EXPECT_EQ(failure.cause, c.expected.cause);
+        EXPECT_EQ(failure.byteIndex, c.expected.byteIndex);
+    }
+}
+
 TEST_F(VybridTransfer, ReadIntoNoBuffer) {
     Controller(0, 0x50);
     EXPECT_EQ(Transfer(nullptr, 2, true), -1);
@@ -188,6 +233,11 @@ TEST_F(VybridTransfer, ReadWriteInUserModeAndPrivileged) {
                                                             "I2C Info: i2c_vyb, 194: -ReadWrite: hI2CMutex=0\r\n"}));
         EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, nullptr, 1, true), -1);
         EXPECT_EQ(debug_.Contains("I2C Warning: i2c_vyb, 153: Invalid parameter\r\n"), !privileged);
+        // The cause of a failure reaches the caller's thread from the kernel call too.
+        handle.common.bus.slaveAddr = 0x11;
+        I2cClearFailure();
+        EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, nullptr, 0, false), -1);
+        EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::AddressNack);
     }
 }
 
