@@ -231,6 +231,11 @@ bool I2cBus::BusyLocked() const {
            (state_->sdaLowDrivers & others) != 0;
 }
 
+bool I2cBus::InTransfer() {
+    Session session(*this);
+    return state_->phase != I2cPhase::Idle;
+}
+
 bool I2cBus::Busy() {
     Session session(*this);
     // With pacing the last step (a STOP, say) may still be on the wire.
@@ -360,10 +365,9 @@ I2cStep I2cBus::ReadByte(bool acknowledge) {
 I2cStep I2cBus::Stop() {
     Session session(*this);
     I2cBusState& s = *state_;
-    // Another process's transfer is not this controller's to end, and with no transfer (one
-    // abandoned, say) and no START on the lines there is nothing to end.
-    if (OwnedByOther() || (s.phase == I2cPhase::Idle && s.linesBusy == 0))
-        return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
+    // Another process's transfer is not this controller's to end, nor is one that just ended
+    // as abandoned.
+    if (OwnedByOther() || session.Abandoned()) return {I2cStatus::NotStarted, 0xFF, s.cursorNs};
     std::uint64_t begin = 0;
     const std::uint64_t done = Begin(s.timing.StopNs(), begin);
     Record(I2cTraceKind::Stop, begin);
@@ -394,11 +398,12 @@ void I2cBus::EndTransfer(std::uint64_t nowNs, bool stopped) {
 // A transfer left behind by a process that died would hold the bus for ever. Its master never
 // sent the STOP, so it is not one: the slave drops what only a STOP would commit, and the
 // controller's lines are let go without the edges that would read as one.
-void I2cBus::AbandonDeadOwnersTransfer() {
+bool I2cBus::AbandonDeadOwnersTransfer() {
     I2cBusState& s = *state_;
-    if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return;
+    if (!OwnedByOther() || ::kill(static_cast<pid_t>(s.ownerPid), 0) == 0 || errno != ESRCH) return false;
     Record(I2cTraceKind::Abandoned, s.cursorNs);
     EndTransfer(s.cursorNs, false);
+    return true;
 }
 
 std::span<std::uint8_t> I2cBus::EepromContents(std::size_t device) const {

@@ -24,11 +24,14 @@ public:
     explicit Session(I2cBus& bus, bool repair = true) {
         bus.host_.Lock(lock_);
         bus.Resolve(repair);
-        if (repair) bus.AbandonDeadOwnersTransfer();
+        abandoned_ = repair && bus.AbandonDeadOwnersTransfer();
     }
+    // Whether this call ended a dead process's transfer.
+    bool Abandoned() const { return abandoned_; }
 
 private:
     std::optional<Board::Lock> lock_;
+    bool abandoned_ = false;
 };
 
 }  // namespace sim

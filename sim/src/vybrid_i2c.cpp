@@ -193,12 +193,18 @@ private:
         s.regs[vi2c::IBCR] &= static_cast<std::uint8_t>(~vi2c::MSSL);
     }
 
+    // The STOP of this controller's transfer, unless the bus has ended it already (abandoned,
+    // when the process that drove the controller died).
+    void StopIfMaster(const VybridI2cState& s) {
+        if (s.master != 0 && bus_.InTransfer()) bus_.Stop();
+    }
+
     void WriteControl(VybridI2cState& s, std::uint8_t value) {
         const std::uint8_t before = s.regs[vi2c::IBCR];
         s.regs[vi2c::IBCR] = value & vi2c::kIbcrBits;
         if (value & vi2c::MDIS) {
             // Held in reset: whatever is on the wire is dropped and the lines are let go.
-            if (s.master != 0) bus_.Stop();
+            StopIfMaster(s);
             s.master = s.addressNext = s.inFlight = 0;
             s.regs[vi2c::IBSR] = vi2c::kIbsrReset;
             return;
@@ -210,7 +216,7 @@ private:
             s.master = 1;
             s.addressNext = 1;
         } else if (wasMaster && !isMaster) {
-            if (s.master != 0) bus_.Stop();
+            StopIfMaster(s);
             s.master = s.addressNext = 0;
         } else if (isMaster && (value & vi2c::RSTA)) {
             if (s.master == 0 || bus_.RepeatedStart().status != I2cStatus::Ack) return LoseArbitration(s);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,9 @@ TEST_F(VybridKilledHolder, TheNextReadAfterAKilledReaderReadsTheRightRegister) {
         SeenOnTheBus(0);
     }
     EXPECT_GT(abandoned_, 0) << "no kill landed inside a transfer";
+    // The reset of a controller whose transfer was abandoned sends no STOP of its own.
+    const std::vector<std::string> transfers = Trace("I2C4");
+    EXPECT_EQ(std::count(transfers.begin(), transfers.end(), "P"), 0);
 }
 
 TEST_F(VybridKilledHolder, AKilledWritersPartialPageIsNeverProgrammed) {

@@ -111,6 +111,9 @@ public:
     I2cStep Stop();
     // SCL pulses with SDA released (a controller's bus clear); Ack when SDA is high after them.
     I2cStep ClockPulses(unsigned pulses);
+    // True from a controller's START to its STOP (a transfer whose process died ends as
+    // abandoned first).
+    bool InTransfer();
     // True while a transfer is in progress (up to the completion of its STOP), a line is
     // held low, or a START seen on the lines awaits its STOP.
     bool Busy();
@@ -164,7 +167,8 @@ private:
     bool InDataPhase() const;
     // Ends the transfer at its STOP, or (`stopped` false) as one whose master vanished.
     void EndTransfer(std::uint64_t nowNs, bool stopped = true);
-    void AbandonDeadOwnersTransfer();
+    // Ends a transfer whose process died, as one without a STOP; true when there was one.
+    bool AbandonDeadOwnersTransfer();
     void ReleaseController();
     void SclFell();
     void SetLowDriver(I2cLine line, std::uint8_t driver, bool low, std::uint64_t nowNs);
