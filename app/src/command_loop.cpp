@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "bus_operations.h"
+#include "command_failure_report.h"
 #include "command_line.h"
 
 const char kUsageText[] =
@@ -56,10 +57,22 @@ const OptionWord* optionOf(const char* word) {
     return nullptr;
 }
 
+// Names the operation for its line on standard error ("read of register 0x10").
+template <typename... Values>
+void reportFailure(const I2cFailure& failure, const char* format, Values... values) {
+    std::array<char, 64> operation{};
+    std::snprintf(operation.data(), operation.size(), format, values...);
+    ReportFailure(operation.data(), failure, g_app.slaveAddress);
+}
+
 }  // namespace
 
 void RunCommandLine(int wordCount, const char* const* words) {
     RecreateI2cHandle(g_app.settings.instance);
+    // Without an /a the address would be 0, the general call that every slave may act on: a
+    // transfer needs an address given on the line.
+    bool addressGiven = false;
+    const I2cFailure addressNeeded{I2cFailureCause::AddressNeeded, 0};
     for (int index = 1; index < wordCount; ++index) {
         const OptionWord* option = optionOf(words[index]);
         if (!option) continue;
@@ -80,19 +93,29 @@ void RunCommandLine(int wordCount, const char* const* words) {
                 break;
             case Option::Address:
                 g_app.slaveAddress = static_cast<DWORD>(ParseNumberWord(values[0]));
+                addressGiven = true;
                 break;
             case Option::Scan:
                 ScanBusOnConsole();
                 break;
             case Option::Read: {
+                const auto registerAddress = static_cast<DWORD>(ParseNumberWord(values[0]));
                 DWORD value = 0;
-                ReadRegister(static_cast<DWORD>(ParseNumberWord(values[0])), &value);
+                const BOOL read = addressGiven && ReadRegister(registerAddress, &value);
                 std::printf("0x%x\r\n", static_cast<unsigned>(value));
+                if (!read) {
+                    reportFailure(addressGiven ? LastBusFailure() : addressNeeded, "read of register 0x%x",
+                                  static_cast<unsigned>(registerAddress));
+                }
                 break;
             }
             case Option::Write: {
-                auto registerAddress = static_cast<WORD>(ParseNumberWord(values[0]) & 0xFFFF);
-                WriteRegister(registerAddress, static_cast<DWORD>(ParseNumberWord(values[1])));
+                const auto registerAddress = static_cast<WORD>(ParseNumberWord(values[0]) & 0xFFFF);
+                const auto data = static_cast<DWORD>(ParseNumberWord(values[1]));
+                if (!addressGiven || !WriteRegister(registerAddress, data)) {
+                    reportFailure(addressGiven ? LastBusFailure() : addressNeeded, "write of 0x%x to register 0x%x",
+                                  static_cast<unsigned>(data), static_cast<unsigned>(registerAddress));
+                }
                 break;
             }
         }

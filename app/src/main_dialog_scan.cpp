@@ -25,6 +25,8 @@ std::mutex abortLock;
 // starts the scan thread and not written again until that thread has been joined.
 BusSetup scanSetup{};
 
+constexpr const WCHAR* kScanFailedText = u"Scan failed";
+
 constexpr std::array<int, 3> kIdleOnlyControls{IdcInstance, IdcRead, IdcWrite};
 
 void enableIdleOnlyControls(HWND dialog, BOOL enable) {
@@ -56,6 +58,11 @@ public:
         FormatWide(text, kDialogTextUnits, u"%d Devices", found);
         SetDlgItemTextW(dialog_, IdcDeviceCount, text);
         if (found != 0) SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_SETCURSEL, 0, 0);
+    }
+    // An empty list beside an old count would read as an empty bus: both say the scan failed.
+    void ScanFailed(const I2cFailure&, DWORD) override {
+        SendDlgItemMessageW(dialog_, IdcSlaveAddress, CB_RESETCONTENT, 0, 0);
+        SetDlgItemTextW(dialog_, IdcDeviceCount, kScanFailedText);
     }
     void ScanEnded() override {
         scanRunning.store(false, std::memory_order_release);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app_fixture.h"
 #include "ce/debug.h"
 
@@ -194,11 +196,46 @@ TEST_F(BusOperations, FailedReadsGiveZeroAndCloseTheBus) {
     EXPECT_EQ(value, 0u);
 }
 
-TEST_F(BusOperations, OnlyMinusOneCountsAsFailure) {
-    Bus().failWrites = true;
-    EXPECT_EQ(WriteRegister(0x10, 1), 0);
-    Bus().failedTransferResult = 0;  // a short count
-    EXPECT_EQ(WriteRegister(0x10, 1), 1);
+// A back-end may hand back the count it moved before the slave stopped acknowledging; for the
+// program that transfer failed, and why comes with it.
+TEST_F(BusOperations, AShortCountIsAFailure) {
+    g_app.settings.dataWidth = 2;
+    BYTE bytes[3] = {1, 2, 3};
+    DWORD value = 0;
+    const struct {
+        LONG result;
+        I2cFailureCause noted;
+        I2cFailureCause reported;
+    } cases[] = {
+        {-1, I2cFailureCause::DataNack, I2cFailureCause::DataNack},
+        {1, I2cFailureCause::DataNack, I2cFailureCause::DataNack},
+        {0, I2cFailureCause::None, I2cFailureCause::Unknown},
+        {-2, I2cFailureCause::ArbitrationLost, I2cFailureCause::ArbitrationLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        Bus().failWrites = Bus().failReads = true;
+        Bus().failedTransferResult = c.result;
+        Bus().failureCause = c.noted;
+        EXPECT_EQ(WriteRegister(0x10, 0x1234), 0);
+        EXPECT_EQ(LastBusFailure().cause, c.reported);
+        EXPECT_EQ(WriteString(0x10, bytes, 3), 0);
+        EXPECT_EQ(ReadRegister(0x10, &value), 0);
+        EXPECT_EQ(ReadString(0x10, bytes, 3), -1);
+        EXPECT_EQ(LastBusFailure().cause, c.reported);
+        expectClosed();
+    }
+    Bus().failWrites = Bus().failReads = false;
+    EXPECT_EQ(WriteRegister(0x10, 0x1234), 1);
+    EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::None);
+    EXPECT_EQ(ReadString(0x10, bytes, 3), 3);
+
+    // A write's short count includes its register byte: stopped at its last data byte, it
+    // comes back as the data length, with the cause beside it.
+    Bus().onTransfer = [](const i2c_testing::RecordedTransfer&) { I2cNoteFailure(I2cFailureCause::DataNack, 2); };
+    EXPECT_EQ(WriteRegister(0x10, 0x1234), 0);
+    EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::DataNack);
+    EXPECT_EQ(LastBusFailure().byteIndex, 2u);
 }
 
 TEST_F(BusOperations, WithoutHandleEveryOperationFails) {
@@ -213,6 +250,7 @@ TEST_F(BusOperations, WithoutHandleEveryOperationFails) {
     EXPECT_EQ(WriteString(0x10, bytes, 1), 0);
     EXPECT_TRUE(debug.Contains("handle not initialized"));
     EXPECT_TRUE(Bus().transfers.empty());
+    EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::NoSuchInstance);
 }
 
 TEST_F(BusOperations, WriteStringSendsTheBytesBehindTheRegister) {
@@ -233,6 +271,11 @@ public:
     void ScanStarted() override { events.push_back("started"); }
     void SlaveFound(DWORD address) override { events.push_back("found " + std::to_string(address)); }
     void ScanCompleted(int found) override { events.push_back("completed " + std::to_string(found)); }
+    void ScanFailed(const I2cFailure& failure, DWORD slaveAddr) override {
+        std::array<char, 64> text{};
+        I2cFormatFailure(failure, slaveAddr, text.data(), text.size());
+        events.push_back(std::string("failed: ") + text.data());
+    }
     void ScanEnded() override { events.push_back("ended"); }
     std::vector<std::string> events;
 };
@@ -266,12 +309,34 @@ TEST_F(BusOperations, ScanStopsAtTheAbortFlag) {
     expectClosed();
 }
 
-TEST_F(BusOperations, ScanWithFailedConfigurationReportsOnlyTheEnd) {
+TEST_F(BusOperations, AScanThatCannotRunSaysSo) {
     Bus().openSucceeds = false;
     RecordingScan scan;
     ScanBus(scan);
-    EXPECT_THAT(scan.events, ElementsAre("started", "ended"));
+    EXPECT_THAT(scan.events, ElementsAre("started", "failed: the bus could not be opened", "ended"));
     EXPECT_TRUE(Bus().transfers.empty());
+
+    ReleaseAppHandle();
+    scan.events.clear();
+    ScanBus(scan);
+    EXPECT_THAT(scan.events, ElementsAre("started", "failed: no such instance", "ended"));
+}
+
+// A bus that became unusable ends the scan as failed; an address the probe may not touch
+// (a kernel driver's) is passed over.
+TEST_F(BusOperations, ScanEndsWhereTheBusCannotBeProbed) {
+    Bus().answering = {0x10, 0x30};
+    Bus().onTransfer = [](const i2c_testing::RecordedTransfer& t) {
+        if (t.params.slaveAddr == 0x18) Bus().failureCause = I2cFailureCause::AddressOwned;
+        if (t.params.slaveAddr == 0x19) Bus().failureCause = I2cFailureCause::None;
+        if (t.params.slaveAddr == 0x20) Bus().failureCause = I2cFailureCause::BusHeld;
+    };
+    RecordingScan scan;
+    ScanBus(scan);
+    EXPECT_THAT(scan.events, ElementsAre("started", "found 16", "failed: the bus is held low", "ended"));
+    EXPECT_EQ(Bus().transfers.back().params.slaveAddr, 0x20u);
+    EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::BusHeld);
+    expectClosed();
 }
 
 TEST_F(BusOperations, ConsoleScanPrintsEachAnsweringAddress) {

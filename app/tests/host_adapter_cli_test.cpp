@@ -81,9 +81,11 @@ TEST_F(HostAdapterCli, AnAdapterThatCannotBeOpenedFailsTheOpenInOneLine) {
     Outcome outcome = Run("TANDREL_BOARD=" + ProfileOnAdapter(missing), "/a 0x50 /r 0 /r 1");
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "0x0\r\n0x0\r\n");
-    // One line a run, however often the bus is opened.
+    // One line a run, however often the bus is opened, and one for each read that failed.
     EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + missing +
-                               ": No such file or directory (is the adapter's driver and i2c-dev loaded?)\n");
+                               ": No such file or directory (is the adapter's driver and i2c-dev loaded?)\n"
+                               "tandrel: I2C1: read of register 0x0 failed: no such instance\n"
+                               "tandrel: I2C1: read of register 0x1 failed: no such instance\n");
 }
 
 TEST_F(HostAdapterCli, APermissionErrorNamesTheGroupThatOwnsTheNode) {

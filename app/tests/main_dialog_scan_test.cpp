@@ -67,16 +67,29 @@ TEST_F(MainDialogScan, FillsTheListShowsTheCountAndSelectsTheFirst) {
     });
 }
 
-TEST_F(MainDialogScan, FailedConfigurationLeavesTheListEmptyAndTheCountAsItWas) {
+// An empty list beside the last count would read as a bus whose slaves went away.
+TEST_F(MainDialogScan, AScanThatCannotRunSaysSoInTheCount) {
     Bus().openSucceeds = false;
     RunMainDialog([&](HWND dialog) {
         SendDlgItemMessageW(dialog, IdcSlaveAddress, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"0x33"));
+        SetDlgItemTextW(dialog, IdcDeviceCount, u"1 Devices");
         ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
         ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, IdcRead)) != 0; }));
         EXPECT_TRUE(scanButtonReads(dialog, u"Scan"));
         EXPECT_TRUE(ListEntries(dialog, IdcSlaveAddress).empty());
-        EXPECT_EQ(DlgText(dialog, IdcDeviceCount), u"");
+        EXPECT_EQ(DlgText(dialog, IdcDeviceCount), u"Scan failed");
         EXPECT_EQ(probes(), 0u);
+
+        // A bus held low part-way: the list is emptied, so that it and the count agree.
+        Bus().openSucceeds = true;
+        Bus().answering = {0x10};
+        Bus().onTransfer = [](const i2c_testing::RecordedTransfer& t) {
+            if (t.params.slaveAddr == 0x20) Bus().failureCause = I2cFailureCause::BusHeld;
+        };
+        SetDlgItemTextW(dialog, IdcDeviceCount, u"1 Devices");
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
+        ASSERT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcDeviceCount) == u"Scan failed"; }));
+        EXPECT_TRUE(ListEntries(dialog, IdcSlaveAddress).empty());
     });
 }
 

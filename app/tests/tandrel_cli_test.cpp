@@ -1,9 +1,4 @@
 // End-to-end: the built tandrel, each run in a fresh state folder.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "built_program.h"
 #include "ce/files.h"
 #include "ce/module_state.h"
 #include "ce/registry.h"
@@ -24,15 +20,9 @@
 #include "i2c_backend.h"
 #include "state_dir_fixture.h"
 
-extern char** environ;
-
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1000;
-    std::string out;
-    std::string err;
-};
+using app_testing::ProcessResult;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,54 +33,9 @@ std::string readAll(const std::string& path) {
 
 class TandrelCli : public ce_testing::FreshModuleTest {
 protected:
-    // Runs tandrel with the words; extra holds NAME=value settings for its environment, and
-    // wrapper a program (found on PATH) with its words that runs tandrel.
     ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {},
                       const std::vector<std::string>& wrapper = {}) {
-        std::string tandrel = ce_testing::BinDir() + "/tandrel";
-        std::vector<std::string> copies(wrapper);
-        copies.push_back(tandrel);
-        copies.insert(copies.end(), words.begin(), words.end());
-        std::string program = copies.front();
-        std::vector<char*> argv;
-        for (std::string& word : copies) argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text(*entry);
-            if (text.rfind("TANDREL_DEBUG=", 0) == 0 || text.rfind("LD_DEBUG=", 0) == 0) continue;
-            const std::string name = text.substr(0, text.find('=') + 1);
-            if (std::any_of(extra.begin(), extra.end(), [&](const std::string& own) { return own.rfind(name, 0) == 0; })) {
-                continue;  // the run's own setting replaces it
-            }
-            environment.push_back(text);
-        }
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        std::string outPath = state_.path() + "/stdout.txt";
-        std::string errPath = state_.path() + "/stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ProcessResult result;
-        int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << program;
-            return result;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) result.exitCode = static_cast<signed char>(WEXITSTATUS(status));
-        result.out = readAll(outPath);
-        result.err = readAll(errPath);
-        return result;
+        return app_testing::RunBuiltProgram(state_.path(), "tandrel", words, extra, wrapper);
     }
 };
 
@@ -123,7 +68,7 @@ TEST_F(TandrelCli, UnknownWordPrintsNothing) {
 }
 
 // Presets of families for which this build has no I2C back-end: no handle, so the scan
-// prints nothing, a read prints 0x0 and a write does nothing.
+// prints nothing, a read prints 0x0 and a write does nothing; standard error says why.
 TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
     struct Preset {
         const char* board;
@@ -148,7 +93,13 @@ TEST_F(TandrelCli, FamiliesWithoutBackEndScanNothingAndReadZero) {
         ProcessResult r =
             run({"/s", "/a", "0x50", "/r", "0", "/w", "1", "2", "/i", "3", "/r", "1"}, {"TANDREL_BOARD=" + board});
         EXPECT_EQ(r.out, "0x0\r\n0x0\r\n") << board << ": " << r.err;
-        EXPECT_EQ(r.err, "") << board;  // the board itself was fine
+        // The board itself was fine: what failed are the operations, each in its line.
+        EXPECT_EQ(r.err,
+                  "tandrel: I2C1: scan failed: no such instance\n"
+                  "tandrel: I2C1: read of register 0x0 failed: no such instance\n"
+                  "tandrel: I2C1: write of 0x2 to register 0x1 failed: no such instance\n"
+                  "tandrel: I2C3: read of register 0x1 failed: no such instance\n")
+            << board;
         EXPECT_EQ(r.exitCode, 1) << board;
     }
 }

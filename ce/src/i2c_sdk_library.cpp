@@ -7,7 +7,8 @@
 // open; it reaches the bus at the next open); a transfer is one transfer on the bus: a START,
 // each packet's address and bytes with a repeated START between packets, and a STOP, with
 // nothing of another process in between; a block with an address above 0x7F is refused whole
-// (I2C_RESULT_BAD_ADDRESS in that packet's result, a line in the debug output).
+// (I2C_RESULT_BAD_ADDRESS in that packet's result, a line in the debug output); a packet that
+// fails says where: its address, its data byte n, or a bus its lines hold.
 #include <array>
 #include <memory>
 #include <optional>
@@ -146,10 +147,11 @@ BOOL I2CReset(HANDLE sdk) {
     return released ? TRUE : FALSE;
 }
 
-LONG ResultOf(sim::I2cStatus status) {
+// A packet's result from the step it ended with: its address, or its byte `byteIndex`.
+LONG ResultOf(sim::I2cStatus status, bool atAddress, WORD byteIndex) {
     switch (status) {
     case sim::I2cStatus::Ack: return 0;
-    case sim::I2cStatus::Nack: return I2C_RESULT_NO_ACK;
+    case sim::I2cStatus::Nack: return atAddress ? I2C_RESULT_ADDRESS_NO_ACK : I2cResultDataNoAck(byteIndex);
     case sim::I2cStatus::ArbitrationLost: return I2C_RESULT_ARBITRATION_LOST;
     default: return I2C_RESULT_TIMEOUT;
     }
@@ -167,10 +169,13 @@ std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, I
         I2C_PACKET& packet = packets[i];
         bool reading = packet.byRW == I2C_RW_READ;
         sim::I2cStep step = i == 0 ? start : bus.RepeatedStart();
+        bool atAddress = true;
         if (step.status == sim::I2cStatus::Ack) {
             step = bus.Address(static_cast<std::uint8_t>(packet.byAddr << 1 | (reading ? 1 : 0)));  // 7 bits, checked
         }
-        for (WORD b = 0; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
+        WORD b = 0;
+        for (; step.status == sim::I2cStatus::Ack && b < packet.wLen; ++b) {
+            atAddress = false;
             if (reading) {
                 // The ninth bit of a byte read is ours: not acknowledging the last one is no error.
                 step = bus.ReadByte(b + 1 < packet.wLen);
@@ -181,7 +186,7 @@ std::optional<std::uint64_t> RunPackets(sim::I2cBus& bus, I2C_PACKET* packets, I
             }
         }
         done = step.doneNs;
-        *packet.lpiResult = ResultOf(step.status);
+        *packet.lpiResult = ResultOf(step.status, atAddress, atAddress ? 0 : static_cast<WORD>(b - 1));
         if (step.status != sim::I2cStatus::Ack) {
             ok = false;
             failed = i;
@@ -253,7 +258,15 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         sim::WaitUntilNs(outcome->doneNs);  // the transfer's bus time, outside the board's lock
         return outcome->ok ? TRUE : FALSE;
     }
-    for (INT32 i = 0; i < block->iNumPackets; ++i) *block->pI2CPackets[i].lpiResult = I2C_RESULT_TIMEOUT;
+    // A bus its own lines hold is told apart from one that stayed busy with other transfers.
+    bool held;
+    {
+        sim::Board::Lock lock(CeBoard());
+        held = !bus.LineHigh(sim::I2cLine::Scl) || !bus.LineHigh(sim::I2cLine::Sda);
+    }
+    for (INT32 i = 0; i < block->iNumPackets; ++i) {
+        *block->pI2CPackets[i].lpiResult = held ? I2C_RESULT_BUS_HELD : I2C_RESULT_TIMEOUT;
+    }
     SetLastError(ERROR_TIMEOUT);
     return FALSE;
 }

@@ -22,8 +22,9 @@ BOOL I2cDeinit(I2cHandle handle);
 BOOL I2cOpen(I2cHandle handle);
 // 1 closed; 0 invalid, not open or failed.
 BOOL I2cClose(I2cHandle handle);
-// The length on success; -1 for a failed transfer, a null buffer or length 0; 0 for an
-// invalid or closed handle. Back-ends may return a short count.
+// The length on success; -1 for a failed transfer, a null buffer or length 0, and for a
+// SlaveAddr that does not fit SlaveAddrSize (above 0x7F for 7 bits, 0x3FF for 10: nothing is
+// sent); 0 for an invalid or closed handle. Back-ends may return a short count.
 LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length);
 // As I2cRead; length 0 is an address-only transfer.
 LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length);

@@ -1,7 +1,7 @@
 // Why this thread's last transfer failed. The library's results stay plain counts; the cause is
 // kept beside them for callers that tell a user what happened (the console, scripting tools).
-// Every I2cRead and I2cWrite clears it first; the front-end and the back-ends record a cause
-// where they detect one. A failure without a recorded cause reads as Unknown.
+// Every I2cOpen, I2cRead, I2cWrite and I2cProbe clears it first; the front-end and the back-ends
+// record a cause where they detect one. A failure without a recorded cause reads as Unknown.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,14 @@ enum class I2cFailureCause : DWORD {
     AddressNeeded,    // no slave address was chosen; nothing was sent
     AddressNack,      // no acknowledge at the address
     DataNack,         // no acknowledge at data byte `byteIndex` (0 is the first byte after the address)
+    Nack,             // no acknowledge, where the controller does not tell at which byte
     ArbitrationLost,  // another master won the bus
     Timeout,          // the transfer did not complete in time
     BusHeld,          // SCL or SDA held low; the bus could not be taken
     AddressOwned,     // a kernel driver owns the address; nothing was sent
     Unsupported,      // the controller or adapter cannot carry this transfer; nothing was sent
     BadRequest,       // the request itself was refused (length, pointer, register width)
+    OpenFailed,       // the bus could not be opened, and the back-end named no cause
 };
 
 struct I2cFailure {

@@ -36,6 +36,7 @@ std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* t
         written = std::snprintf(text, size, "no acknowledge at data byte %u from 0x%02x",
                                 static_cast<unsigned>(failure.byteIndex), address);
         break;
+    case I2cFailureCause::Nack: written = std::snprintf(text, size, "no acknowledge from 0x%02x", address); break;
     case I2cFailureCause::ArbitrationLost: written = std::snprintf(text, size, "arbitration lost"); break;
     case I2cFailureCause::Timeout: written = std::snprintf(text, size, "time-out talking to 0x%02x", address); break;
     case I2cFailureCause::BusHeld: written = std::snprintf(text, size, "the bus is held low"); break;
@@ -46,6 +47,7 @@ std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* t
         written = std::snprintf(text, size, "the controller cannot carry this transfer");
         break;
     case I2cFailureCause::BadRequest: written = std::snprintf(text, size, "the request was refused"); break;
+    case I2cFailureCause::OpenFailed: written = std::snprintf(text, size, "the bus could not be opened"); break;
     }
     if (written < 0) {
         text[0] = '\0';

@@ -54,6 +54,23 @@ LONG notOpen() {
     return 0;
 }
 
+// Line numbers of the address check, beside the other checks of the read and the write.
+constexpr int kReadAddressLine = 188;
+constexpr int kWriteAddressLine = 223;
+
+// An address wider than its width would lose its top bits on the wire and reach another slave,
+// so it is refused before any back-end sends anything.
+bool addressFits(const ParamHandle* handle, int line) {
+    const I2cBusParams& bus = reinterpret_cast<const I2cHandleHeader*>(handle)->bus;
+    // Only 7 and 10 pass the back-ends' checks; any other size is taken as the narrower one.
+    const DWORD bits = bus.slaveAddrSize == 10 ? 10 : 7;
+    if (bus.slaveAddr < (DWORD{1} << bits)) return true;
+    LibLog(LogError, kLibrary, kSource, line, "Slave address 0x%X does not fit %u bits, nothing sent",
+           static_cast<unsigned>(bus.slaveAddr), static_cast<unsigned>(bits));
+    I2cNoteFailure(I2cFailureCause::AddressTooWide);
+    return false;
+}
+
 // A transfer that did not move every byte failed, whether or not its back-end said why.
 LONG withCause(LONG result, DWORD length) {
     if (result != static_cast<LONG>(length)) I2cNoteFailure(I2cFailureCause::Unknown);
@@ -95,11 +112,22 @@ BOOL I2cDeinit(I2cHandle handle) {
 }
 
 BOOL I2cOpen(I2cHandle handle) {
+    I2cClearFailure();
     const I2cBackendOps* ops = backend();
     if (!ops) return FALSE;
     LockedHandle locked(ParamHandleLock(handle, kLibrary));
-    if (!locked || locked.get()->openFlag) return FALSE;
-    if (!ops->open(locked.get())) return FALSE;
+    if (!locked) {
+        I2cNoteFailure(I2cFailureCause::NotOpen);
+        return FALSE;
+    }
+    if (locked.get()->openFlag) {
+        I2cNoteFailure(I2cFailureCause::BadRequest);
+        return FALSE;
+    }
+    if (!ops->open(locked.get())) {
+        I2cNoteFailure(I2cFailureCause::OpenFailed);  // unless the back-end named a cause
+        return FALSE;
+    }
     locked.get()->openFlag = 1;
     return TRUE;
 }
@@ -132,6 +160,7 @@ LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length) {
         logError(186, "Port not Opened");
         return notOpen();
     }
+    if (!addressFits(locked.get(), kReadAddressLine)) return -1;
     return withCause(ops->read(locked.get(), buffer, length), length);
 }
 
@@ -153,6 +182,7 @@ LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
         logError(221, "Port not Opened");
         return notOpen();
     }
+    if (!addressFits(locked.get(), kWriteAddressLine)) return -1;
     return withCause(ops->write(locked.get(), buffer, length), length);
 }
 
@@ -165,6 +195,7 @@ LONG I2cProbe(I2cHandle handle) {
         I2cNoteFailure(I2cFailureCause::NotOpen);
         return -1;
     }
+    if (!addressFits(locked.get(), kWriteAddressLine)) return -1;
     if (ops->probe) return ops->probe(locked.get());
     if (ops->write(locked.get(), nullptr, 0) != -1) return 1;
     I2cFailureCause cause = I2cLastFailure().cause;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "ce/errors.h"
 #include "ce/format.h"
 #include "ce/modules.h"
 #include "cpu_id.h"
+#include "i2c_failure.h"
 #include "liblog.h"
 
 namespace i2c_imx {
@@ -177,6 +179,7 @@ bool Open(ParamHandle* header) {
     std::span<const PinPair> pairs = process.pinPairs;
     if (handle.sclRow < 0 || handle.sdaRow < 0 || static_cast<std::size_t>(handle.sclRow) >= pairs.size() ||
         static_cast<std::size_t>(handle.sdaRow) >= pairs.size()) {
+        I2cNoteFailure(I2cFailureCause::NoSuchInstance);  // no pins of a controller
         return false;
     }
     DWORD sclController = ControllerNumber(pairs[static_cast<std::size_t>(handle.sclRow)].descriptor);
@@ -192,7 +195,10 @@ bool Open(ParamHandle* header) {
     WCHAR device[16];
     FormatWide(device, 16, u"%S%d:", "I2C", handle.controllerIndex + 1);
     handle.sdkHandle = process.sdk.openHandle(device);
-    if (handle.sdkHandle == INVALID_HANDLE_VALUE) return false;
+    if (handle.sdkHandle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_DEVICE_NOT_AVAILABLE) I2cNoteFailure(I2cFailureCause::NoSuchInstance);
+        return false;
+    }
     if (!process.sdk.setFrequency(handle.sdkHandle, Bus(handle).bitRateHz)) {
         // Given back at once rather than left to the next open.
         process.sdk.closeHandle(handle.sdkHandle);
@@ -220,9 +226,15 @@ BOOL Release(ParamHandle* header) {
     return TRUE;
 }
 
+// A transfer longer than a packet can count.
+LONG TooLong() {
+    I2cNoteFailure(I2cFailureCause::BadRequest);
+    return -1;
+}
+
 LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
-    if (length > kMaxPacketBytes) return -1;
+    if (length > kMaxPacketBytes) return TooLong();
     BYTE address[4];
     DWORD k = RegisterAddressBytes(handle, address);
     LONG results[2] = {0, 0};
@@ -233,14 +245,16 @@ LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
     ++count;
     I2C_TRANSFER_BLOCK block{packets, count};
     BOOL done = Process().sdk.transfer(handle.sdkHandle, &block);
-    return done && results[0] == 0 && results[1] == 0 ? static_cast<LONG>(length) : -1;
+    if (done && results[0] == 0 && results[1] == 0) return static_cast<LONG>(length);
+    NoteTransferFailure({packets, static_cast<std::size_t>(count)});
+    return -1;
 }
 
 LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
     BYTE address[4];
     DWORD k = RegisterAddressBytes(handle, address);
-    if (length > kMaxPacketBytes - k) return -1;
+    if (length > kMaxPacketBytes - k) return TooLong();
     LONG result = 0;
     BYTE small[64];
     BYTE* bytes = const_cast<BYTE*>(buffer);
@@ -255,7 +269,9 @@ LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     I2C_TRANSFER_BLOCK block{&packet, 1};
     BOOL done = Process().sdk.transfer(handle.sdkHandle, &block);
     delete[] allocated;
-    return done ? static_cast<LONG>(length) : -1;
+    if (done) return static_cast<LONG>(length);
+    NoteTransferFailure({&packet, 1});
+    return -1;
 }
 
 bool CreateImx6(ParamHandle* header) { return Create(header, kImx6Variant); }

@@ -33,6 +33,11 @@ void finish(RecordedTransfer transfer) {
     if (Bus().onTransfer) Bus().onTransfer(Bus().transfers.back());
 }
 
+LONG failure() {
+    if (Bus().failureCause != I2cFailureCause::None) I2cNoteFailure(Bus().failureCause);
+    return Bus().failedTransferResult;
+}
+
 bool create(ParamHandle* handle) {
     Bus().calls.push_back("create " + Utf16ToUtf8(handle->instanceName));
     I2cBusParams& bus = asRecording(handle)->header.bus;
@@ -71,7 +76,7 @@ LONG read(ParamHandle* handle, BYTE* buffer, DWORD length) {
         transfer.data.push_back(value);
     }
     finish(transfer);
-    return Bus().failReads ? Bus().failedTransferResult : static_cast<LONG>(length);
+    return Bus().failReads ? failure() : static_cast<LONG>(length);
 }
 
 LONG write(ParamHandle* handle, const BYTE* buffer, DWORD length) {
@@ -80,7 +85,7 @@ LONG write(ParamHandle* handle, const BYTE* buffer, DWORD length) {
     transfer.data.assign(buffer, buffer + length);
     finish(transfer);
     bool answered = Bus().answering.empty() || Bus().answering.count(transfer.params.slaveAddr) != 0;
-    return Bus().failWrites || !answered ? Bus().failedTransferResult : static_cast<LONG>(length);
+    return Bus().failWrites || !answered ? failure() : static_cast<LONG>(length);
 }
 
 int beforeSet(ParamHandle*, DWORD row, const void* newValue) {

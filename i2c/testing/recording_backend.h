@@ -11,6 +11,7 @@
 
 #include "ce/types.h"
 #include "i2c_backend.h"
+#include "i2c_failure.h"
 
 namespace i2c_testing {
 
@@ -35,6 +36,7 @@ struct RecordingBus {
     LONG failedTransferResult = -1;
     bool failReads = false;
     bool failWrites = false;
+    I2cFailureCause failureCause = I2cFailureCause::None;  // noted by a failing transfer
     std::deque<BYTE> readBytes;      // handed out by reads; missing bytes read as 0xFF
     std::set<DWORD> answering;       // slave addresses that acknowledge; empty: all do
     DWORD refusedBitRate = 0;        // the before-set hook refuses this BitRateHz value

@@ -132,6 +132,57 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true, I2cFailureCause::None}),
     [](const ::testing::TestParamInfo<TransferCase>& info) { return info.param.name; });
 
+// An address that does not fit its width would lose its top bits on the wire and reach another
+// slave (0xD0 as 7 bits is 0x50): every transfer refuses it before its back-end is called.
+TEST_F(I2cFront, AnAddressWiderThanItsSizeIsRefusedBeforeTheBackEnd) {
+    struct Case {
+        DWORD size;
+        DWORD address;
+        bool sent;
+    };
+    constexpr Case cases[] = {{7, 0x7F, true},   {7, 0x80, false},   {7, 0xD0, false},  {7, 0xFFFFFFFF, false},
+                              {10, 0x3FF, true}, {10, 0x6A5, false}, {10, 0x150, true}, {10, 0x400, false}};
+    I2cHandle h = make();
+    ASSERT_EQ(I2cOpen(h), 1);
+    BYTE byte = 0x5A;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << "-bit 0x" << std::hex << c.address);
+        ASSERT_EQ(I2cSetParam(h, I2cParamSlaveAddrSize, c.size, TRUE), 1);
+        ASSERT_EQ(I2cSetParam(h, I2cParamSlaveAddr, c.address, TRUE), 1);
+        Bus().transfers.clear();
+        DebugCapture debug;
+        const LONG results[] = {I2cWrite(h, &byte, 1), I2cRead(h, &byte, 1), I2cProbe(h)};
+        EXPECT_EQ(I2cLastFailure().cause, c.sent ? I2cFailureCause::None : I2cFailureCause::AddressTooWide);
+        EXPECT_EQ(Bus().transfers.size(), c.sent ? 3u : 0u);
+        if (c.sent) {
+            EXPECT_THAT(results, ElementsAre(1, 1, 1));
+            EXPECT_TRUE(debug.Lines().empty());
+            continue;
+        }
+        EXPECT_THAT(results, ElementsAre(-1, -1, -1));
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(c.address));
+        const std::string tail = std::string(": Slave address ") + hex + " does not fit " + std::to_string(c.size) +
+                                 " bits, nothing sent\r\n";
+        EXPECT_THAT(debug.Lines(), ElementsAre("I2C Error: LibCmnFn, 223" + tail, "I2C Error: LibCmnFn, 188" + tail,
+                                               "I2C Error: LibCmnFn, 223" + tail));
+    }
+}
+
+TEST_F(I2cFront, AFailedOpenTellsWhy) {
+    I2cHandle h = make();
+    Bus().openSucceeds = false;
+    EXPECT_EQ(I2cOpen(h), 0);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::OpenFailed);
+    Bus().openSucceeds = true;
+    EXPECT_EQ(I2cOpen(h), 1);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::None);
+    EXPECT_EQ(I2cOpen(h), 0);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::BadRequest);
+    EXPECT_EQ(I2cOpen(nullptr), 0);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::NotOpen);
+}
+
 TEST(I2cFailureText, NamesTheCauseAndTheAddress) {
     struct Case {
         I2cFailure failure;

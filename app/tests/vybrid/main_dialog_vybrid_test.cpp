@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app_fixture.h"
 #include "ce/text.h"
+#include "state_dir_fixture.h"
 #include "main_dialog.h"
 #include "main_dialog_driver.h"
 
@@ -49,6 +51,21 @@ TEST_F(VybridDialog, PinsScanReadAndWriteOnTheModule) {
         EXPECT_EQ(DlgText(dialog, IdcPinMapping), u"PinsMapping:\nSCL:SODIMM63\nSDA:SODIMM55");
         ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
         EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcDeviceCount) == u"1 Devices"; }));
+    });
+}
+
+// The EEPROM stops acknowledging after the register byte and the first data byte: the controller
+// gives back the short count it sent, and the dialog shows the write as failed.
+TEST_F(VybridDialog, AWriteNotAcknowledgedToItsEndShowsFail) {
+    const std::string fault = ce_testing::BinDir() + "/tandrel-board fault I2C1 nack 0x50 3 >/dev/null";
+    ASSERT_EQ(std::system(fault.c_str()), 0);
+    RunMainDialog([](HWND dialog) {
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcData32Bit));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcSlaveAddress, u"0x50"));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, u"0x10"));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"0x11223344"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcData) == u"FAIL"; })) << Utf16ToUtf8(DlgText(dialog, IdcData));
     });
 }
 

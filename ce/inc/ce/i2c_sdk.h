@@ -28,6 +28,7 @@ struct I2C_TRANSFER_BLOCK {
 
 // Packet results other than 0.
 inline constexpr LONG I2C_RESULT_NO_ACK = -1;          // the address or a byte was not acknowledged
+                                                       // (where the controller cannot tell which)
 inline constexpr LONG I2C_RESULT_ARBITRATION_LOST = -2;
 inline constexpr LONG I2C_RESULT_TIMEOUT = -3;          // the bus stayed busy or SCL stuck
 inline constexpr LONG I2C_RESULT_NOT_CARRIED_OUT = -4;  // an earlier packet failed
@@ -35,6 +36,13 @@ inline constexpr LONG I2C_RESULT_BAD_ADDRESS = -5;      // byAddr is no 7-bit ad
 // Results of a controller on one of the machine's own adapters.
 inline constexpr LONG I2C_RESULT_ADDRESS_OWNED = -6;    // a kernel driver owns the address: nothing was sent
 inline constexpr LONG I2C_RESULT_UNSUPPORTED = -7;      // the adapter cannot carry the packet: nothing was sent
+// Results of a controller that tells where a transfer stopped.
+inline constexpr LONG I2C_RESULT_ADDRESS_NO_ACK = -8;   // the packet's address was not acknowledged
+inline constexpr LONG I2C_RESULT_BUS_HELD = -9;         // SCL or SDA stayed low: the transfer could not start
+// The packet's data byte n (0 the first after the address) was not acknowledged: the result is
+// I2C_RESULT_DATA_NO_ACK - n.
+inline constexpr LONG I2C_RESULT_DATA_NO_ACK = -16;
+constexpr LONG I2cResultDataNoAck(WORD byteIndex) { return I2C_RESULT_DATA_NO_ACK - LONG{byteIndex}; }
 
 using PFN_I2COpenHandle = HANDLE (*)(const WCHAR* deviceName);  // INVALID_HANDLE_VALUE on failure
 using PFN_I2CCloseHandle = void (*)(HANDLE sdk);

@@ -11,6 +11,7 @@
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/i2c_sdk.h"
+#include "i2c_failure.h"
 #include "ce/modules.h"
 #include "ce/registry.h"
 #include "param.h"
@@ -180,6 +181,43 @@ TEST_F(Imx7, ScanResultsWithFaultySlaves) {
     EXPECT_EQ(Run("tandrel /s"), "0x50\r\n0x68\r\n");
 }
 
+// Each failed transfer leaves why it failed for the thread: the SDK's packet results say where
+// the transfer stopped (a fault "nack A N" acknowledges the address and N - 1 bytes).
+TEST_F(Imx7, EachFailedTransferNamesItsCause) {
+    struct Case {
+        const char* fault;  // the words of tandrel-board fault I2C1, or none
+        DWORD slaveAddr;
+        bool read;
+        I2cFailureCause cause;
+        DWORD byteIndex;
+    };
+    const Case cases[] = {
+        {nullptr, 0x51, false, I2cFailureCause::AddressNack, 0},
+        {nullptr, 0x51, true, I2cFailureCause::AddressNack, 0},
+        {"nack 0x50 2", 0x50, false, I2cFailureCause::DataNack, 1},
+        {"nack 0x50 1", 0x50, true, I2cFailureCause::DataNack, 0},  // at the register byte
+        {"arbitration 1", 0x50, false, I2cFailureCause::ArbitrationLost, 0},
+        {"stuck sda", 0x50, true, I2cFailureCause::BusHeld, 0},
+        {nullptr, 0x50, true, I2cFailureCause::None, 0},
+    };
+    ScopedI2c i2c(u"I2C1");
+    ASSERT_EQ(I2cOpen(i2c.get()), TRUE);
+    i2c.Set(u"RegisterAddrSize", 8);
+    i2c.Set(u"RegisterAddr", 0x20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
+        if (c.fault) Run(std::string("tandrel-board fault I2C1 ") + c.fault);
+        i2c.Set(u"SlaveAddr", c.slaveAddr);
+        BYTE bytes[2] = {0x12, 0x34};
+        const LONG result = c.read ? I2cRead(i2c.get(), bytes, 2) : I2cWrite(i2c.get(), bytes, 2);
+        EXPECT_EQ(result, c.cause == I2cFailureCause::None ? 2 : -1);
+        EXPECT_EQ(I2cLastFailure().cause, c.cause);
+        EXPECT_EQ(I2cLastFailure().byteIndex, c.byteIndex);
+        Run("tandrel-board fault I2C1 clear");
+        AfterWriteCycle();
+    }
+}
+
 namespace {
 
 // A variant of this board's profile, as a file of the state folder.
@@ -301,14 +339,15 @@ TEST_F(Imx7, AnAddressAboveSevenBitsReachesNoSlave) {
     const BYTE value = 0x5A;
     i2c.Set(u"SlaveAddr", 0xD0);
     EXPECT_EQ(I2cWrite(i2c.get(), &value, 1), -1);
-    EXPECT_TRUE(debug_.Contains("slave address 0xD0 is not a 7-bit address")) << ::testing::PrintToString(debug_.Lines());
+    EXPECT_TRUE(debug_.Contains("Slave address 0xD0 does not fit 7 bits")) << ::testing::PrintToString(debug_.Lines());
     i2c.Set(u"SlaveAddr", 0xC8);
     BYTE read = 0;
     EXPECT_EQ(I2cRead(i2c.get(), &read, 1), -1);
-    EXPECT_TRUE(debug_.Contains("slave address 0xC8 is not a 7-bit address"));
+    EXPECT_TRUE(debug_.Contains("Slave address 0xC8 does not fit 7 bits"));
     EXPECT_TRUE(Trace("I2C1").empty());
 
-    // The SDK's own answer: the packet's result word says why, and no packet was carried out.
+    // The library refuses such an address before the SDK sees it; the SDK refuses it as well.
+    // Its answer: the packet's result word says why, and no packet was carried out.
     HMODULE sdk = LoadLibraryW(u"i2csdk_imx7.dll");
     ASSERT_NE(sdk, nullptr);
     auto open = reinterpret_cast<PFN_I2COpenHandle>(GetProcAddressW(sdk, u"I2COpenHandle"));
