@@ -30,6 +30,12 @@ public:
         packets_.push_back(packet);
         return *this;
     }
+    // Packets of {direction, length}, all to 0x50.
+    static Block To50(const std::vector<std::pair<BYTE, WORD>>& packets) {
+        Block block;
+        for (auto [direction, length] : packets) block.Add(0x50, direction, length);
+        return block;
+    }
     HostPlan& Plan(std::uint64_t functions) {
         for (std::size_t i = 0; i < packets_.size(); ++i) {
             packets_[i].pbyBuf = bytes_[i];
@@ -118,8 +124,7 @@ TEST(HostTransferPlan, SmbusOnlyAdaptersTakeTheCallThatSendsTheSameBytesFallingB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Block block;
-        for (auto [direction, length] : c.packets) block.Add(0x50, direction, length);
+        Block block = Block::To50(c.packets);
         HostPlan& plan = block.Plan(c.functions);
         ASSERT_EQ(plan.carrier, HostCarrier::Smbus);
         EXPECT_EQ(plan.way.size, c.size);
@@ -152,8 +157,7 @@ TEST(HostTransferPlan, BlocksAnSmbusAdapterCannotCarryAreRefusedNamingWhatItLack
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Block block;
-        for (auto [direction, length] : c.packets) block.Add(0x50, direction, length);
+        Block block = Block::To50(c.packets);
         HostPlan& plan = block.Plan(c.functions);
         ASSERT_EQ(plan.carrier, HostCarrier::Refused);
         EXPECT_EQ(plan.refusal, I2C_RESULT_UNSUPPORTED);
