@@ -89,7 +89,8 @@ bool HostI2cAdapter::Transfer(I2C_PACKET* packets, INT32 count) {
             NKDbgPrintfW(u"I2C SDK: %S: a slave address above 0x7F is not a 7-bit address; nothing sent\r\n", label_.c_str());
         } else if (plan.probe) {
             // The scan asks at every address: one line for the user, once.
-            Report(label_ + " cannot be scanned: it lacks both " + plan.lackingWays[0].name + " and " + plan.lackingWays[1].name);
+            Report(bus_.controller() + ": " + label_ + " cannot be scanned: it lacks both " + plan.lackingWays[0].name + " and " +
+                   plan.lackingWays[1].name);
         } else if (plan.lackingWays) {
             NKDbgPrintfW(u"I2C SDK: %S cannot carry this transfer: it lacks %S and %S; nothing sent\r\n", label_.c_str(),
                          plan.lackingWays[0].name, plan.lackingWays[1].name);

@@ -20,7 +20,7 @@ check "the scan finds the EEPROMs and the clock" "0x50 0x51 0x68" "$(tandrel_out
 # An adapter no instance reaches is reached through a profile that names it.
 profile_on /dev/i2c-3 > /tmp/i2c-3.toml
 check "a profile reaches /dev/i2c-3 as I2C1" "$(detected 3)" \
-    "$(export TANDREL_STATE_DIR=/state-i2c-3 TANDREL_BOARD=/tmp/i2c-3.toml; tandrel_out /i 1 /s)"
+    "$(export TANDREL_STATE_DIR=/state-i2c-3 TANDREL_BOARD=/tmp/i2c-3.toml; tandrel /i 1 /s 2>&1 | words)"
 
 $I2CSET -y 0 0x68 0x10 0x5c
 check "read what i2cset wrote" "0x5c" "$(tandrel_out /i 1 /a 0x68 /r 0x10)"

@@ -79,7 +79,7 @@ check "without receive byte the scan writes everywhere, as i2cdetect -q" "$(dete
 restub 0x0C7C0000  # neither
 out=$(tandrel /i 2 /s 2>&1 | tr -d '\r')
 check "without both the scan finds nothing and says why once" \
-    'tandrel: /dev/i2c-1 ("SMBus stub driver") cannot be scanned: it lacks both SMBus quick write and SMBus receive byte' "$out"
+    'tandrel: I2C2: /dev/i2c-1 ("SMBus stub driver") cannot be scanned: it lacks both SMBus quick write and SMBus receive byte' "$out"
 restub 0x0C7B0000  # receive byte without send byte
 check "adapters shows receive byte without send byte, as i2cdetect -F" \
     "$($I2CDETECT -F 1 | grep -c 'SMBus Receive Byte *yes') $($I2CDETECT -F 1 | grep -c 'SMBus Send Byte *yes')" \
