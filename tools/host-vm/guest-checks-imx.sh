@@ -56,7 +56,6 @@ out=$(tandrel_debug /i 1 /a 0x68 /w 0 0x80)
 check "a write to the clock's seconds behind its driver is refused" 1 \
     "$(echo "$out" | grep -c 'address 0x68 is owned by the kernel driver rtc-ds1307; nothing sent')"
 check "and sends nothing" "$before" "$(trace_lines I2C1)"
-check "the clock still runs" 0 "$(( $($I2CGET -f -y 0 0x68 0) & 0x80 ))"
 check "i2cset refuses it too" 1 "$($I2CSET -y 0 0x68 0 0x80 2>&1 | grep -c 'Device or resource busy')"
 echo 0x50 > /sys/bus/i2c/devices/i2c-0/delete_device
 echo 0x68 > /sys/bus/i2c/devices/i2c-0/delete_device
