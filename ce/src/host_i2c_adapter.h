@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ce/i2c_sdk.h"
+#include "host_transfer_plan.h"
 #include "sim/i2c_bus.h"
 
 class HostI2cAdapter {
@@ -20,25 +21,32 @@ public:
     HostI2cAdapter(const HostI2cAdapter&) = delete;
     HostI2cAdapter& operator=(const HostI2cAdapter&) = delete;
 
-    // One transfer block: as one I2C_RDWR on a plain I2C adapter, else as the SMBus call that
-    // puts exactly the same bytes on the bus, else refused with nothing sent. Each packet's
+    // One transfer block, as host_transfer_plan.h lays it out; refused with nothing sent where
+    // the adapter cannot carry it or a kernel driver owns an address of it. Each packet's
     // result word is set; true when every packet succeeded.
     bool Transfer(I2C_PACKET* packets, INT32 count);
     // The bus rate as the kernel tells it (device tree), when it does.
     std::optional<std::uint32_t> BitRateHz() const;
-    const std::string& node() const { return node_; }
+    // The node and the kernel's name of the adapter, for messages.
+    const std::string& label() const { return label_; }
 
 private:
-    HostI2cAdapter(sim::I2cBus& bus, int fd, std::uint64_t functions, std::string node)
-        : bus_(bus), fd_(fd), functions_(functions), node_(std::move(node)) {}
-    bool PlainTransfer(I2C_PACKET* packets, INT32 count);
-    bool SmbusTransfer(I2C_PACKET* packets, INT32 count);
+    HostI2cAdapter(sim::I2cBus& bus, int fd, unsigned number, std::uint64_t functions, std::string label)
+        : bus_(bus), fd_(fd), number_(number), functions_(functions), label_(std::move(label)) {}
+    // Makes `to` the address of i2c-dev's SMBus calls, which checks that no kernel driver owns
+    // it (as i2c-tools do without -f); the kernel is asked again only when the address changes.
+    LONG Select(PacketAddress to, bool probe);
+    bool Refuse(I2C_PACKET* packets, INT32 count, LONG result);
+    int CallSmbus(HostPlan& plan);
     // Records the block in the trace and sets the results from the kernel's answer.
-    bool Conclude(I2C_PACKET* packets, INT32 count, std::uint64_t beginNs, int result, int error);
-    void Trace(const I2C_PACKET* packets, INT32 count, std::uint64_t beginNs, std::uint64_t endNs, bool ok);
+    bool Conclude(I2C_PACKET* packets, INT32 count, const HostPlan& plan, std::uint64_t beginNs, int result, int error);
+    void Trace(const HostPlan& plan, std::uint64_t beginNs, std::uint64_t endNs, bool ok);
 
     sim::I2cBus& bus_;
     int fd_;
+    unsigned number_;
     std::uint64_t functions_;
-    std::string node_;
+    std::string label_;
+    std::optional<PacketAddress> selected_;
+    bool tenBitMode_ = false;
 };

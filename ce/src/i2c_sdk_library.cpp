@@ -80,11 +80,11 @@ HANDLE I2COpenHandle(const WCHAR* deviceName) {
 // A machine's adapter runs at the rate its driver gives it; the value asked for is accepted.
 BOOL HostFrequency(const HostI2cAdapter& host, DWORD bitRateHz) {
     if (std::optional<std::uint32_t> rate = host.BitRateHz()) {
-        NKDbgPrintfW(u"I2C SDK: %S runs at %u Hz, as its driver sets it, not at %u Hz\r\n", host.node().c_str(), *rate,
+        NKDbgPrintfW(u"I2C SDK: %S runs at %u Hz, as its driver sets it, not at %u Hz\r\n", host.label().c_str(), *rate,
                      bitRateHz);
     } else {
         NKDbgPrintfW(u"I2C SDK: %S runs at the rate its driver sets (the kernel does not tell it), not at %u Hz\r\n",
-                     host.node().c_str(), bitRateHz);
+                     host.label().c_str(), bitRateHz);
     }
     return TRUE;
 }
@@ -133,7 +133,7 @@ BOOL I2CReset(HANDLE sdk) {
     auto handle = Lookup(sdk);
     if (!handle) return FALSE;
     if (handle->host) {
-        NKDbgPrintfW(u"I2C SDK: %S: the lines of a machine's adapter cannot be clocked from here\r\n", handle->host->node().c_str());
+        NKDbgPrintfW(u"I2C SDK: %S: the lines of a machine's adapter cannot be clocked from here\r\n", handle->host->label().c_str());
         return FALSE;
     }
     std::uint64_t done;
@@ -214,14 +214,14 @@ bool ValidBlock(const I2C_TRANSFER_BLOCK* block) {
 bool SevenBitAddresses(I2C_TRANSFER_BLOCK& block) {
     INT32 bad = -1;
     for (INT32 i = 0; i < block.iNumPackets && bad < 0; ++i) {
-        if (block.pI2CPackets[i].byAddr > 0x7F) bad = i;
+        if (block.pI2CPackets[i].byAddr > 0x7F || (block.pI2CPackets[i].reserved0 & I2C_PACKET_TEN_BIT)) bad = i;
     }
     if (bad < 0) return true;
     NKDbgPrintfW(u"I2CTransfer: slave address 0x%02X is not a 7-bit address; nothing sent\r\n",
                  static_cast<unsigned>(block.pI2CPackets[bad].byAddr));
     for (INT32 i = 0; i < block.iNumPackets; ++i) {
-        *block.pI2CPackets[i].lpiResult = block.pI2CPackets[i].byAddr > 0x7F ? I2C_RESULT_BAD_ADDRESS
-                                                                             : I2C_RESULT_NOT_CARRIED_OUT;
+        *block.pI2CPackets[i].lpiResult = block.pI2CPackets[i].byAddr > 0x7F || i == bad ? I2C_RESULT_BAD_ADDRESS
+                                                                                        : I2C_RESULT_NOT_CARRIED_OUT;
     }
     return false;
 }
@@ -232,11 +232,12 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A machine's adapter checks its addresses itself: it may carry 10-bit ones.
+    if (handle->host) return handle->host->Transfer(block->pI2CPackets, block->iNumPackets) ? TRUE : FALSE;
     if (!SevenBitAddresses(*block)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (handle->host) return handle->host->Transfer(block->pI2CPackets, block->iNumPackets) ? TRUE : FALSE;
     sim::I2cBus& bus = handle->bus;
     struct Outcome {
         std::uint64_t doneNs;

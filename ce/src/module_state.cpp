@@ -63,8 +63,12 @@ void resolveLocked() {
         return;
     }
     if (!makeFolder(wanted)) {
-        std::fprintf(stderr, "tandrel: cannot create the state folder %s: %s\n", wanted.c_str(),
-                     std::strerror(errno ? errno : EACCES));
+        const int error = errno ? errno : EACCES;
+        struct stat st {};
+        // A folder that is there but may not be written is not one that could not be made.
+        const bool exists = ::stat(wanted.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        std::fprintf(stderr, exists ? "tandrel: cannot write in the state folder %s: %s\n" : "tandrel: cannot create the state folder %s: %s\n",
+                     wanted.c_str(), std::strerror(error));
         return;
     }
     stateDir = wanted;

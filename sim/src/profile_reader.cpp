@@ -715,7 +715,9 @@ std::optional<Profile> LoadProfile(const std::string& selection, std::string& er
     }
     std::ostringstream text;
     text << file.rdbuf();
-    return Parse(text.str(), selection, StemOf(selection), error);
+    std::optional<Profile> profile = Parse(text.str(), selection, StemOf(selection), error);
+    if (profile) ResolveAdapterPaths(*profile, selection);
+    return profile;
 }
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tandrel on real kernel I2C adapters: boots a throw-away Linux machine (the machine's own
 # Debian kernel under QEMU, software emulation) from an initramfs with the kernel's i2c-dev,
-# i2c-stub and i2c-piix4 modules, i2c-tools and tandrel, and runs guest-checks.sh in it.
+# i2c-stub and i2c-piix4 modules, at24 (a driver to own an address), softdog (a watchdog node),
+# i2c-tools and tandrel, and runs guest-checks.sh in it.
 # Usage: run-host-test.sh BIN_DIR   (the folder with tandrel and tandrel-board)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,8 +12,8 @@ bin=$(cd "${1:?usage: run-host-test.sh BIN_DIR}" && pwd)
 kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 [ -n "$kernel" ] || { echo "no kernel in /boot (make setup installs linux-image-amd64)" >&2; exit 1; }
 version=${kernel#/boot/vmlinuz-}
-modules=/lib/modules/$version/kernel/drivers/i2c
-for tool in qemu-system-x86_64 cpio busybox i2cget; do
+modules=/lib/modules/$version/kernel/drivers
+for tool in qemu-system-x86_64 cpio busybox /usr/sbin/i2cget; do
     command -v "$tool" >/dev/null || { echo "missing $tool (make setup installs it)" >&2; exit 1; }
 done
 
@@ -31,11 +32,12 @@ copy_with_libraries() {  # program, destination folder inside the root
 cp "$(command -v busybox)" "$root/bin/busybox"
 copy_with_libraries "$bin/tandrel" bin
 copy_with_libraries "$bin/tandrel-board" bin
-for tool in i2cdetect i2cget i2cset i2cdump; do copy_with_libraries "$(command -v $tool)" usr/sbin; done
+for tool in i2cdetect i2cget i2cset i2cdump; do copy_with_libraries "/usr/sbin/$tool" usr/sbin; done
 cc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
 install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks.sh" "$root/bin/guest-checks"
-cp "$modules/i2c-dev.ko" "$modules/i2c-smbus.ko" "$modules/i2c-stub.ko" "$modules/busses/i2c-piix4.ko" "$root/modules/"
+cp "$modules"/i2c/{i2c-dev,i2c-smbus,i2c-stub,busses/i2c-piix4}.ko "$modules/misc/eeprom/at24.ko" \
+    "$modules"/watchdog/{watchdog,softdog}.ko "$root/modules/"
 
 cat > "$root/init" <<'INIT'
 #!/bin/busybox sh
@@ -55,6 +57,6 @@ chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/initramfs.gz"
 
 log=$work/console.log
-timeout 110 qemu-system-x86_64 -m 512 -cpu max -nographic -no-reboot -kernel "$kernel" -initrd "$work/initramfs.gz" \
+timeout 300 qemu-system-x86_64 -m 512 -cpu max -nographic -no-reboot -kernel "$kernel" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet panic=-1" > "$log" 2>&1 || true
 report_console "$log"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The armhf tandrel on an emulated i.MX7 board's own I2C controller: boots Debian's armhf kernel
 # on QEMU's mcimx7d-sabre machine, with QEMU's EEPROMs and clock on the SoC's first I2C bus, and
-# runs guest-checks-imx.sh in it beside i2c-tools. The armhf kernel, busybox and i2c-tools are
+# runs guest-checks-imx.sh in it beside i2c-tools (with at24 to own an address and softdog for
+# a watchdog node). The armhf kernel, busybox and i2c-tools are
 # Debian packages, fetched once into build/imx-vm (they cannot be installed beside the host's own).
 # Usage: run-imx-board-test.sh ARMHF_BIN_DIR
 set -euo pipefail
@@ -28,7 +29,7 @@ for deb in "$cache"/debs/*_armhf.deb; do dpkg-deb -x "$deb" "$unpacked"; done
 version=${kernel_package#linux-image-}
 kernel=$unpacked/boot/vmlinuz-$version
 dtb=$unpacked/usr/lib/linux-image-$version/imx7d-sdb.dtb
-modules=$unpacked/lib/modules/$version/kernel/drivers/i2c
+modules=$unpacked/lib/modules/$version/kernel/drivers
 
 root=$work/root
 mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib,proc,sys,dev,tmp,state,modules}
@@ -51,7 +52,7 @@ copy_with_libraries "$unpacked/usr/sbin/i2cget" usr/sbin
 arm-linux-gnueabihf-gcc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
 install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks-imx.sh" "$root/bin/guest-checks"
-cp "$modules/i2c-dev.ko" "$modules/busses/i2c-imx.ko" "$root/modules/"
+cp "$modules"/i2c/{i2c-dev,busses/i2c-imx}.ko "$modules/misc/eeprom/at24.ko" "$modules/watchdog/softdog.ko" "$root/modules/"
 
 cat > "$root/init" <<'INIT'
 #!/bin/busybox sh

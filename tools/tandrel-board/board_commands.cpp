@@ -6,6 +6,7 @@
 
 #include "board_identity.h"
 #include "command_registry.h"
+#include "sim/host_adapters.h"
 
 namespace board_tool {
 namespace {
@@ -85,6 +86,11 @@ void ShowBoard(Context& context) {
         }
     }
     for (const auto& controller : profile->i2c) {
+        if (!controller.adapter.empty()) {
+            std::printf("%-13s index %u, %s\n", controller.name.c_str(), controller.index,
+                        sim::DescribeHostBus(controller.adapter).c_str());
+            continue;
+        }
         std::printf("%-13s index %u, %u Hz, pacing %s", controller.name.c_str(), controller.index, controller.bitRateHz,
                     controller.pacing ? "on" : "off");
         if (controller.registerBase) std::printf(", registers at 0x%08llX", static_cast<unsigned long long>(controller.registerBase));

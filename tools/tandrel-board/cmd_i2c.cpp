@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_registry.h"
+#include "sim/host_adapters.h"
 #include "sim/i2c_bus.h"
 #include "sim/i2c_trace_text.h"
 #include "sim/i2c_vcd.h"
@@ -46,6 +47,12 @@ bool OpenBus(Context& context, const std::string& controller, const char* usage,
     target.bus = sim::FindI2cBus(*target.board, controller);
     if (target.bus == nullptr) {
         context.Fail("no I2C controller " + controller + " on this board\n" + usage, kExitUsage);
+        return false;
+    }
+    // Faults, EEPROM contents and sensors are the simulated slaves': a real bus has none.
+    if (!target.bus->config().adapter.empty()) {
+        context.Fail(controller + " is " + sim::DescribeHostBus(target.bus->config().adapter) +
+                     ": its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set");
         return false;
     }
     return true;
@@ -105,6 +112,12 @@ void RunTrace(Context& context, const std::string& controller, bool follow, cons
     if (!vcdPath.empty()) {
         // One bus per waveform: the one named, else the first that has events.
         const std::uint8_t bus = only >= 0 ? static_cast<std::uint8_t>(only) : events.empty() ? names.begin()->first : events.front().bus;
+        for (const auto& c : board->profile().i2c) {
+            if (c.index != bus || c.adapter.empty()) continue;
+            context.Fail(c.name + " is " + sim::DescribeHostBus(c.adapter) +
+                         ": its trace holds the kernel's messages, not the timing of its lines; no waveform written");
+            return;
+        }
         std::ofstream file(vcdPath, std::ios::binary | std::ios::trunc);
         file << sim::I2cTraceToVcd(events, bus);
         file.close();
@@ -178,6 +191,11 @@ void RunDevices(Context& context, const std::string& controller) {
         sim::I2cBus* bus = sim::FindI2cBus(*board, config.name);
         if (bus == nullptr || (!controller.empty() && bus != sim::FindI2cBus(*board, controller))) continue;
         found = true;
+        if (!config.adapter.empty()) {
+            // Tandrel sees a real bus's messages, not its lines.
+            std::printf("%s  %s\n", config.name.c_str(), sim::DescribeHostBus(config.adapter).c_str());
+            continue;
+        }
         sim::Board::Lock lock(*board);
         const sim::I2cBusState& s = bus->StateLocked();
         std::printf("%s  %u Hz, pacing %s, SCL %s, SDA %s, %s\n", config.name.c_str(), s.bitRateHz, s.pacing ? "on" : "off",

@@ -19,6 +19,12 @@ struct I2C_PACKET {
     LONG* lpiResult;   // set to 0 by the caller; left at 0 when the packet succeeded
 };
 
+// A packet to a 10-bit slave address, which only a controller on one of the machine's adapters
+// carries (where the adapter's driver can send one): reserved0 holds I2C_PACKET_TEN_BIT and the
+// address in its low ten bits, and byAddr is not used.
+inline constexpr WORD I2C_PACKET_TEN_BIT = 0x8000;
+inline constexpr WORD I2C_PACKET_TEN_BIT_ADDRESS = 0x03FF;
+
 // The packets lie next to each other and are carried out in order as one transfer: a packet
 // that follows another on the bus starts with a repeated start.
 struct I2C_TRANSFER_BLOCK {
