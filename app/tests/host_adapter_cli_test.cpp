@@ -89,6 +89,9 @@ TEST_F(HostAdapterCli, AnAdapterThatCannotBeOpenedFailsTheOpenInOneLine) {
                                "tandrel: I2C1: read of register 0x1 failed: no such instance\n");
 }
 
+// The program's own line for the read that could not be made, after the open's reason.
+const std::string kReadFailed = "tandrel: I2C1: read of register 0x0 failed: ";
+
 // Permission failures need a real i2c-dev node that the user may not open: made with mknod,
 // and tandrel run as nobody.
 TEST_F(HostAdapterCli, APermissionErrorSaysWhoMayOpenTheNode) {
@@ -112,7 +115,8 @@ TEST_F(HostAdapterCli, APermissionErrorSaysWhoMayOpenTheNode) {
         Outcome outcome = Run("setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_BOARD=" + ProfileOnAdapter(node),
                               "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
-        EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + node + ": Permission denied " + c.reason + "\n");
+        EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + node + ": Permission denied " + c.reason + "\n" +
+                                   kReadFailed + "the bus could not be opened\n");
     }
 }
 
@@ -127,7 +131,8 @@ TEST_F(HostAdapterCli, WhatIsNoI2cDevNodeIsRefusedWithoutBeingOpened) {
         Outcome outcome = Run("TANDREL_BOARD=" + ProfileOnAdapter(node), "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
         EXPECT_EQ(outcome.err,
-                  "tandrel: I2C1: " + node + " is no I2C adapter (not a character device of i2c-dev, major 89); not opened\n");
+                  "tandrel: I2C1: " + node + " is no I2C adapter (not a character device of i2c-dev, major 89); not opened\n" +
+                      kReadFailed + "no such instance\n");
     }
 }
 
@@ -156,7 +161,7 @@ TEST_F(HostAdapterCli, AdapterValuesArePathsFromTheProfilesFolderOrNames) {
         // From another folder than the profile's.
         Outcome outcome = Run("cd / && TANDREL_BOARD=" + profile, "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
-        EXPECT_EQ(outcome.err, "tandrel: I2C1: " + c.message + "\n");
+        EXPECT_EQ(outcome.err, "tandrel: I2C1: " + c.message + "\n" + kReadFailed + "no such instance\n");
     }
 }
 
