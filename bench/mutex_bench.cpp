@@ -1,22 +1,22 @@
 // Hand-over of a named mutex between two processes: the time from the holder's release to the
 // return of the other process's wait, beside the same wake-up through a pipe (the floor of any
-// hand-over between processes). Each side holds the token for a while first, so the other is
-// asleep in its wait when it is given.
+// hand-over between processes). Each side holds the token for a while first (the argument, in
+// microseconds: a short transfer, and a scan), so the other is asleep in its wait when it is given.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "ce/sync.h"
 #include "state_dir_fixture.h"
 
 namespace {
-
-constexpr useconds_t kHoldMicroseconds = 200;
 
 std::int64_t NowNs() {
     timespec now{};
@@ -77,15 +77,19 @@ private:
     int out_;
 };
 
-// One hand-over each iteration (a fixed number: each costs two holds of wall time), timed from the other side's give to this side's take.
+// One hand-over each iteration (a fixed number: each costs two holds of wall time), timed from
+// the other side's give to this side's take.
 template <class Token>
 void HandOver(benchmark::State& state, Token parent, Token child, Shared& shared) {
+    const auto hold = static_cast<useconds_t>(state.range(0));
+    std::vector<double> gaps;
+    gaps.reserve(static_cast<std::size_t>(state.max_iterations));
     const pid_t pid = ::fork();
     if (pid == 0) {
         child.Open();
         while (!shared.stop.load()) {
             if (!child.Take()) break;
-            ::usleep(kHoldMicroseconds);
+            ::usleep(hold);
             shared.givenAtNs.store(NowNs());
             child.Give();
         }
@@ -97,15 +101,17 @@ void HandOver(benchmark::State& state, Token parent, Token child, Shared& shared
         state.SkipWithError("the first take failed");
         return;
     }
-    ::usleep(kHoldMicroseconds);
+    ::usleep(hold);
     parent.Give();
     for (auto _ : state) {
         if (!parent.Take()) {
             state.SkipWithError("the hand-over failed");
             break;
         }
-        state.SetIterationTime(static_cast<double>(NowNs() - shared.givenAtNs.load()) / 1e9);
-        ::usleep(kHoldMicroseconds);
+        const double gapSeconds = static_cast<double>(NowNs() - shared.givenAtNs.load()) / 1e9;
+        state.SetIterationTime(gapSeconds);
+        gaps.push_back(gapSeconds * 1e6);
+        ::usleep(hold);
         shared.givenAtNs.store(NowNs());
         if (state.iterations() + 1 >= state.max_iterations) shared.stop.store(true);
         parent.Give();
@@ -113,6 +119,11 @@ void HandOver(benchmark::State& state, Token parent, Token child, Shared& shared
     shared.stop.store(true);
     ::waitpid(pid, nullptr, 0);
     parent.Close();
+    // The mean of a loaded machine is its outliers': the median says what a hand-over takes.
+    if (!gaps.empty()) {
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        state.counters["median_us"] = gaps[gaps.size() / 2];
+    }
 }
 
 void BM_NamedMutexHandOverBetweenProcesses(benchmark::State& state) {
@@ -121,7 +132,7 @@ void BM_NamedMutexHandOverBetweenProcesses(benchmark::State& state) {
     HandOver(state, MutexToken(*shared, 0), MutexToken(*shared, 1), *shared);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)->ArgName("hold_us")->Arg(200)->Arg(3000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     Shared* shared = MapShared();
@@ -134,6 +145,6 @@ void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_PipeHandOverBetweenProcesses)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeHandOverBetweenProcesses)->ArgName("hold_us")->Arg(200)->Arg(3000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
