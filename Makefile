@@ -132,6 +132,8 @@ readme-screenshot: screenshot
 bench: build
 	@for b in $(BIN)/bench-*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
 	@echo "== whole processes"; bench/tandrel_cli.sh
+	@echo "== the bus handed over between processes"; bench/tandrel_scans.sh
+	@echo "== the dialog's first frame"; bench/tandrel_dialog.sh
 
 clean:
 	rm -rf build

@@ -1,17 +1,34 @@
 // The diagnostic log and the printf engine.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
 
 #include "ce/format.h"
 #include "liblog.h"
 #include "state_dir_fixture.h"
 
+// One line at each level (0 Info, 1 Warning, 2 Error, which also asks for a debug break) to the
+// debug log of a state folder in the temporary folder (on this machine's disk, not in memory).
 static void BM_LibLogToDebugLog(benchmark::State& state) {
     ce_testing::TempStateDir dir;
+    const int level = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        LibLog(1, "I2C", "LibCmnFn", 186, "Port not Opened %S", u"I2C1");
+        LibLog(level, "I2C", "LibCmnFn", 186, "Port not Opened %S", u"I2C1");
     }
 }
-BENCHMARK(BM_LibLogToDebugLog);
+BENCHMARK(BM_LibLogToDebugLog)->ArgName("level")->DenseRange(0, 2);
+
+// The floor: the same line written by one O_APPEND write to a file in the same folder.
+static void BM_AppendWriteOfALine(benchmark::State& state) {
+    ce_testing::TempStateDir dir;
+    const int fd = ::open((dir.path() + "/plain.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    constexpr std::string_view kLine = "I2C Warning: LibCmnFn, 186: Port not Opened I2C1\r\n";
+    for (auto _ : state) benchmark::DoNotOptimize(::write(fd, kLine.data(), kLine.size()));
+    ::close(fd);
+}
+BENCHMARK(BM_AppendWriteOfALine);
 
 static void BM_FormatNarrow(benchmark::State& state) {
     char buffer[512];

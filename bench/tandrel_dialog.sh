@@ -1,35 +1,33 @@
 #!/usr/bin/env bash
-# Whole-process cost of showing the dialog: tandrel without words on Qt's offscreen platform,
-# saving its first frame and closing. Prints the median time from process start to the first
-# shown frame (as the dialog manager measures it), the median wall time of the whole run and
-# the largest peak memory of the runs.
+# The dialog's start-up: the time from spawn to the first frame of tandrel's dialog (tandrel
+# without words, saving its first frame and closing) against a bare Qt Widgets dialog with the
+# same controls (bare-dialog), in the same rounds: on Qt's offscreen platform, and on an X
+# server (Xvfb) where there is one. Each program writes a line at its first frame; spawn-timer
+# takes its arrival on the monotonic clock.
 #   bench/tandrel_dialog.sh [RUNS] [BIN_DIR]      (defaults: 20, build/default/bin)
 set -euo pipefail
 runs=${1:-20}
 bin=${2:-$(cd "$(dirname "$0")/.." && pwd)/build/default/bin}
-tandrel=$bin/tandrel
-[ -x "$tandrel" ] || { echo "no $tandrel: build first" >&2; exit 1; }
+for program in "$bin/tandrel" "$bin/bare-dialog" "$bin/spawn-timer"; do
+  [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
+done
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-bench-XXXXXX")
 trap 'rm -rf "$state"' EXIT
-export TANDREL_STATE_DIR=$state QT_QPA_PLATFORM=offscreen TANDREL_UI_SCREENSHOT=$state/dialog.png
 unset TANDREL_DEBUG LD_DEBUG
 
-# tandrel ends with exit code 1 after the dialog; the timing line goes to standard error.
-run_once() { "$tandrel" 2>&1 >/dev/null || [ $? -eq 1 ]; }
+# spawn-timer's two lines, then the ratio of their medians.
+pair() {
+  "$@" "$bin/spawn-timer" --until "first frame" "$runs" \
+    TANDREL_STATE_DIR="$state" TANDREL_UI_SCREENSHOT="$state/dialog.png" "$bin/tandrel" -- "$bin/bare-dialog" |
+    tee "$state/times"
+  awk '/median/ { for (i = 1; i < NF; i++) if ($i == "median") t[n++] = $(i + 1) }
+    END { if (n == 2) printf "tandrel'"'"'s first frame: %.2f x the bare dialog'"'"'s\n", t[0] / t[1] }' "$state/times"
+}
 
-run_once >/dev/null  # the first run lays out the module's state
-
-frames=() walls=() peaks=()
-for ((i = 0; i < runs; i++)); do
-  start=$(date +%s%N)
-  line=$(run_once | grep 'first frame')
-  end=$(date +%s%N)
-  walls+=($(( (end - start) / 1000000 )))
-  frames+=($(sed -E 's/.*first frame ([0-9]+) ms.*/\1/' <<<"$line"))
-  peaks+=($(sed -E 's/.*peak memory ([0-9]+) kB.*/\1/' <<<"$line"))
-done
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
-peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-
-echo "tandrel (dialog): first frame median $(median "${frames[@]}") ms after process start, whole run median $(median "${walls[@]}") ms over ${runs} runs; peak memory ${peak} kB"
+echo "offscreen:"
+pair env QT_QPA_PLATFORM=offscreen
+if command -v xvfb-run > /dev/null; then
+  echo "X (Xvfb):"
+  pair xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM
+fi

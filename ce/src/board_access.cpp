@@ -57,10 +57,14 @@ sim::Board* TryOpenBoard(std::string& error) {
     RegisterReset();
     const std::string& stateDir = CeStateDir();
     if (stateDir.empty()) return nullptr;  // the state folder already said why
-    std::unique_ptr<sim::Board> board = sim::Board::Open(stateDir, CeBoardSelection(), error);
+    // A profile read on its own already is not read again (a copy costs less than a parse), and
+    // its files are there.
+    const bool profileRead = profileAlone() != nullptr;
+    std::unique_ptr<sim::Board> board = profileRead ? sim::Board::Open(stateDir, *profileAlone(), error)
+                                                    : sim::Board::Open(stateDir, CeBoardSelection(), error);
     if (!board) return nullptr;
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
-    CeProvideImageFiles(board->profile());
+    if (!profileRead) CeProvideImageFiles(board->profile());
     board->SetNoticeSink(ReportHardwareNotice);
     board->SetInterruptSink([target = board.get()](std::uint32_t irq, std::uint64_t atNs) {
         CeInterruptRaised(*target, irq, atNs);

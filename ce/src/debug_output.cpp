@@ -1,15 +1,10 @@
-// Debug output: each NKDbgPrintfW call becomes one write to debug.log in the state folder,
-// which is kept below a size limit by one rotation to debug.log.1.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+// Debug output: each NKDbgPrintfW call becomes one line of the module's debug log, and of
+// standard error when TANDREL_DEBUG=stderr, and of every capture of the process.
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,12 +12,11 @@
 
 #include "ce/debug.h"
 #include "ce/format.h"
-#include "ce/module_state.h"
 #include "ce/text.h"
+#include "debug_log_file.h"
 
 namespace {
 
-constexpr off_t kLogLimitBytes = 1 << 20;
 constexpr std::size_t kLineUnits = 2048;
 
 struct CaptureList {
@@ -33,58 +27,6 @@ CaptureList& captureList() {
     static auto* list = new CaptureList;
     return *list;
 }
-
-class DebugLog {
-public:
-    DebugLog() { CeRegisterStateReset([] { instance().Close(); }); }
-    static DebugLog& instance() {
-        static auto* log = new DebugLog;
-        return *log;
-    }
-
-    void Write(std::string_view text) {
-        std::lock_guard lock(mutex_);
-        if (fd_ < 0 && !Open()) return;
-        if (::write(fd_, text.data(), text.size()) < 0) return;
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && st.st_size > kLogLimitBytes) Rotate(st);
-    }
-
-    void Close() {
-        std::lock_guard lock(mutex_);
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        path_.clear();
-    }
-
-private:
-    bool Open() {
-        path_ = CeStatePath("debug.log");
-        if (path_.empty()) return false;
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        return fd_ >= 0;
-    }
-
-    // Several processes append to the same file: the one that finds it too long renames it,
-    // under a lock on the file, unless another one has already done so; then all reopen.
-    void Rotate(const struct stat& ours) {
-        if (::flock(fd_, LOCK_EX) == 0) {
-            struct stat current {};
-            if (::stat(path_.c_str(), &current) == 0 && current.st_ino == ours.st_ino) {
-                std::string rotated = path_ + ".1";
-                ::rename(path_.c_str(), rotated.c_str());
-            }
-            ::flock(fd_, LOCK_UN);
-        }
-        ::close(fd_);
-        fd_ = -1;
-        Open();
-    }
-
-    std::mutex mutex_;
-    int fd_ = -1;
-    std::string path_;
-};
 
 bool debugToStderr() {
     const char* v = std::getenv("TANDREL_DEBUG");
@@ -147,7 +89,7 @@ void NKDbgPrintfWV(const WCHAR* format, std::va_list args) {
         ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
         (void)ignored;
     }
-    DebugLog::instance().Write(text);
+    CeDebugLogWrite(text);
 }
 
 void NKDbgPrintfW(const WCHAR* format, ...) {
@@ -160,40 +102,4 @@ void NKDbgPrintfW(const WCHAR* format, ...) {
 void DebugCapture::Append(const std::string& text) {
     std::lock_guard lock(impl_->mutex);
     impl_->lines.push_back(text);
-}
-
-namespace {
-
-// The whole of a small /proc file, or empty.
-std::string ReadSmallFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[4096];
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-// Any tracer shows as TracerPid, but only a debugger catches the SIGTRAP of a break: under
-// strace, ltrace or perf it would end the program. So the tracer must be one by its name.
-bool IsDebuggerName(std::string_view name) {
-    constexpr std::string_view kDebuggers[] = {"gdb", "lldb"};  // also gdbserver, lldb-server, ...
-    return std::any_of(std::begin(kDebuggers), std::end(kDebuggers),
-                       [&](std::string_view debugger) { return name.substr(0, debugger.size()) == debugger; });
-}
-
-}  // namespace
-
-bool IsDebuggerPresent() {
-    const std::string status = ReadSmallFile("/proc/self/status");
-    const std::size_t field = status.find("TracerPid:");
-    if (field == std::string::npos) return false;
-    const int tracer = std::atoi(status.c_str() + field + 10);
-    if (tracer <= 0) return false;
-    const std::string comm = ReadSmallFile(("/proc/" + std::to_string(tracer) + "/comm").c_str());
-    return IsDebuggerName(std::string_view(comm).substr(0, comm.find('\n')));
-}
-
-void DebugBreak() {
-    if (IsDebuggerPresent()) std::raise(SIGTRAP);
 }

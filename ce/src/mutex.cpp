@@ -13,31 +13,19 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "ce/errors.h"
 #include "ce/kernel_object.h"
 #include "ce/module_state.h"
 #include "ce/sync.h"
 #include "ce/text.h"
+#include "ofd_lock.h"
 #include "wait_deadline.h"
 
 namespace {
 
 constexpr off_t kOwnershipByte = 0;
 constexpr off_t kPresenceByte = 1;
-
-bool ofdLock(int fd, off_t byte, short type, bool wait) {
-    struct flock request {};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    request.l_start = byte;
-    request.l_len = 1;
-    for (;;) {
-        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
 
 std::string lockFileName(const std::u16string& name) {
     std::string utf8 = Utf16ToUtf8(name);
@@ -85,7 +73,7 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
-        if (ofdLock(fd_, kPresenceByte, F_WRLCK, false)) {
+        if (OfdLock(fd_, kPresenceByte, F_WRLCK, false)) {
             existed = false;
             // Nobody else holds the name: whatever an earlier life of the file recorded is gone.
             char zero = 0;
@@ -93,10 +81,10 @@ public:
                 SetLastError(ERROR_WRITE_FAULT);
                 return false;
             }
-            ofdLock(fd_, kPresenceByte, F_RDLCK, false);  // downgrade: others may join now
+            OfdLock(fd_, kPresenceByte, F_RDLCK, false);  // downgrade: others may join now
         } else {
             existed = true;
-            if (!ofdLock(fd_, kPresenceByte, F_RDLCK, true)) {
+            if (!OfdLock(fd_, kPresenceByte, F_RDLCK, true)) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return false;
             }
@@ -143,7 +131,7 @@ public:
             if (::pwrite(fd_, &zero, 1, kOwnershipByte) != 1) {
                 SetLastError(ERROR_WRITE_FAULT);
             }
-            ofdLock(fd_, kOwnershipByte, F_UNLCK, false);
+            OfdLock(fd_, kOwnershipByte, F_UNLCK, false);
         }
         owner_ = 0;
         cv_.notify_one();
@@ -151,15 +139,9 @@ public:
     }
 
 private:
-    // Polls the ownership lock until the deadline: F_OFD_SETLKW cannot time out.
+    // Waits for the ownership lock; the holder's release or death wakes this waiter at once.
     bool acquireFileLock(const WaitDeadline& deadline, bool& abandoned) {
-        auto pause = std::chrono::microseconds(50);
-        for (;;) {
-            if (ofdLock(fd_, kOwnershipByte, F_WRLCK, false)) break;
-            if (deadline.expired()) return false;
-            std::this_thread::sleep_for(pause);
-            if (pause < std::chrono::milliseconds(2)) pause *= 2;
-        }
+        if (!OfdLockUntil(fd_, kOwnershipByte, deadline)) return false;
         char state = 0;
         abandoned = ::pread(fd_, &state, 1, kOwnershipByte) == 1 && state == 1;
         char one = 1;

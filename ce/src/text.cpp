@@ -176,6 +176,11 @@ std::size_t Utf16ToUtf8(const WCHAR* src, char* dst, std::size_t dstBytes) {
     if (src) {
         std::size_t n = WcsLen(src);
         for (std::size_t i = 0; i < n;) {
+            if (src[i] < 0x80) {  // most text is ASCII: one byte each
+                if (written + 2 > dstBytes) break;
+                dst[written++] = static_cast<char>(src[i++]);
+                continue;
+            }
             char32_t cp = decodeUtf16(src, n, i);
             if (written + utf8Bytes(cp) + 1 > dstBytes) break;
             putUtf8(cp, dst + written);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -83,6 +85,26 @@ TEST_F(ModuleState, DebugLogStaysBoundedWithOneRotation) {
     EXPECT_LE(size, (1u << 20) + 300);
     EXPECT_GT(rotated, 1u << 20);
     EXPECT_NE(slurp(state_.path() + "/debug.log").find("7999 "), std::string::npos);
+}
+
+// A process that has the log open finds another process's rotation before its next line, so
+// the new lines of both are in the new file, in order.
+TEST_F(ModuleState, DebugLogRotatedByAnotherProcessTakesTheNextLineOfEveryProcess) {
+    NKDbgPrintfW(u"before\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CeUseStateDir(state_.path());  // its own descriptors, as another program has
+        std::string filler(200, 'x');
+        for (int i = 0; i < 6000; ++i) NKDbgPrintfW(u"%d %S\r\n", i, filler.c_str());
+        NKDbgPrintfW(u"child done\r\n");
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    NKDbgPrintfW(u"after\r\n");
+    const std::string log = slurp(state_.path() + "/debug.log");
+    EXPECT_NE(log.find("child done\r\nafter\r\n"), std::string::npos);
+    EXPECT_NE(slurp(state_.path() + "/debug.log.1").find("before"), std::string::npos);
 }
 
 TEST(SafeRead, UnreadableAddressesAreReportedNotFaulted) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "ce/errors.h"
 #include "ce/sync.h"
@@ -77,6 +78,28 @@ TEST_F(NamedMutex, ExistsAcrossProcessesTimesOutAndIsAbandonedWhenTheHolderDies)
     EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(again));
     EXPECT_TRUE(CloseHandle(again));
+}
+
+// A waiter already asleep in its wait, with a time-out and without, is woken when the holder
+// dies and gets the mutex as abandoned.
+TEST_F(NamedMutex, SleepingWaiterGetsTheMutexOfAHolderThatDiesAsAbandoned) {
+    for (DWORD timeoutMs : {DWORD{30000}, INFINITE}) {
+        SCOPED_TRACE(timeoutMs);
+        const WCHAR* name = u"I2C2";
+        pid_t holder = startHolder(name);
+        ASSERT_GT(holder, 0);
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+        ASSERT_NE(mutex, nullptr);
+        std::thread killer([holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(holder, SIGKILL);
+        });
+        EXPECT_EQ(WaitForSingleObject(mutex, timeoutMs), WAIT_ABANDONED);
+        killer.join();
+        ::waitpid(holder, nullptr, 0);
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        EXPECT_TRUE(CloseHandle(mutex));
+    }
 }
 
 TEST_F(NamedMutex, ReleasedMutexPassesToTheOtherProcess) {

@@ -415,7 +415,11 @@ std::optional<std::uint64_t> BoardImpl::InterruptRaisedAt(std::uint32_t irq) {
 std::unique_ptr<Board> Board::Open(const std::string& stateDir, const std::string& profileSelection, std::string& error) {
     auto profile = LoadProfile(profileSelection, error);
     if (!profile) return nullptr;
-    auto board = std::make_unique<BoardImpl>(std::move(*profile), stateDir);
+    return Open(stateDir, std::move(*profile), error);
+}
+
+std::unique_ptr<Board> Board::Open(const std::string& stateDir, Profile profile, std::string& error) {
+    auto board = std::make_unique<BoardImpl>(std::move(profile), stateDir);
     if (!board->Build(error)) return nullptr;
     return board;
 }

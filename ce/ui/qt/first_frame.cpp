@@ -52,14 +52,12 @@ void FirstFrameShown(DialogWindow& dialog) {
     const bool wantShot = screenshot && *screenshot;
     if (!wantShot && !(timing && *timing)) return;
 
-    const long ageMs = ProcessAgeMs();
-    std::string saved;
+    // The line first: a benchmark outside takes its arrival as the moment of the frame.
+    std::fprintf(stderr, "tandrel-ui: first frame %ld ms after process start, peak memory %s\n", ProcessAgeMs(),
+                 PeakMemory().c_str());
     if (wantShot) {
-        saved = dialog.grab().save(QString::fromLocal8Bit(screenshot), "PNG")
-                    ? std::string(", image saved to ") + screenshot
-                    : std::string(", cannot save the image to ") + screenshot;
+        const bool saved = dialog.grab().save(QString::fromLocal8Bit(screenshot), "PNG");
+        std::fprintf(stderr, "tandrel-ui: %s %s\n", saved ? "image saved to" : "cannot save the image to", screenshot);
+        dialog.CloseBox();
     }
-    std::fprintf(stderr, "tandrel-ui: first frame %ld ms after process start, peak memory %s%s\n", ageMs,
-                 PeakMemory().c_str(), saved.c_str());
-    if (wantShot) dialog.CloseBox();
 }

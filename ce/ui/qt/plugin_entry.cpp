@@ -73,6 +73,7 @@ bool StartGui(char* reason, std::size_t reasonBytes) {
     // Lives for the rest of the process.
     auto* application = new QApplication(argc, argv);
     starting = false;
+    WindowSystemProbeDone();
     if (!QGuiApplication::primaryScreen()) {
         failed = "the window system " + QGuiApplication::platformName().toStdString() + " has no screen";
         Reason(reason, reasonBytes, failed);

@@ -38,14 +38,24 @@ QStringList InstalledPlatforms() {
     return names;
 }
 
+// The connection of the check, kept until Qt has its own: an X server whose last client goes
+// resets itself, and Qt's connection would wait for that (about 25 ms under Xvfb).
+xcb_connection_t* probe = nullptr;
+
 bool XDisplayReachable() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
+    WindowSystemProbeDone();
+    probe = xcb_connect(nullptr, nullptr);
+    const bool reachable = probe && xcb_connection_has_error(probe) == 0;
+    if (!reachable) WindowSystemProbeDone();
     return reachable;
 }
 
 }  // namespace
+
+void WindowSystemProbeDone() {
+    if (probe) xcb_disconnect(probe);
+    probe = nullptr;
+}
 
 bool WindowSystemAvailable(std::string& reason) {
     QString asked = Env("QT_QPA_PLATFORM");

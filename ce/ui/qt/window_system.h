@@ -9,3 +9,6 @@
 // list separated by ';', each name optionally followed by ':' and its options), else X, or
 // Wayland then X in a Wayland session.
 bool WindowSystemAvailable(std::string& reason);
+
+// Lets go of what the check kept of the window system; called once Qt has started (or failed).
+void WindowSystemProbeDone();

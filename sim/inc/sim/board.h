@@ -32,6 +32,8 @@ public:
     // profile. Null on failure, with a message naming the file, the line and the key.
     static std::unique_ptr<Board> Open(const std::string& stateDir, const std::string& profileSelection,
                                        std::string& error);
+    // The same with a profile already loaded.
+    static std::unique_ptr<Board> Open(const std::string& stateDir, Profile profile, std::string& error);
     // Power cycle: the hardware state goes; the registry, module files and device contents stay.
     static bool PowerCycle(const std::string& stateDir, std::string& error);
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Hand-over of a bus between processes: eight tandrel /s started at once on one bus at
+# 400 kHz (347 kHz on vybrid, its divider's nearest) against eight times the bus time of one
+# scan alone, in the same round. On tegra3, whose scan puts nothing on the bus (a write of
+# length 0 is refused), each run reads 16 registers instead, taking the bus 16 times. Each time is the bus trace's span, from the first line change
+# to the last STOP: 1.00 means the bus never idled between the scans.
+#   bench/tandrel_scans.sh [ROUNDS] [BIN_DIR]      (defaults: 7, build/default/bin)
+set -euo pipefail
+rounds=${1:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${2:-$here/../build/default/bin}
+for program in "$bin/tandrel" "$bin/tandrel-board"; do
+  [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
+done
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+unset TANDREL_DEBUG LD_DEBUG
+state=
+trap 'rm -rf "$state"' EXIT
+
+# From the first line change to the last STOP on I2C1, in microseconds.
+bus_span_us() {
+  "$bin/tandrel-board" trace --vcd "$state/bus.vcd" I2C1 > /dev/null
+  awk -f "$here/vcd_bus_time.awk" "$state/bus.vcd" | cut -d' ' -f2
+}
+run() { "$bin/tandrel" "${words[@]}" > /dev/null || [ $? -eq 1 ]; }
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+for board in vybrid tegra3 imx7; do
+  state=$(mktemp -d "$base/tandrel-bench-XXXXXX")
+  export TANDREL_BOARD=$board TANDREL_STATE_DIR=$state
+  mkdir -p "$state/fs/Windows"
+  printf '[i2c]\nspeed=400000\n' > "$state/fs/Windows/Tandrel.ini"
+  words=(/s) label="tandrel /s"
+  if [ "$board" = tegra3 ]; then
+    words=(/a 0x50 $(for r in $(seq 0 15); do echo /r $r; done)) label="tandrel /a 0x50 /r 0 ... /r 15"
+  fi
+  run  # lays out the module's state
+  ratios=() alone=()
+  for ((r = 0; r < rounds; r++)); do
+    "$bin/tandrel-board" reset > /dev/null
+    run
+    one=$(bus_span_us)
+    "$bin/tandrel-board" reset > /dev/null
+    pids=()
+    for ((i = 0; i < 8; i++)); do run & pids+=($!); done
+    wait "${pids[@]}"
+    eight=$(bus_span_us)
+    alone+=("$one")
+    [ "$one" -gt 0 ] || { echo "$board: tandrel $label put nothing on the bus" >&2; exit 1; }
+    ratios+=("$(awk -v a="$eight" -v b="$one" 'BEGIN { printf "%.3f", a / (8 * b) }')")
+  done
+  echo "$board: 8 concurrent $label take $(median "${ratios[@]}") x 8 runs' bus time (one run alone $(median "${alone[@]}") us on the bus), median of $rounds rounds"
+  rm -rf "$state"
+done
