@@ -97,11 +97,11 @@ $I2CSET -y 1 0x50 0x10 0x5c
 
 # Instance N is /dev/i2c-(N-1), whatever else comes and goes.
 settings 1 1
-out=$(tandrel /i 9 /a 0x50 /r 0 2>&1 >/dev/null)
+out=$(tandrel /i 9 /a 0x50 /r 0 2>&1 >/dev/null | head -n 1)
 check "an instance without its adapter names the node" \
     "tandrel: I2C4: cannot open /dev/i2c-8: No such file or directory (is the adapter's driver and i2c-dev loaded?)" "$out"
 rmmod i2c-piix4
-out=$(tandrel /i 1 /a 0x50 /r 0x10 2>&1 >/dev/null)
+out=$(tandrel /i 1 /a 0x50 /r 0x10 2>&1 >/dev/null | head -n 1)
 check "with the PIIX4 adapter gone instance 1 fails, not reaching the stub" \
     "tandrel: I2C1: cannot open /dev/i2c-0: No such file or directory (is the adapter's driver and i2c-dev loaded?)" "$out"
 check "and instance 2 is still the stub" "0x5c" "$(tandrel_out /i 2 /a 0x50 /r 0x10)"

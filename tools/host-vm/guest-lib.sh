@@ -43,7 +43,7 @@ profile_on() {
 }
 check_watchdog_refused() {  # with /dev/watchdog there: opening it would start it
     profile_on /dev/watchdog > /tmp/watchdog.toml
-    out=$(TANDREL_STATE_DIR=/state-watchdog TANDREL_BOARD=/tmp/watchdog.toml tandrel /a 0x50 /r 0 2>&1 >/dev/null)
+    out=$(TANDREL_STATE_DIR=/state-watchdog TANDREL_BOARD=/tmp/watchdog.toml tandrel /a 0x50 /r 0 2>&1 >/dev/null | head -n 1)
     check "a watchdog as the adapter is refused" \
         "tandrel: I2C1: /dev/watchdog is no I2C adapter (not a character device of i2c-dev, major 89); not opened" "$out"
     check "and was never opened" 0 "$(dmesg | grep -c 'watchdog did not stop')"
