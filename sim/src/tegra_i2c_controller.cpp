@@ -57,14 +57,26 @@ struct ControllerState {
     std::uint64_t irqAtNs;      // the module time the IRQ line is raised from; 0: low
 };
 
-class TegraI2cController final : public Component, public WordRegisterDevice {
+class TegraI2cController final : public Component, public WordRegisterDevice, public TegraResetListener {
 public:
-    TegraI2cController(Board& board, const HardwareState& state, StateRef<ControllerState> ref, const TegraCar& car,
+    TegraI2cController(Board& board, const HardwareState& state, StateRef<ControllerState> ref, TegraCar& car,
                        I2cBus& bus, const TegraI2cPlace& place, std::uint32_t irq)
-        : state_(state), ref_(ref), car_(car), bus_(bus), place_(place), irq_(board, irq) {}
+        : state_(state), ref_(ref), car_(car), bus_(bus), place_(place), irq_(board, irq) {
+        car.WatchReset(place.peripheral, *this);
+    }
 
     void PowerOn() override {
         state_.At(ref_) = ControllerState{};
+        irq_.Lower();
+    }
+
+    // Registers, FIFOs and the packet in progress go back to their reset state. The controller
+    // lets go of the lines: a transfer it has on the bus ends there (one of a process that died
+    // is not this process's to end; the next START abandons it).
+    void ResetAsserted() override {
+        ControllerState& s = state_.At(ref_);
+        if (s.busOwned && bus_.StateLocked().phase != I2cPhase::Idle) bus_.Stop();
+        s = ControllerState{};
         irq_.Lower();
     }
 
@@ -365,7 +377,7 @@ private:
 };
 
 void InstallTegraI2cControllers(BoardAssembly& assembly) {
-    const auto* car = dynamic_cast<const TegraCar*>(assembly.Find(kTegraCarComponent));
+    auto* car = dynamic_cast<TegraCar*>(assembly.Find(kTegraCarComponent));
     if (!car) return;
     for (const I2cControllerConfig& config : assembly.profile().i2c) {
         const auto place = std::find_if(kPlaces.begin(), kPlaces.end(),

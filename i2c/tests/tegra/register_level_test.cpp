@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -47,6 +49,34 @@ pid_t StartLockHolder() {
     const bool held = ::read(fds[0], &status, 1) == 1 && status == 'H';
     ::close(fds[0]);
     return held ? pid : -1;
+}
+
+// Starts the long reader (long_reader_main.cpp) on I2C1: reads of `length` bytes from `slave`
+// at `bitRateHz`, over and over. Returns once its bus is open; -1 when it could not open it.
+pid_t StartLongReader(DWORD slave, DWORD bitRateHz, DWORD length) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const std::string program = ce_testing::BinDir() + "/i2c-tegra-long-reader";
+    const std::string slaveText = std::to_string(slave), rateText = std::to_string(bitRateHz),
+                      lengthText = std::to_string(length);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(program.c_str(), program.c_str(), "I2C1", slaveText.c_str(), rateText.c_str(), lengthText.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char line[8] = {};
+    const bool open = pid > 0 && ::read(fds[0], line, 5) == 5 && std::string_view(line, 4) == "open";
+    ::close(fds[0]);
+    if (!open && pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return open ? pid : -1;
 }
 
 // The program on another board than the tests' own: its standard output and exit code.
@@ -240,6 +270,71 @@ TEST_F(TegraController, AControllerThatNeverInterruptsTimesOut) {
     EXPECT_EQ(Write({0x01}), -1);
     EXPECT_EQ(GetLastError(), 1460u);
     TegraClkClose(clock);
+}
+
+// A time-out leaves the controller in the middle of its packet; the reset that follows must
+// clear it, or the next transfers' header words go out as data of the old packet.
+TEST_F(TegraController, ATimeOutInTheMiddleOfALongWriteLeavesTheNextTransfersRight) {
+    Open();
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 10000));
+    ASSERT_TRUE(i2c_->Set(u"Timeout", 1));  // a FIFO word takes 3.6 ms at 10 kHz
+    Target(0x50, 0x00);
+    std::vector<BYTE> block(64, 0x3C);
+    EXPECT_EQ(I2cWrite(i2c_->get(), block.data(), 64), -1);
+    EXPECT_EQ(GetLastError(), 1460u);
+    ASSERT_TRUE(i2c_->Set(u"Timeout", 100));
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 100000));
+    BYTE temperature[2] = {};
+    Target(0x4C, 0x00);
+    EXPECT_EQ(I2cRead(i2c_->get(), temperature, 2), 2);
+    EXPECT_EQ(temperature[0], 0x19);
+    EXPECT_EQ(temperature[1], 0x00);
+    EXPECT_EQ(LastTransaction("I2C1"), "S 4CW A 00 A Sr 4CR A 19 A 00 N P");
+    AfterWriteCycle();
+    const std::vector<BYTE> page{1, 2, 3, 4, 5, 6, 7, 8};
+    Target(0x50, 0x80);
+    ASSERT_EQ(I2cWrite(i2c_->get(), page.data(), 8), 8);
+    AfterWriteCycle();
+    std::vector<BYTE> back(8);
+    ASSERT_EQ(I2cRead(i2c_->get(), back.data(), 8), 8);
+    EXPECT_EQ(back, page);
+}
+
+// A holder killed while the controller holds the bus for its read (receive FIFO full) or sits
+// between the packets of a read: the next process's first read gives the right bytes.
+TEST_F(TegraController, AHolderKilledInTheMiddleOfAReadLeavesTheNextReadRight) {
+    if (kTegra2) GTEST_SKIP() << "the same controller model on both boards; the kill rounds run once";
+    std::vector<BYTE> pattern(64);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<BYTE>(0x41 + i * 3);
+    Open();
+    for (DWORD page = 0; page < 8; ++page) {
+        Target(0x50, page * 8);
+        ASSERT_EQ(I2cWrite(i2c_->get(), pattern.data() + page * 8, 8), 8);
+        AfterWriteCycle();
+    }
+    I2cClose(i2c_->get());
+    std::mt19937 random(6);
+    int wrong = 0;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        // 64 bytes at 10 kHz: about 60 ms a read.
+        const pid_t holder = StartLongReader(0x50, 10000, 64);
+        ASSERT_GT(holder, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ScopedI2c next(u"I2C1");
+        ASSERT_EQ(I2cOpen(next.get()), TRUE);
+        next.Set(u"SlaveAddr", 0x50);
+        next.Set(u"RegisterAddrSize", 8);
+        next.Set(u"RegisterAddr", 0x05);
+        std::vector<BYTE> bytes(5);
+        const bool right = I2cRead(next.get(), bytes.data(), 5) == 5 &&
+                           std::equal(bytes.begin(), bytes.end(), pattern.begin() + 5);
+        if (!right) ++wrong;
+        I2cClose(next.get());
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kRounds << " rounds";
 }
 
 TEST_F(TegraController, SizesBeyondTheControllersAndTheEmptyWrite) {
