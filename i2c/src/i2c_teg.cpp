@@ -116,8 +116,8 @@ bool TegraI2cSelect(Handle& handle) {
     handle.registerBase = controller->registerBase;
     if (handle.lock) CloseHandle(handle.lock);
     handle.lock = nullptr;
-    TegraI2cMakeLock(handle);
     handle.controllerIndex = index;
+    TegraI2cMakeLock(handle);
     GpioLoadFromRegistry(handle.gpio);
     if (index == kController3 && IsOmbrelModule() == 0 && CpuGetSocId() == kTegra3SocId) {
         // These pads share the controller's lines on Tegra 3 Zentaro modules: keep them off the bus.

@@ -52,8 +52,8 @@ struct Handle {
     DWORD sclFunction;
     DWORD savedClockSource;
     KernelContext* kernelContext;
-    DWORD controllerNumber;
-    WCHAR lockName[10];
+    DWORD controllerNumber;  // of the instance's default row: the packet headers carry it
+    WCHAR lockName[10];      // "I2C", "I2C1".. after the controller the pins select
     HANDLE lock;
     HANDLE event;
     DWORD sysIntr;
@@ -70,6 +70,7 @@ static_assert(offsetof(Handle, common) == 0);
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda);
 
 // Steps of open, close and recovery (i2c_teg_controller.cpp).
+// Creates the system-wide lock of the selected controller (controllerIndex).
 bool TegraI2cMakeLock(Handle& handle);
 // Takes the lock within waitMs and wires the interrupt; on failure nothing stays taken.
 bool TegraI2cAcquire(Handle& handle, DWORD waitMs);

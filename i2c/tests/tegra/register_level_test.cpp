@@ -454,6 +454,18 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     ASSERT_TRUE(i2c_->Set(u"IoScl", Gpio(157)));
     ASSERT_TRUE(i2c_->Set(u"IoSda", Gpio(158)));
     ASSERT_EQ(I2cOpen(i2c_->get()), TRUE);
+    // The lock is the second controller's ("I2C1"), which every handle of that controller
+    // takes, not the one of instance 1's own controller ("I2C").
+    std::thread other([] {
+        for (const auto& [name, held] : {std::pair{u"I2C1", true}, std::pair{u"I2C", false}}) {
+            HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+            const DWORD waited = WaitForSingleObject(mutex, 0);
+            EXPECT_EQ(waited, held ? WAIT_TIMEOUT : WAIT_OBJECT_0) << held;
+            if (waited == WAIT_OBJECT_0) ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    });
+    other.join();
     BYTE value = 0;
     Target(0x68, 0x00);  // the real-time clock on I2C2
     EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), 1);
