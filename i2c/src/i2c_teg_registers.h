@@ -40,7 +40,8 @@ inline constexpr DWORD kMaskWriting = TxSpace | kTransferErrors;
 inline constexpr DWORD kMaskWriteDone = AllPacketsDone | kTransferErrors;
 static_assert(kMaskRead == 0x0D && kMaskWriting == 0x0E && kMaskWriteDone == 0x4C);
 
-// Packet header words.
+// Packet header words. The second holds the payload length - 1 in 12 bits.
+inline constexpr DWORD kHeaderPayloadMask = 0xFFF;
 inline constexpr DWORD kHeaderWritePacket = 0x10010;  // packet id 1, protocol I2C
 inline constexpr DWORD kHeaderReadPacket = 0x10011;
 inline constexpr unsigned kHeaderControllerShift = 12;

@@ -6,6 +6,7 @@
 #include "ce/errors.h"
 #include "ce/sync.h"
 #include "i2c_teg.h"
+#include "i2c_failure.h"
 #include "i2c_teg_registers.h"
 #include "interrupts.h"
 
@@ -14,6 +15,7 @@ namespace i2c_teg {
 namespace {
 
 constexpr DWORD kMaxTransferBytes = 4095;
+constexpr DWORD kMaxPayloadBytes = reg::kHeaderPayloadMask + 1;
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kErrorOperationAborted = 995;
 constexpr DWORD kAllBits = 0xFFFFFFFF;
@@ -106,6 +108,7 @@ PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD paylo
 LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length) {
     if (length > kMaxTransferBytes) {
         SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
         return -1;
     }
     const I2cBusParams& bus = handle.common.bus;
@@ -140,11 +143,19 @@ LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length) {
 LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length) {
     if (length > kMaxTransferBytes) {
         SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
         return 0;
     }
     const I2cBusParams& bus = handle.common.bus;
-    const Engine controller(handle);
     const DWORD n = RegisterBytes(bus);
+    // The register bytes share the packet with the data, and the header's payload field holds
+    // at most 4096 bytes: a longer packet would take the caller's data for packet headers.
+    if (n + length > kMaxPayloadBytes) {
+        SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
+        return -1;
+    }
+    const Engine controller(handle);
     WriteStream stream(RegisterAddressWord(bus), n, buffer, length);
     controller.Write(reg::InterruptStatus, kAllBits);
     controller.Send(MakePacketHeader(handle, PacketKind::Write, n + length));

@@ -19,6 +19,7 @@
 #include "ce/board_support.h"
 #include "ce/errors.h"
 #include "ce/sync.h"
+#include "i2c_failure.h"
 #include "i2c_teg.h"
 #include "interrupts.h"
 #include "kernel_map.h"
@@ -350,6 +351,25 @@ TEST_F(TegraController, SizesBeyondTheControllersAndTheEmptyWrite) {
     EXPECT_EQ(I2cWrite(i2c_->get(), big.data(), 0), -1);
     EXPECT_TRUE(debug_.Contains("I2C Error: LibCmnFn, 212: Size is 0\r\n"));
     EXPECT_EQ(Trace("I2C1").size(), before);
+}
+
+// The packet header counts the register bytes with the data, 4096 bytes at most: a write that
+// needs more is refused before anything is sent.
+TEST_F(TegraController, AWriteWhosePacketExceedsTheHeadersPayloadFieldIsRefused) {
+    Open();
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 1000000));
+    std::vector<BYTE> data(4095, 0x01);
+    const std::size_t before = Trace("I2C1").size();
+    Target(0x50, 0x0000, 16);
+    SetLastError(0);
+    EXPECT_EQ(I2cWrite(i2c_->get(), data.data(), 4095), -1);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::BadRequest);
+    EXPECT_EQ(Trace("I2C1").size(), before);
+    // One register byte and 4095 data bytes fill the field exactly.
+    Target(0x50, 0x00, 8);
+    EXPECT_EQ(I2cWrite(i2c_->get(), data.data(), 4095), 4095);
+    EXPECT_EQ(Trace("I2C1").size(), before + 1);
 }
 
 TEST_F(TegraController, FirstUserOfTheControllerClearsTheBus) {
