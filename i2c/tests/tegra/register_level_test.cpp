@@ -500,6 +500,20 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     i2c_.reset();
 }
 
+// Instance 3 of a Tegra 2 Zentaro names the extension connector's pins 15 and 16, which carry
+// the second controller's lines (GPIO 157 and 158).
+TEST_F(TegraController, Tegra2InstanceThreeIsTheSecondControllerOnTheExtensionConnector) {
+    if (!kTegra2) GTEST_SKIP() << "a row of the Tegra 2 Zentaro table";
+    Open(u"I2C3");
+    EXPECT_EQ(i2c_->Get(u"IoScl"), Ext(15));
+    EXPECT_EQ(i2c_->Get(u"IoSda"), Ext(16));
+    BYTE seconds = 0xFF;
+    Target(0x68, 0x00);  // the real-time clock on I2C2: clock halted, 0 seconds
+    EXPECT_EQ(I2cRead(i2c_->get(), &seconds, 1), 1);
+    EXPECT_EQ(seconds, 0x80);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 68W A 00 A Sr 68R A 80 N P");
+}
+
 TEST_F(TegraController, TheThirdControllerOfATegra3ZentaroTakesItsSharedPadsOffTheBus) {
     if (kTegra2) GTEST_SKIP() << "a rule of Tegra 3 Zentaro modules";
     GpioHandle gpio = GpioInit(nullptr);
