@@ -84,6 +84,9 @@ bool TegraI2cBusClear(Handle& handle);
 // Packet-mode transfers (i2c_teg_transfer.cpp).
 LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length);
 LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length);
+// The scan's probe of SlaveAddr, a one-byte read (i2c_teg_probe.cpp): 1 answered, 0 nothing
+// answered, -1 the probe failed.
+LONG TegraI2cProbe(Handle& handle);
 
 // The three header words of a packet.
 struct PacketHeader {

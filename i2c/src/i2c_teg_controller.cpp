@@ -3,6 +3,7 @@
 #include "ce/errors.h"
 #include "ce/sync.h"
 #include "i2c_teg.h"
+#include "i2c_teg_engine.h"
 #include "i2c_teg_registers.h"
 #include "interrupts.h"
 #include "liblog.h"
@@ -21,8 +22,6 @@ constexpr DWORD kRatePolicyHigh = 2;
 
 DWORD RateLow(DWORD bitRateHz) { return 8 * bitRateHz - (8 * bitRateHz) / 10; }
 DWORD RateHigh(DWORD bitRateHz) { return 8 * bitRateHz; }
-
-bool PastDeadline(DWORD deadline) { return static_cast<LONG>(GetTickCount() - deadline) > 0; }
 
 void ReleaseInterrupt(Handle& handle) {
     if (handle.sysIntr != 0) {

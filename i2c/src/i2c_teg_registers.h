@@ -9,6 +9,7 @@ enum Offset : DWORD {
     Config = 0x00,
     TxPacketFifo = 0x50,
     RxFifo = 0x54,
+    PacketTransferStatus = 0x58,
     FifoControl = 0x5C,
     FifoStatus = 0x60,
     InterruptMask = 0x64,
@@ -25,6 +26,12 @@ inline constexpr DWORD kFifoControlRead = 0x11;
 constexpr DWORD RxWordsWaiting(DWORD fifoStatus) { return fifoStatus & 0xF; }
 constexpr DWORD TxWordsFree(DWORD fifoStatus) { return (fifoStatus >> 4) & 0xF; }
 inline constexpr DWORD kFifoWords = 8;
+
+// Packet transfer status: where the current packet failed, and the bytes of its payload that
+// had gone out before.
+inline constexpr DWORD kTransferNoAckForByte = 1u << 2;
+inline constexpr DWORD kTransferNoAckForAddress = 1u << 3;
+constexpr DWORD TransferByteNumber(DWORD transferStatus) { return (transferStatus >> 4) & 0xFFF; }
 
 // Interrupt mask and status bits.
 enum Interrupt : DWORD {

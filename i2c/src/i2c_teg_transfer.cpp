@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include "ce/errors.h"
-#include "ce/sync.h"
-#include "i2c_teg.h"
 #include "i2c_failure.h"
+#include "i2c_teg.h"
+#include "i2c_teg_engine.h"
 #include "i2c_teg_registers.h"
-#include "interrupts.h"
 
 namespace i2c_teg {
 
@@ -17,46 +16,8 @@ namespace {
 constexpr DWORD kMaxTransferBytes = 4095;
 constexpr DWORD kMaxPayloadBytes = reg::kHeaderPayloadMask + 1;
 constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorOperationAborted = 995;
-constexpr DWORD kAllBits = 0xFFFFFFFF;
 
 DWORD RegisterBytes(const I2cBusParams& bus) { return bus.registerAddrSize / 8; }
-
-class Engine {
-public:
-    explicit Engine(Handle& handle) : handle_(handle) {}
-    DWORD Read(reg::Offset offset) const { return RegisterRead(handle_.registers + offset, 32); }
-    void Write(reg::Offset offset, DWORD value) const { RegisterWrite(handle_.registers + offset, value, 32); }
-    void Send(const PacketHeader& header) const {
-        for (DWORD word : header.words) Write(reg::TxPacketFifo, word);
-    }
-
-    // Sleeps until the controller interrupts, takes its status and writes it back; 0 on
-    // success, else the error of the transfer.
-    DWORD AwaitInterrupt(DWORD& status) const {
-        if (WaitForSingleObject(handle_.event, handle_.common.bus.timeout) != WAIT_OBJECT_0) return ERROR_TIMEOUT;
-        status = Read(reg::InterruptStatus);
-        Write(reg::InterruptStatus, status);
-        if (status & reg::kTransferErrors) {
-            Write(reg::InterruptStatus, kAllBits);
-            Write(reg::InterruptMask, 0);
-            IntrDone(handle_.kernelContext, handle_.sysIntr);
-            return kErrorOperationAborted;
-        }
-        return 0;
-    }
-    void Done() const { IntrDone(handle_.kernelContext, handle_.sysIntr); }
-
-    LONG Fail(DWORD error) const {
-        SetLastError(error);
-        Write(reg::InterruptMask, 0);
-        TegraI2cReinit(handle_);
-        return -1;
-    }
-
-private:
-    Handle& handle_;
-};
 
 // The bytes a write sends, register address first, taken four to a FIFO word.
 class WriteStream {
@@ -114,7 +75,7 @@ LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length) {
     const I2cBusParams& bus = handle.common.bus;
     const Engine controller(handle);
     // Bits left over from the transfer before would end this one early.
-    controller.Write(reg::InterruptStatus, kAllBits);
+    controller.Write(reg::InterruptStatus, Engine::kAllBits);
     controller.Write(reg::FifoControl, reg::kFifoControlRead);
     controller.Write(reg::InterruptMask, reg::kMaskRead);
     // A register size below one byte gives no register packet.
@@ -157,7 +118,7 @@ LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length) {
     }
     const Engine controller(handle);
     WriteStream stream(RegisterAddressWord(bus), n, buffer, length);
-    controller.Write(reg::InterruptStatus, kAllBits);
+    controller.Write(reg::InterruptStatus, Engine::kAllBits);
     controller.Send(MakePacketHeader(handle, PacketKind::Write, n + length));
 
     DWORD lastStatus = 0;
