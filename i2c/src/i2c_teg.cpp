@@ -7,7 +7,6 @@
 
 #include "ce/sync.h"
 #include "cpu_id.h"
-#include "i2c_failure.h"
 #include "kernel_map.h"
 #include "liblog.h"
 
@@ -216,13 +215,7 @@ LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
 LONG Probe(ParamHandle* header) {
     Handle& handle = Of(header);
     if (!IsResourceManagerBus(handle)) return TegraI2cProbe(handle);
-    const I2cBusParams& bus = Bus(handle);
-    const DWORD result = nv_i2c::NvI2cProbe(handle.resourceManager, bus.bitRateHz, bus.slaveAddr);
-    if (result == NVRM_ERR_I2C_SLAVE_NOT_FOUND) {
-        I2cNoteFailure(I2cFailureCause::AddressNack);
-        return 0;
-    }
-    return ResourceManagerResult(result, nv_i2c::NvI2cTransfer::Probe, 1);
+    return nv_i2c::NvI2cProbe(handle.resourceManager, Bus(handle).bitRateHz, Bus(handle).slaveAddr);
 }
 
 }  // namespace

@@ -123,10 +123,13 @@ DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registe
     return Transaction(fields, bitRateHz, data.data(), length + 1, &record, 1);
 }
 
-DWORD NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr) {
+LONG NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr) {
     BYTE data = 0;
     NvRmI2cTransactionInfo record = Record(kReadFlags, 1, slaveAddr);
-    return Transaction(fields, bitRateHz, &data, 1, &record, 1);
+    const DWORD result = Transaction(fields, bitRateHz, &data, 1, &record, 1);
+    if (result == 0) return 1;
+    NvI2cNoteFailure(result, NvI2cTransfer::Probe);
+    return result == NVRM_ERR_I2C_SLAVE_NOT_FOUND ? 0 : -1;
 }
 
 void NvI2cNoteFailure(DWORD result, NvI2cTransfer transfer) {

@@ -31,7 +31,8 @@ DWORD NvI2cRead(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD register
 DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registerAddr, DWORD length,
                  const BYTE* buffer);
 // The scan's probe: a one-byte read with no register byte, so nothing is written to the slave.
-DWORD NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr);
+// 1 it answered, 0 nothing answered, -1 the probe failed (its cause recorded).
+LONG NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr);
 void NvI2cRelease(Fields& fields);
 
 // The kinds of transfer on this bus, for the cause of a failure.
