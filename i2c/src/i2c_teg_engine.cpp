@@ -1,3 +1,4 @@
+// The waits and failure handling of a Tegra controller transfer.
 #include "i2c_teg_engine.h"
 
 #include "ce/errors.h"

@@ -1,3 +1,4 @@
+// Where the Tegra I2C controllers sit (tegra_i2c_places.h).
 #include "tegra_i2c_places.h"
 
 #include <array>
