@@ -1,7 +1,8 @@
 // The Tegra register-level controllers of the simulated tegra3 board, I2C1: a one-byte read
 // behind an 8-bit register with instant bus time, from a privileged and from a user-mode
-// process (each wake-up on the controller's interrupt included); and a sweep of one-byte reads
-// over the scan's addresses with bus time at 100 kHz, against the time the bus itself takes.
+// process (each wake-up on the controller's interrupt included); a sweep of one-byte reads
+// over the scan's addresses with bus time at 100 kHz, against the time the bus itself takes;
+// and the scan's probes at 100 and 400 kHz against their wire time.
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
@@ -102,5 +103,44 @@ void BM_TegraRead16PacedAgainstBusTime(benchmark::State& state) {
     state.counters["ratio_to_bus"] = measuredSeconds / (busSeconds * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TegraRead16PacedAgainstBusTime)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+
+// The scan's probes over 0x08-0x77 at a bit rate, against their wire time: each probe is a
+// START, the address, the data byte of a slave that answers (or the address's NACK), a STOP,
+// and the bus-free time before the next START.
+std::uint64_t ScanWireNs(std::uint32_t bitRateHz) {
+    const sim::I2cTiming t = sim::I2cTimingFor(bitRateHz);
+    const std::uint64_t absent = t.StartNs() + t.ByteNs() + t.StopNs() + t.bufNs;
+    std::uint64_t total = 0;
+    for (DWORD address = 0x08; address <= 0x77; ++address) {
+        total += absent + (address == kSensor || address == kEeprom ? t.ByteNs() : 0);
+    }
+    return total;
+}
+
+void BM_TegraScanPacedAgainstWireTime(benchmark::State& state) {
+    const auto bitRateHz = static_cast<DWORD>(state.range(0));
+    Module module(true, false);
+    I2cSetParam(module.i2c, u"BitRateHz", bitRateHz, TRUE);
+    I2cSetParam(module.i2c, u"RegisterAddrSize", 0, TRUE);
+    const double wireSeconds = static_cast<double>(ScanWireNs(bitRateHz)) / 1e9;
+    double measuredSeconds = 0;
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (DWORD address = 0x08; address <= 0x77; ++address) {
+            I2cSetParam(module.i2c, u"SlaveAddr", address, TRUE);
+            if (I2cProbe(module.i2c) == 1) ++found;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        measuredSeconds += seconds;
+    }
+    if (found != 2) state.SkipWithError("the scan did not find the sensor and the EEPROM");
+    state.counters["wire_ms"] = wireSeconds * 1e3;
+    state.counters["ratio_to_wire"] = measuredSeconds / (wireSeconds * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TegraScanPacedAgainstWireTime)->Arg(100000)->Arg(400000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

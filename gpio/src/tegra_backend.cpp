@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "board_controls.h"
 #include "ce/kernel.h"
@@ -25,11 +26,13 @@ struct TegraVariant {
     DWORD maskedOffset;  // masked-write registers, beyond the plain ones of the bank
     DWORD gpioLimit;     // highest GPIO number of a Zentaro module
     TegraMuxScheme scheme;
+    std::span<const ConnectorRow> zentaroSodimm;
+    std::span<const ConnectorRow> zentaroExtension;  // empty: no pin of it translates
 };
 
 constexpr std::array<TegraVariant, 2> Variants{{
-    {0x411FC09, Tegra2PinmuxBase, 7, 0x800, 221, TegraMuxScheme::PinGroups},
-    {0x412FC09, Tegra3PinmuxBase, 8, 0x80, 243, TegraMuxScheme::PerPin},
+    {0x411FC09, Tegra2PinmuxBase, 7, 0x800, 221, TegraMuxScheme::PinGroups, Tegra2ZentaroConnector, Tegra2ZentaroExtension},
+    {0x412FC09, Tegra3PinmuxBase, 8, 0x80, 243, TegraMuxScheme::PerPin, Tegra3ZentaroConnector, {}},
 }};
 constexpr DWORD OmbrelGpioLimit = 243;
 
@@ -308,11 +311,8 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
         handle->connectors[ConnectorSodimm] = handle->connectors[ConnectorMxm] = {Tegra3OmbrelConnector, 1};
         handle->gpioLimit = OmbrelGpioLimit;
     } else {
-        const ConnectorTable zentaro{variant->scheme == TegraMuxScheme::PinGroups
-                                         ? std::span<const ConnectorRow>(Tegra2ZentaroConnector)
-                                         : std::span<const ConnectorRow>(Tegra3ZentaroConnector),
-                                     1};
-        handle->connectors[ConnectorSodimm] = handle->connectors[ConnectorMxm] = zentaro;
+        handle->connectors[ConnectorSodimm] = handle->connectors[ConnectorMxm] = {variant->zentaroSodimm, 1};
+        handle->connectors[ConnectorExt] = {variant->zentaroExtension, 1};
         handle->gpioLimit = variant->gpioLimit;
     }
     return TRUE;

@@ -1,4 +1,5 @@
-// The connector tables of the Tegra modules: Zentaro SODIMM on Tegra 2 and Tegra 3, Ombrel MXM.
+// The connector tables of the Tegra modules: Zentaro SODIMM on Tegra 2 and Tegra 3, the Tegra 2
+// Zentaro's extension connector, Ombrel MXM.
 #include <initializer_list>
 
 #include "tegra_tables.h"
@@ -90,6 +91,12 @@ constexpr std::size_t Populated(const std::array<ConnectorRow, Rows>& table, boo
 
 }  // namespace
 
+// The extension connector of the Tegra 2 Zentaro module carries the second I2C controller's
+// lines on pins 15 (SCL) and 16 (SDA): the pads of GPIO 157 and 158, pin group PTA, whose
+// function 0 is I2C2 (the controller's other pads, DDC_SCL and DDC_SDA, are no GPIOs).
+constexpr std::array<ConnectorRow, TegraExtensionRows> Tegra2ZentaroExtension =
+    ConnectorRows<TegraExtensionRows>({{{15, 157}, {16, 158}}});
+
 constexpr std::array<ConnectorRow, TegraZentaroRows> Tegra2ZentaroConnector =
     ConnectorRows<TegraZentaroRows>({Tegra2ZentaroPins});
 constexpr std::array<ConnectorRow, TegraZentaroRows> Tegra3ZentaroConnector =
@@ -100,6 +107,7 @@ constexpr std::array<ConnectorRow, TegraOmbrelRows> Tegra3OmbrelConnector =
 static_assert(Populated(Tegra2ZentaroConnector) == 153 && Populated(Tegra2ZentaroConnector, true) == 12);
 static_assert(Populated(Tegra3ZentaroConnector) == 153 && Populated(Tegra3ZentaroConnector, true) == 31);
 static_assert(Populated(Tegra3OmbrelConnector) == 127 && Populated(Tegra3OmbrelConnector, true) == 0);
+static_assert(Populated(Tegra2ZentaroExtension) == 2 && Tegra2ZentaroExtension[14].gpio == MakePinId(PinTypeGpio, 157));
 // SODIMM 59: GPIO 12 with GPIO 93 beside it; SODIMM 135: GPIO 86 alone.
 static_assert(Tegra2ZentaroConnector[58].gpio == MakePinId(PinTypeGpio, 12) &&
               Tegra2ZentaroConnector[58].second == MakePinId(PinTypeGpio, 93));

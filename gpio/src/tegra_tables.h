@@ -37,3 +37,6 @@ inline constexpr std::size_t TegraOmbrelRows = 320;
 extern const std::array<ConnectorRow, TegraZentaroRows> Tegra2ZentaroConnector;
 extern const std::array<ConnectorRow, TegraZentaroRows> Tegra3ZentaroConnector;
 extern const std::array<ConnectorRow, TegraOmbrelRows> Tegra3OmbrelConnector;
+// Extension connector pins 1-24, row = pin number - 1.
+inline constexpr std::size_t TegraExtensionRows = 24;
+extern const std::array<ConnectorRow, TegraExtensionRows> Tegra2ZentaroExtension;

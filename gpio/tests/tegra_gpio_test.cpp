@@ -71,7 +71,11 @@ TEST_P(TegraTranslations, ConnectorPinsTranslateThroughTheModulesTable) {
             {Sodimm(1), InvalidPinId},
             {Sodimm(200), InvalidPinId},
             {Sodimm(201), InvalidPinId},
-            {Ext(15), InvalidPinId},
+            {Ext(15), Gpio(157)},     // the extension connector's I2C pins
+            {Ext(16), Gpio(158)},
+            {Ext(14), InvalidPinId},
+            {Ext(0), InvalidPinId},
+            {Ext(25), InvalidPinId},
             {Gpio(221), Gpio(221)},
             {Gpio(222), InvalidPinId},
         });
@@ -81,6 +85,7 @@ TEST_P(TegraTranslations, ConnectorPinsTranslateThroughTheModulesTable) {
             {Sodimm(22), Gpio(239)},  // one of the rows that differ
             {Sodimm(93), Gpio(176)},
             {Sodimm(192), Gpio(148)},
+            {Ext(15), InvalidPinId},  // no extension connector table
             {Gpio(243), Gpio(243)},
             {Gpio(244), InvalidPinId},
         });

@@ -116,8 +116,8 @@ bool TegraI2cSelect(Handle& handle) {
     handle.registerBase = controller->registerBase;
     if (handle.lock) CloseHandle(handle.lock);
     handle.lock = nullptr;
-    TegraI2cMakeLock(handle);
     handle.controllerIndex = index;
+    TegraI2cMakeLock(handle);
     GpioLoadFromRegistry(handle.gpio);
     if (index == kController3 && IsOmbrelModule() == 0 && CpuGetSocId() == kTegra3SocId) {
         // These pads share the controller's lines on Tegra 3 Zentaro modules: keep them off the bus.
@@ -187,27 +187,35 @@ BOOL Release(ParamHandle* header) {
     return TRUE;
 }
 
+// The resource manager's result as a transfer's: 0 is success.
+LONG ResourceManagerResult(DWORD result, nv_i2c::NvI2cTransfer transfer, LONG success) {
+    if (result == 0) return success;
+    nv_i2c::NvI2cNoteFailure(result, transfer);
+    return -1;
+}
+
 LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
     if (!IsResourceManagerBus(handle)) return TegraI2cRead(handle, buffer, length);
     const I2cBusParams& bus = Bus(handle);
     DWORD result = nv_i2c::NvI2cRead(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
-    return result == 0 ? static_cast<LONG>(length) : -1;
+    return ResourceManagerResult(result, nv_i2c::NvI2cTransfer::Read, static_cast<LONG>(length));
 }
 
 LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
-    if (!IsResourceManagerBus(handle)) {
-        // The register-level controllers take no empty packet.
-        if (length == 0) {
-            LibLog(LogError, "I2C", "LibCmnFn", 212, "Size is 0");
-            return -1;
-        }
-        return TegraI2cWrite(handle, buffer, length);
-    }
+    if (!IsResourceManagerBus(handle)) return TegraI2cWrite(handle, buffer, length);
     const I2cBusParams& bus = Bus(handle);
     DWORD result = nv_i2c::NvI2cWrite(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
-    return result == 0 ? static_cast<LONG>(length) : -1;
+    return ResourceManagerResult(result, nv_i2c::NvI2cTransfer::Write, static_cast<LONG>(length));
+}
+
+// Neither bus probes with a write: the register-level controllers send no empty packet, and on
+// the resource manager's bus every write carries a register byte.
+LONG Probe(ParamHandle* header) {
+    Handle& handle = Of(header);
+    if (!IsResourceManagerBus(handle)) return TegraI2cProbe(handle);
+    return nv_i2c::NvI2cProbe(handle.resourceManager, Bus(handle).bitRateHz, Bus(handle).slaveAddr);
 }
 
 }  // namespace
@@ -226,7 +234,9 @@ int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
     return -1;
 }
 
-const I2cBackendOps kTegraBackend{sizeof(Handle), Create, Open,      Close, Release, Read, Write, kParams.data(),
-                                  TegraI2cCheckParam, true, false};
+// Writes of length 0 are refused before the handle is looked at, as on the platform: the
+// register-level controllers take no empty packet, and no instance can be told apart that early.
+const I2cBackendOps kTegraBackend{sizeof(Handle),    Create, Open, Close, Release, Read, Write, kParams.data(),
+                                  TegraI2cCheckParam, true,   true, Probe};
 
 }  // namespace i2c_teg

@@ -52,8 +52,8 @@ struct Handle {
     DWORD sclFunction;
     DWORD savedClockSource;
     KernelContext* kernelContext;
-    DWORD controllerNumber;
-    WCHAR lockName[10];
+    DWORD controllerNumber;  // of the instance's default row: the packet headers carry it
+    WCHAR lockName[10];      // "I2C", "I2C1".. after the controller the pins select
     HANDLE lock;
     HANDLE event;
     DWORD sysIntr;
@@ -70,6 +70,7 @@ static_assert(offsetof(Handle, common) == 0);
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda);
 
 // Steps of open, close and recovery (i2c_teg_controller.cpp).
+// Creates the system-wide lock of the selected controller (controllerIndex).
 bool TegraI2cMakeLock(Handle& handle);
 // Takes the lock within waitMs and wires the interrupt; on failure nothing stays taken.
 bool TegraI2cAcquire(Handle& handle, DWORD waitMs);
@@ -83,6 +84,9 @@ bool TegraI2cBusClear(Handle& handle);
 // Packet-mode transfers (i2c_teg_transfer.cpp).
 LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length);
 LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length);
+// The scan's probe of SlaveAddr, a one-byte read (i2c_teg_probe.cpp): 1 answered, 0 nothing
+// answered, -1 the probe failed.
+LONG TegraI2cProbe(Handle& handle);
 
 // The three header words of a packet.
 struct PacketHeader {

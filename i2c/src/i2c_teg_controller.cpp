@@ -3,6 +3,7 @@
 #include "ce/errors.h"
 #include "ce/sync.h"
 #include "i2c_teg.h"
+#include "i2c_teg_engine.h"
 #include "i2c_teg_registers.h"
 #include "interrupts.h"
 #include "liblog.h"
@@ -22,8 +23,6 @@ constexpr DWORD kRatePolicyHigh = 2;
 DWORD RateLow(DWORD bitRateHz) { return 8 * bitRateHz - (8 * bitRateHz) / 10; }
 DWORD RateHigh(DWORD bitRateHz) { return 8 * bitRateHz; }
 
-bool PastDeadline(DWORD deadline) { return static_cast<LONG>(GetTickCount() - deadline) > 0; }
-
 void ReleaseInterrupt(Handle& handle) {
     if (handle.sysIntr != 0) {
         IntrDisable(handle.kernelContext, handle.sysIntr);
@@ -36,9 +35,12 @@ void ReleaseInterrupt(Handle& handle) {
 
 bool TegraI2cMakeLock(Handle& handle) {
     if (handle.lock) return true;
-    const char16_t name[] = {u'I', u'2', u'C', static_cast<char16_t>(u'0' + handle.controllerNumber % 10), 0};
+    // Named after the controller the pins drive, not the instance's own: every handle of one
+    // controller takes the same lock, whichever instance it was made for.
+    const DWORD number = handle.controllerIndex - 1;
+    const char16_t name[] = {u'I', u'2', u'C', static_cast<char16_t>(u'0' + number % 10), 0};
     std::copy(std::begin(name), std::end(name), handle.lockName);
-    if (handle.controllerNumber == 0) handle.lockName[3] = 0;
+    if (number == 0) handle.lockName[3] = 0;
     handle.lock = CreateMutexW(nullptr, FALSE, handle.lockName);
     // The first user of a controller in the system does not know what the bus was left in.
     if (handle.lock && GetLastError() != ERROR_ALREADY_EXISTS) handle.common.bus.busResetOnOpen = 1;

@@ -9,6 +9,7 @@ enum Offset : DWORD {
     Config = 0x00,
     TxPacketFifo = 0x50,
     RxFifo = 0x54,
+    PacketTransferStatus = 0x58,
     FifoControl = 0x5C,
     FifoStatus = 0x60,
     InterruptMask = 0x64,
@@ -26,6 +27,12 @@ constexpr DWORD RxWordsWaiting(DWORD fifoStatus) { return fifoStatus & 0xF; }
 constexpr DWORD TxWordsFree(DWORD fifoStatus) { return (fifoStatus >> 4) & 0xF; }
 inline constexpr DWORD kFifoWords = 8;
 
+// Packet transfer status: where the current packet failed, and the bytes of its payload that
+// had gone out before.
+inline constexpr DWORD kTransferNoAckForByte = 1u << 2;
+inline constexpr DWORD kTransferNoAckForAddress = 1u << 3;
+constexpr DWORD TransferByteNumber(DWORD transferStatus) { return (transferStatus >> 4) & 0xFFF; }
+
 // Interrupt mask and status bits.
 enum Interrupt : DWORD {
     RxData = 1u << 0,
@@ -40,7 +47,8 @@ inline constexpr DWORD kMaskWriting = TxSpace | kTransferErrors;
 inline constexpr DWORD kMaskWriteDone = AllPacketsDone | kTransferErrors;
 static_assert(kMaskRead == 0x0D && kMaskWriting == 0x0E && kMaskWriteDone == 0x4C);
 
-// Packet header words.
+// Packet header words. The second holds the payload length - 1 in 12 bits.
+inline constexpr DWORD kHeaderPayloadMask = 0xFFF;
 inline constexpr DWORD kHeaderWritePacket = 0x10010;  // packet id 1, protocol I2C
 inline constexpr DWORD kHeaderReadPacket = 0x10011;
 inline constexpr unsigned kHeaderControllerShift = 12;

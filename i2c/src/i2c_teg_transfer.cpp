@@ -4,57 +4,20 @@
 #include <algorithm>
 
 #include "ce/errors.h"
-#include "ce/sync.h"
+#include "i2c_failure.h"
 #include "i2c_teg.h"
+#include "i2c_teg_engine.h"
 #include "i2c_teg_registers.h"
-#include "interrupts.h"
 
 namespace i2c_teg {
 
 namespace {
 
 constexpr DWORD kMaxTransferBytes = 4095;
+constexpr DWORD kMaxPayloadBytes = reg::kHeaderPayloadMask + 1;
 constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorOperationAborted = 995;
-constexpr DWORD kAllBits = 0xFFFFFFFF;
 
 DWORD RegisterBytes(const I2cBusParams& bus) { return bus.registerAddrSize / 8; }
-
-class Engine {
-public:
-    explicit Engine(Handle& handle) : handle_(handle) {}
-    DWORD Read(reg::Offset offset) const { return RegisterRead(handle_.registers + offset, 32); }
-    void Write(reg::Offset offset, DWORD value) const { RegisterWrite(handle_.registers + offset, value, 32); }
-    void Send(const PacketHeader& header) const {
-        for (DWORD word : header.words) Write(reg::TxPacketFifo, word);
-    }
-
-    // Sleeps until the controller interrupts, takes its status and writes it back; 0 on
-    // success, else the error of the transfer.
-    DWORD AwaitInterrupt(DWORD& status) const {
-        if (WaitForSingleObject(handle_.event, handle_.common.bus.timeout) != WAIT_OBJECT_0) return ERROR_TIMEOUT;
-        status = Read(reg::InterruptStatus);
-        Write(reg::InterruptStatus, status);
-        if (status & reg::kTransferErrors) {
-            Write(reg::InterruptStatus, kAllBits);
-            Write(reg::InterruptMask, 0);
-            IntrDone(handle_.kernelContext, handle_.sysIntr);
-            return kErrorOperationAborted;
-        }
-        return 0;
-    }
-    void Done() const { IntrDone(handle_.kernelContext, handle_.sysIntr); }
-
-    LONG Fail(DWORD error) const {
-        SetLastError(error);
-        Write(reg::InterruptMask, 0);
-        TegraI2cReinit(handle_);
-        return -1;
-    }
-
-private:
-    Handle& handle_;
-};
 
 // The bytes a write sends, register address first, taken four to a FIFO word.
 class WriteStream {
@@ -106,12 +69,13 @@ PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD paylo
 LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length) {
     if (length > kMaxTransferBytes) {
         SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
         return -1;
     }
     const I2cBusParams& bus = handle.common.bus;
     const Engine controller(handle);
     // Bits left over from the transfer before would end this one early.
-    controller.Write(reg::InterruptStatus, kAllBits);
+    controller.Write(reg::InterruptStatus, Engine::kAllBits);
     controller.Write(reg::FifoControl, reg::kFifoControlRead);
     controller.Write(reg::InterruptMask, reg::kMaskRead);
     // A register size below one byte gives no register packet.
@@ -140,13 +104,21 @@ LONG TegraI2cRead(Handle& handle, BYTE* buffer, DWORD length) {
 LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length) {
     if (length > kMaxTransferBytes) {
         SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
         return 0;
     }
     const I2cBusParams& bus = handle.common.bus;
-    const Engine controller(handle);
     const DWORD n = RegisterBytes(bus);
+    // The register bytes share the packet with the data, and the header's payload field holds
+    // at most 4096 bytes: a longer packet would take the caller's data for packet headers.
+    if (n + length > kMaxPayloadBytes) {
+        SetLastError(kErrorInvalidParameter);
+        I2cNoteFailure(I2cFailureCause::BadRequest);
+        return -1;
+    }
+    const Engine controller(handle);
     WriteStream stream(RegisterAddressWord(bus), n, buffer, length);
-    controller.Write(reg::InterruptStatus, kAllBits);
+    controller.Write(reg::InterruptStatus, Engine::kAllBits);
     controller.Send(MakePacketHeader(handle, PacketKind::Write, n + length));
 
     DWORD lastStatus = 0;

@@ -8,6 +8,7 @@
 #include "ce/debug.h"
 #include "ce/modules.h"
 #include "cpu_id.h"
+#include "i2c_failure.h"
 #include "liblog.h"
 
 namespace nv_i2c {
@@ -120,6 +121,32 @@ DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registe
     if (length) std::memcpy(data.data() + 1, buffer, length);
     NvRmI2cTransactionInfo record = Record(kWriteFlags, length + 1, slaveAddr);
     return Transaction(fields, bitRateHz, data.data(), length + 1, &record, 1);
+}
+
+LONG NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr) {
+    BYTE data = 0;
+    NvRmI2cTransactionInfo record = Record(kReadFlags, 1, slaveAddr);
+    const DWORD result = Transaction(fields, bitRateHz, &data, 1, &record, 1);
+    if (result == 0) return 1;
+    NvI2cNoteFailure(result, NvI2cTransfer::Probe);
+    return result == NVRM_ERR_I2C_SLAVE_NOT_FOUND ? 0 : -1;
+}
+
+void NvI2cNoteFailure(DWORD result, NvI2cTransfer transfer) {
+    switch (result) {
+    case NVRM_ERR_I2C_SLAVE_NOT_FOUND: I2cNoteFailure(I2cFailureCause::AddressNack); break;
+    case NVRM_ERR_I2C_WRITE_FAILED:
+        // A read writes one byte, its register byte; for a write the library does not say which
+        // byte went unacknowledged, and the failure stays without a cause of its own.
+        if (transfer == NvI2cTransfer::Read) I2cNoteFailure(I2cFailureCause::DataNack, 0);
+        break;
+    case NVRM_ERR_I2C_ARBITRATION: I2cNoteFailure(I2cFailureCause::ArbitrationLost); break;
+    case NVRM_ERR_TIMEOUT: I2cNoteFailure(I2cFailureCause::Timeout); break;
+    case NVRM_ERR_BAD_PARAMETER:
+    case kTooLong: I2cNoteFailure(I2cFailureCause::BadRequest); break;
+    case kNotAvailable: I2cNoteFailure(I2cFailureCause::NoSuchInstance); break;
+    default: break;
+    }
 }
 
 void NvI2cRelease(Fields& fields) {

@@ -30,7 +30,15 @@ DWORD NvI2cClose(Fields& fields);
 DWORD NvI2cRead(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registerAddr, DWORD length, BYTE* buffer);
 DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registerAddr, DWORD length,
                  const BYTE* buffer);
+// The scan's probe: a one-byte read with no register byte, so nothing is written to the slave.
+// 1 it answered, 0 nothing answered, -1 the probe failed (its cause recorded).
+LONG NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr);
 void NvI2cRelease(Fields& fields);
+
+// The kinds of transfer on this bus, for the cause of a failure.
+enum class NvI2cTransfer { Read, Write, Probe };
+// Records why a transfer failed, from the resource manager's result (nonzero).
+void NvI2cNoteFailure(DWORD result, NvI2cTransfer transfer);
 // Prints the text of a resource-manager result on the debug output.
 void NvI2cErrorText(DWORD code);
 

@@ -16,6 +16,7 @@
 #include "sim/profile.h"
 #include "host_profile.h"
 #include "profile_text.h"
+#include "tegra_i2c_places.h"
 
 namespace sim {
 namespace {
@@ -290,6 +291,23 @@ void CheckAddressesDistinct(const I2cControllerConfig& controller, const std::st
             }
         }
     }
+}
+
+// A register-level controller of a Tegra board sits where the SoC has one, and interrupts on its
+// line: anything else would never answer.
+void CheckTegraController(TableReader& reader, const I2cControllerConfig& controller) {
+    const TegraI2cPlace* place = TegraI2cPlaceAt(controller.registerBase);
+    if (!place) {
+        std::string bases;
+        for (const TegraI2cPlace& p : TegraI2cPlaces()) bases += (bases.empty() ? "" : ", ") + Hex(p.base);
+        reader.Fail("register_base", reader.Node("register_base"),
+                    Hex(controller.registerBase) + " is no I2C controller of the Tegra (" + bases + ")");
+    }
+    if (controller.irq == place->irq) return;
+    const toml::node* irq = reader.Node("irq");
+    const std::string wanted = "the Tegra I2C controller at " + Hex(controller.registerBase) + " interrupts on " +
+                               std::to_string(place->irq);
+    reader.Fail("irq", irq, irq ? std::to_string(controller.irq) + " is not its interrupt (" + wanted + ")" : "missing (" + wanted + ")");
 }
 
 // Controller names end up in file names (eeprom-<controller>-50.bin): plain names only.
@@ -593,6 +611,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     for (auto& [table, path] : reader.Tables("i2c")) {
         TableReader controllerReader(*table, path);
         I2cControllerConfig controller = ReadController(controllerReader, profile.pacing);
+        if (profile.tegraClocks && controller.registerBase != 0) CheckTegraController(controllerReader, controller);
         for (const auto& other : profile.i2c) {
             if (controller.registerBase != 0 && other.registerBase == controller.registerBase) {
                 controllerReader.Fail("register_base", controllerReader.Node("register_base"),

@@ -1,9 +1,11 @@
 // The Tegra clock-and-reset controller: groups of reset and clock-enable bits with their set and
 // clear registers, clock-source registers, and PLLs that come up at the profile's rates.
 #include <array>
+#include <optional>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/tegra_car.h"
@@ -127,6 +129,10 @@ public:
         return sourceHz * 2 / (Field(value, 0, 8) + 2);
     }
 
+    void WatchReset(unsigned peripheral, TegraResetListener& listener) override {
+        watchers_.push_back({peripheral, &listener});
+    }
+
 protected:
     std::uint32_t ReadWord(std::uint64_t offset) override {
         const auto [group, setOrClear] = SetClearAt(static_cast<std::uint32_t>(offset));
@@ -138,19 +144,43 @@ protected:
         CarState& s = state_.At(ref_);
         const auto register_ = static_cast<std::uint32_t>(offset);
         const auto [group, target] = SetClearAt(register_);
+        const std::uint32_t changed = group ? target : register_;
+        const std::uint32_t before = Word(s, changed);
         if (!group) {
             std::uint32_t& word = Word(s, register_);
             word = (word & ~byteMask) | value;
-            return;
+        } else {
+            std::uint32_t& word = Word(s, target);
+            const bool set = register_ == group->rstSet || register_ == group->clkSet;
+            word = set ? word | value : word & ~value;
         }
-        std::uint32_t& word = Word(s, target);
-        const bool set = register_ == group->rstSet || register_ == group->clkSet;
-        word = set ? word | value : word & ~value;
+        if (const std::optional<unsigned> g = ResetGroupOf(changed)) NotifyResets(*g, Word(s, changed) & ~before);
     }
 
 private:
+    struct ResetWatcher {
+        unsigned peripheral;
+        TegraResetListener* listener;
+    };
+
     static std::uint32_t& Word(CarState& s, std::uint32_t offset) { return s.words[offset / 4]; }
     static std::uint32_t Word(const CarState& s, std::uint32_t offset) { return s.words[offset / 4]; }
+
+    // The group whose RST_DEVICES register this is.
+    std::optional<unsigned> ResetGroupOf(std::uint32_t offset) const {
+        for (unsigned g = 0; g < GroupsOf(soc()); ++g) {
+            if (kCarGroups[g].rstDevices == offset) return g;
+        }
+        return std::nullopt;
+    }
+
+    void NotifyResets(unsigned group, std::uint32_t asserted) {
+        if (asserted == 0) return;
+        for (const ResetWatcher& watcher : watchers_) {
+            if (watcher.peripheral / 32 == group && (asserted >> (watcher.peripheral % 32) & 1)) watcher.listener->ResetAsserted();
+        }
+    }
+
 
     // The group whose set or clear register this is, and the state register it acts on.
     std::pair<const CarGroup*, std::uint32_t> SetClearAt(std::uint32_t offset) const {
@@ -178,6 +208,7 @@ private:
     const HardwareState& state_;
     StateRef<CarState> ref_;
     TegraClocksConfig clocks_;
+    std::vector<ResetWatcher> watchers_;
 };
 
 void InstallTegraCar(BoardAssembly& assembly) {

@@ -10,22 +10,11 @@
 #include "sim/interrupt_line.h"
 #include "sim/tegra_car.h"
 #include "sim/tegra_i2c.h"
+#include "tegra_i2c_places.h"
 
 namespace sim {
 namespace {
 
-// The SoC's I2C controllers: where each sits, its clock-enable bit and its clock-source register.
-struct TegraI2cPlace {
-    std::uint64_t base;
-    unsigned peripheral;
-    std::uint32_t clockSource;
-};
-constexpr std::array<TegraI2cPlace, 4> kPlaces{{
-    {0x7000C000, 12, 0x124},   // CLK_ENB_I2C1, CLK_SOURCE_I2C1
-    {0x7000C400, 54, 0x198},   // CLK_ENB_I2C2, CLK_SOURCE_I2C2
-    {0x7000C500, 67, 0x1B8},   // CLK_ENB_I2C3, CLK_SOURCE_I2C3
-    {0x7000C700, 103, 0x3C4},  // CLK_ENB_I2C4, CLK_SOURCE_I2C4
-}};
 constexpr std::uint32_t kRegisterBytes = 0x100;  // the controllers sit 0x100 apart
 constexpr unsigned kControllerClocksPerBit = 8;
 constexpr std::uint32_t kStickyBits = kI2cIntArbLost | kI2cIntNoAck | kI2cIntRxFifoUnderflow | kI2cIntTxFifoOverflow |
@@ -57,14 +46,26 @@ struct ControllerState {
     std::uint64_t irqAtNs;      // the module time the IRQ line is raised from; 0: low
 };
 
-class TegraI2cController final : public Component, public WordRegisterDevice {
+class TegraI2cController final : public Component, public WordRegisterDevice, public TegraResetListener {
 public:
-    TegraI2cController(Board& board, const HardwareState& state, StateRef<ControllerState> ref, const TegraCar& car,
+    TegraI2cController(Board& board, const HardwareState& state, StateRef<ControllerState> ref, TegraCar& car,
                        I2cBus& bus, const TegraI2cPlace& place, std::uint32_t irq)
-        : state_(state), ref_(ref), car_(car), bus_(bus), place_(place), irq_(board, irq) {}
+        : state_(state), ref_(ref), car_(car), bus_(bus), place_(place), irq_(board, irq) {
+        car.WatchReset(place.peripheral, *this);
+    }
 
     void PowerOn() override {
         state_.At(ref_) = ControllerState{};
+        irq_.Lower();
+    }
+
+    // Registers, FIFOs and the packet in progress go back to their reset state. The controller
+    // lets go of the lines: a transfer it has on the bus ends there (one of a process that died
+    // is not this process's to end; the next START abandons it).
+    void ResetAsserted() override {
+        ControllerState& s = state_.At(ref_);
+        if (s.busOwned && bus_.StateLocked().phase != I2cPhase::Idle) bus_.Stop();
+        s = ControllerState{};
         irq_.Lower();
     }
 
@@ -365,13 +366,18 @@ private:
 };
 
 void InstallTegraI2cControllers(BoardAssembly& assembly) {
-    const auto* car = dynamic_cast<const TegraCar*>(assembly.Find(kTegraCarComponent));
+    auto* car = dynamic_cast<TegraCar*>(assembly.Find(kTegraCarComponent));
     if (!car) return;
     for (const I2cControllerConfig& config : assembly.profile().i2c) {
-        const auto place = std::find_if(kPlaces.begin(), kPlaces.end(),
-                                        [&](const TegraI2cPlace& p) { return p.base == config.registerBase; });
+        if (config.registerBase == 0) continue;  // no registers: the resource manager's bus
+        const TegraI2cPlace* place = TegraI2cPlaceAt(config.registerBase);
         auto* bus = dynamic_cast<I2cBus*>(assembly.Find(config.name));
-        if (place == kPlaces.end() || !bus) continue;
+        // The profile reader has refused such a controller already; a board without it fails.
+        if (!place || !bus) {
+            assembly.Fail(assembly.profile().sourcePath + ":" + std::to_string(config.line) + ": " + config.name +
+                          ": no Tegra I2C controller to place at this register_base");
+            return;
+        }
         auto controller = std::make_unique<TegraI2cController>(
             assembly.board(), assembly.state(), assembly.Reserve<ControllerState>("Tegra I2C controller " + config.name),
             *car, *bus, *place, config.irq);

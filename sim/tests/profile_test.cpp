@@ -153,6 +153,7 @@ struct RefusalCase {
 };
 
 TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
+    constexpr const char* kTegra3 = "[tegra_clocks]\nsoc = \"tegra3\"\n";
     const RefusalCase cases[] = {
         {"unknown top-level key", std::string(kMinimal) + "colour = \"red\"\n", "bad.toml:2: colour: unknown key"},
         {"unknown device option", WithController("temperature = 20\n"), "bad.toml:8: i2c[0].devices[0].temperature: unknown key"},
@@ -229,6 +230,17 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x40066000\n"
                                  "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x40066000\n",
          "bad.toml:9: i2c[1].register_base: 0x40066000 is the register base of I2C1 (line 2) already"},
+        // Hardware the SoC does not have: a controller that would never answer.
+        {"Tegra controller on another interrupt",
+         std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C000\nirq = 71\n",
+         "bad.toml:8: i2c[0].irq: 71 is not its interrupt (the Tegra I2C controller at 0x7000C000 interrupts on 70)"},
+        {"Tegra controller without its interrupt",
+         std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x7000C400\n",
+         "bad.toml:4: i2c[0].irq: missing (the Tegra I2C controller at 0x7000C400 interrupts on 116)"},
+        {"Tegra controller where the SoC has none",
+         std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C600\nirq = 70\n",
+         "bad.toml:7: i2c[0].register_base: 0x7000C600 is no I2C controller of the Tegra (0x7000C000, 0x7000C400, "
+         "0x7000C500, 0x7000C700)"},
         {"seventeen devices on a bus", std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n" + Devices(17),
          "bad.toml:53: i2c[0].devices[16]: at most 16 devices on a bus"},
     };

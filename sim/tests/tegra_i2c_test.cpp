@@ -2,6 +2,7 @@
 // accesses with the status after each step, the bus as the trace shows it, and the IRQ line.
 // Header words are put together here from the reference manual's field layout.
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "board_register_test.h"
@@ -209,11 +210,61 @@ TEST_F(TegraI2cControllerTest, ControllerWithoutClockOrInResetDoesNotAnswer) {
     Reg(kTxFifo, 0x01);
     EXPECT_EQ(Trace(), "");
     Write(kCar + 0x304, kI2c1Bit);
+    Reg(kCnfg, kPacketMode);
     Write(kCar + 0x324, kI2c1Bit);  // CLK_ENB_L_CLR
     EXPECT_EQ(Reg(kCnfg), 0u);
     Reg(kCnfg, 0);
     Write(kCar + 0x320, kI2c1Bit);
     EXPECT_EQ(Reg(kCnfg), kPacketMode);  // the write without a clock went nowhere
+}
+
+// A reset in the middle of a packet, as a driver gives one after a time-out: the packet and the
+// FIFOs are gone, the controller has let go of the bus, and the next packet is a transfer of
+// its own.
+TEST_F(TegraI2cControllerTest, ResetInTheMiddleOfAPacketClearsFifosAndPacketState) {
+    struct Case {
+        const char* name;
+        std::function<void()> begin;
+        const char* traceBeforeReset;
+    };
+    const Case cases[] = {
+        {"read holding the bus with its receive FIFO full",
+         [this] {
+             Packet(1, 0x50 << 1 | kRepeatStart);
+             Reg(kTxFifo, 0x00);
+             Packet(48, 0x50 << 1 | kRead);
+         },
+         nullptr},
+        {"write waiting for its payload",
+         [this] {
+             Packet(8, 0x50 << 1);
+             Reg(kTxFifo, 0x22111000);  // register 0x00, then three of seven data bytes
+         },
+         "S A0+ 00+ 10+ 11+ 22+ "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reg(kIntMask, kRxReq | kTxReq);
+        c.begin();
+        const std::string before = Trace();
+        if (c.traceBeforeReset) {
+            EXPECT_EQ(before, c.traceBeforeReset);
+        }
+        EXPECT_EQ(before.find(" P "), std::string::npos) << before;
+        Write(kCar + 0x300, kI2c1Bit);  // RST_DEV_L_SET
+        EXPECT_EQ(Trace(), "P ");
+        EXPECT_FALSE(IrqRaisedAt());
+        Write(kCar + 0x304, kI2c1Bit);  // RST_DEV_L_CLR
+        EXPECT_EQ(Reg(kCnfg), 0u);
+        EXPECT_EQ(Reg(kIntMask), 0u);
+        EXPECT_EQ(Reg(kFifoStatus), 8u << 4);  // both FIFOs empty
+        Reg(kCnfg, kPacketMode);
+        Packet(1, 0x4C << 1 | kRepeatStart);
+        Reg(kTxFifo, 0x00);
+        Packet(2, 0x4C << 1 | kRead);
+        EXPECT_EQ(Trace(), "S 98+ 00+ Sr 99+ 19+ 00- P ");
+        EXPECT_EQ(Reg(kRxFifo), 0x0019u);
+    }
 }
 
 TEST_F(TegraI2cControllerTest, PacketsWaitForPacketMode) {

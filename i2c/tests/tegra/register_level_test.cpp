@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <sstream>
+#include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -17,9 +21,11 @@
 #include "ce/board_support.h"
 #include "ce/errors.h"
 #include "ce/sync.h"
+#include "i2c_failure.h"
 #include "i2c_teg.h"
 #include "interrupts.h"
 #include "kernel_map.h"
+#include "probe_cases.h"
 
 namespace {
 
@@ -49,10 +55,39 @@ pid_t StartLockHolder() {
     return held ? pid : -1;
 }
 
+// Starts the long reader (long_reader_main.cpp) on I2C1: reads of `length` bytes from `slave`
+// at `bitRateHz`, over and over. Returns once its bus is open; -1 when it could not open it.
+pid_t StartLongReader(DWORD slave, DWORD bitRateHz, DWORD length) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const std::string program = ce_testing::BinDir() + "/i2c-tegra-long-reader";
+    const std::string slaveText = std::to_string(slave), rateText = std::to_string(bitRateHz),
+                      lengthText = std::to_string(length);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(program.c_str(), program.c_str(), "I2C1", slaveText.c_str(), rateText.c_str(), lengthText.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char line[8] = {};
+    const bool open = pid > 0 && ::read(fds[0], line, 5) == 5 && std::string_view(line, 4) == "open";
+    ::close(fds[0]);
+    if (!open && pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return open ? pid : -1;
+}
+
 // The program on another board than the tests' own: its standard output and exit code.
-std::string RunOn(const std::string& board, const std::string& stateDir, const std::string& words, int* exitCode) {
+std::string RunOn(const std::string& board, const std::string& stateDir, const std::string& programAndWords,
+                  int* exitCode = nullptr) {
     const std::string command = "TANDREL_BOARD=" + board + " TANDREL_STATE_DIR=" + stateDir + " " +
-                                ce_testing::BinDir() + "/tandrel " + words + " 2>/dev/null";
+                                ce_testing::BinDir() + "/" + programAndWords + " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -197,19 +232,25 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
         const char* fault;   // set with tandrel-board before the transfer, or null
         DWORD slave;
         const char* wire;
+        I2cFailureCause cause;
+        DWORD byteIndex;
     };
     const Case cases[] = {
-        {nullptr, 0x33, "S 33W N P"},                            // nobody there
-        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P"},             // stops acknowledging
-        {"arbitration 1", 0x50, nullptr},                        // another master wins
+        {nullptr, 0x33, "S 33W N P", I2cFailureCause::AddressNack, 0},                  // nobody there
+        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P", I2cFailureCause::DataNack, 1},     // stops acknowledging
+        {"nack 0x50 1", 0x50, "S 50W A 10 N P", I2cFailureCause::DataNack, 0},          // refuses the register
+        {"arbitration 1", 0x50, nullptr, I2cFailureCause::ArbitrationLost, 0},          // another master wins
+        {"hold-sda forever", 0x50, nullptr, I2cFailureCause::BusHeld, 0},               // a slave holds SDA
     };
     BYTE value = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.slave);
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
         if (c.fault) Run(std::string("tandrel-board fault I2C1 ") + c.fault);
         Target(c.slave, 0x10);
         EXPECT_EQ(Write({0x01, 0x02, 0x03}), -1);
         EXPECT_EQ(GetLastError(), 995u);
+        EXPECT_EQ(I2cLastFailure().cause, c.cause);
+        EXPECT_EQ(I2cLastFailure().byteIndex, c.byteIndex);
         if (c.wire) {
             EXPECT_EQ(LastTransaction("I2C1"), c.wire);
         }
@@ -223,6 +264,13 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
     Target(0x33, 0x00);
     EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), -1);
     EXPECT_EQ(GetLastError(), 995u);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::AddressNack);
+    // The register byte of a read refused: the read packet never starts.
+    Run("tandrel-board fault I2C1 nack 0x4C 1");
+    Target(0x4C, 0x00);
+    EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), -1);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::DataNack);
+    EXPECT_EQ(I2cLastFailure().byteIndex, 0u);
 }
 
 TEST_F(TegraController, AControllerThatNeverInterruptsTimesOut) {
@@ -236,10 +284,79 @@ TEST_F(TegraController, AControllerThatNeverInterruptsTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), -1);
     EXPECT_EQ(GetLastError(), 1460u);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
     EXPECT_EQ(Write({0x01}), -1);
     EXPECT_EQ(GetLastError(), 1460u);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::Timeout);
+    EXPECT_EQ(I2cProbe(i2c_->get()), -1);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::Timeout);
     TegraClkClose(clock);
+}
+
+// A time-out leaves the controller in the middle of its packet; the reset that follows must
+// clear it, or the next transfers' header words go out as data of the old packet.
+TEST_F(TegraController, ATimeOutInTheMiddleOfALongWriteLeavesTheNextTransfersRight) {
+    Open();
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 10000));
+    ASSERT_TRUE(i2c_->Set(u"Timeout", 1));  // a FIFO word takes 3.6 ms at 10 kHz
+    Target(0x50, 0x00);
+    std::vector<BYTE> block(64, 0x3C);
+    EXPECT_EQ(I2cWrite(i2c_->get(), block.data(), 64), -1);
+    EXPECT_EQ(GetLastError(), 1460u);
+    ASSERT_TRUE(i2c_->Set(u"Timeout", 100));
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 100000));
+    BYTE temperature[2] = {};
+    Target(0x4C, 0x00);
+    EXPECT_EQ(I2cRead(i2c_->get(), temperature, 2), 2);
+    EXPECT_EQ(temperature[0], 0x19);
+    EXPECT_EQ(temperature[1], 0x00);
+    EXPECT_EQ(LastTransaction("I2C1"), "S 4CW A 00 A Sr 4CR A 19 A 00 N P");
+    AfterWriteCycle();
+    const std::vector<BYTE> page{1, 2, 3, 4, 5, 6, 7, 8};
+    Target(0x50, 0x80);
+    ASSERT_EQ(I2cWrite(i2c_->get(), page.data(), 8), 8);
+    AfterWriteCycle();
+    std::vector<BYTE> back(8);
+    ASSERT_EQ(I2cRead(i2c_->get(), back.data(), 8), 8);
+    EXPECT_EQ(back, page);
+}
+
+// A holder killed while the controller holds the bus for its read (receive FIFO full) or sits
+// between the packets of a read: the next process's first read gives the right bytes.
+TEST_F(TegraController, AHolderKilledInTheMiddleOfAReadLeavesTheNextReadRight) {
+    if (kTegra2) GTEST_SKIP() << "the same controller model on both boards; the kill rounds run once";
+    std::vector<BYTE> pattern(64);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<BYTE>(0x41 + i * 3);
+    Open();
+    for (DWORD page = 0; page < 8; ++page) {
+        Target(0x50, page * 8);
+        ASSERT_EQ(I2cWrite(i2c_->get(), pattern.data() + page * 8, 8), 8);
+        AfterWriteCycle();
+    }
+    I2cClose(i2c_->get());
+    std::mt19937 random(6);
+    int wrong = 0;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        // 64 bytes at 10 kHz: about 60 ms a read.
+        const pid_t holder = StartLongReader(0x50, 10000, 64);
+        ASSERT_GT(holder, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ScopedI2c next(u"I2C1");
+        ASSERT_EQ(I2cOpen(next.get()), TRUE);
+        next.Set(u"SlaveAddr", 0x50);
+        next.Set(u"RegisterAddrSize", 8);
+        next.Set(u"RegisterAddr", 0x05);
+        std::vector<BYTE> bytes(5);
+        const bool right = I2cRead(next.get(), bytes.data(), 5) == 5 &&
+                           std::equal(bytes.begin(), bytes.end(), pattern.begin() + 5);
+        if (!right) ++wrong;
+        I2cClose(next.get());
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kRounds << " rounds";
 }
 
 TEST_F(TegraController, SizesBeyondTheControllersAndTheEmptyWrite) {
@@ -255,6 +372,53 @@ TEST_F(TegraController, SizesBeyondTheControllersAndTheEmptyWrite) {
     EXPECT_EQ(I2cWrite(i2c_->get(), big.data(), 0), -1);
     EXPECT_TRUE(debug_.Contains("I2C Error: LibCmnFn, 212: Size is 0\r\n"));
     EXPECT_EQ(Trace("I2C1").size(), before);
+}
+
+// The controllers send no empty packet: a write of length 0 is refused first, whatever the
+// handle, and the scan probes with a one-byte read instead, so it never meets that refusal.
+TEST_F(TegraController, AnEmptyWriteIsRefusedFirstAndTheProbeReadsOneByte) {
+    BYTE byte = 0;
+    struct Case {
+        const char* name;
+        I2cHandle handle;
+    };
+    ScopedI2c closed(u"I2C1");
+    ScopedI2c closedNine(u"I2C9");
+    for (const Case& c : {Case{"null", nullptr}, Case{"closed", closed.get()}, Case{"closed nine", closedNine.get()}}) {
+        SCOPED_TRACE(c.name);
+        debug_.Clear();
+        EXPECT_EQ(I2cWrite(c.handle, &byte, 0), -1);
+        EXPECT_EQ(debug_.Lines(), std::vector<std::string>{"I2C Error: LibCmnFn, 212: Size is 0\r\n"});
+        EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::BadRequest);
+    }
+    Open();
+    debug_.Clear();
+    ExpectProbes(i2c_->get(), "I2C1", {{0x4C, 1, "S 4CR A 19 N P"}, {0x33, 0, "S 33R N P"}, {0x50, 1, "S 50R A FF N P"}});
+    EXPECT_FALSE(debug_.Contains("Size is 0"));
+    // After a missing acknowledge the controller takes the next transfer as it is.
+    BYTE value = 0;
+    Target(0x4C, 0x00);
+    EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), 1);
+    EXPECT_EQ(value, 0x19);
+}
+
+// The packet header counts the register bytes with the data, 4096 bytes at most: a write that
+// needs more is refused before anything is sent.
+TEST_F(TegraController, AWriteWhosePacketExceedsTheHeadersPayloadFieldIsRefused) {
+    Open();
+    ASSERT_TRUE(i2c_->Set(u"BitRateHz", 1000000));
+    std::vector<BYTE> data(4095, 0x01);
+    const std::size_t before = Trace("I2C1").size();
+    Target(0x50, 0x0000, 16);
+    SetLastError(0);
+    EXPECT_EQ(I2cWrite(i2c_->get(), data.data(), 4095), -1);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::BadRequest);
+    EXPECT_EQ(Trace("I2C1").size(), before);
+    // One register byte and 4095 data bytes fill the field exactly.
+    Target(0x50, 0x00, 8);
+    EXPECT_EQ(I2cWrite(i2c_->get(), data.data(), 4095), 4095);
+    EXPECT_EQ(Trace("I2C1").size(), before + 1);
 }
 
 TEST_F(TegraController, FirstUserOfTheControllerClearsTheBus) {
@@ -359,6 +523,18 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     ASSERT_TRUE(i2c_->Set(u"IoScl", Gpio(157)));
     ASSERT_TRUE(i2c_->Set(u"IoSda", Gpio(158)));
     ASSERT_EQ(I2cOpen(i2c_->get()), TRUE);
+    // The lock is the second controller's ("I2C1"), which every handle of that controller
+    // takes, not the one of instance 1's own controller ("I2C").
+    std::thread other([] {
+        for (const auto& [name, held] : {std::pair{u"I2C1", true}, std::pair{u"I2C", false}}) {
+            HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+            const DWORD waited = WaitForSingleObject(mutex, 0);
+            EXPECT_EQ(waited, held ? WAIT_TIMEOUT : WAIT_OBJECT_0) << held;
+            if (waited == WAIT_OBJECT_0) ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    });
+    other.join();
     BYTE value = 0;
     Target(0x68, 0x00);  // the real-time clock on I2C2
     EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), 1);
@@ -371,6 +547,20 @@ TEST_F(TegraController, OtherPinsSelectTheirControllerAndTheResourceManagerPinsF
     EXPECT_EQ(I2cOpen(i2c_->get()), FALSE);
     EXPECT_TRUE(debug_.Contains("I2C Error: i2c_teg, 645: Illegal Io configuration\r\n"));
     i2c_.reset();
+}
+
+// Instance 3 of a Tegra 2 Zentaro names the extension connector's pins 15 and 16, which carry
+// the second controller's lines (GPIO 157 and 158).
+TEST_F(TegraController, Tegra2InstanceThreeIsTheSecondControllerOnTheExtensionConnector) {
+    if (!kTegra2) GTEST_SKIP() << "a row of the Tegra 2 Zentaro table";
+    Open(u"I2C3");
+    EXPECT_EQ(i2c_->Get(u"IoScl"), Ext(15));
+    EXPECT_EQ(i2c_->Get(u"IoSda"), Ext(16));
+    BYTE seconds = 0xFF;
+    Target(0x68, 0x00);  // the real-time clock on I2C2: clock halted, 0 seconds
+    EXPECT_EQ(I2cRead(i2c_->get(), &seconds, 1), 1);
+    EXPECT_EQ(seconds, 0x80);
+    EXPECT_EQ(LastTransaction("I2C2"), "S 68W A 00 A Sr 68R A 80 N P");
 }
 
 TEST_F(TegraController, TheThirdControllerOfATegra3ZentaroTakesItsSharedPadsOffTheBus) {
@@ -390,22 +580,92 @@ TEST_F(TegraController, TheThirdControllerOfATegra3ZentaroTakesItsSharedPadsOffT
     GpioDeinit(gpio);
 }
 
-// The program on each Tegra board: the scan's empty probes are refused by the register-level
-// controllers, so it lists nothing; reads and writes go through the packets.
+// The program on each Tegra board: reads and writes go through the packets.
 TEST_F(BoardTest, CommandLineReadsAndWritesOnEveryTegraBoard) {
     if (kTegra2) GTEST_SKIP() << "runs the three boards from the tegra3 tests";
     for (const std::string board : {"tegra2", "tegra3", "tegra3-ombrel"}) {
         SCOPED_TRACE(board);
         const auto run = [&](const std::string& words, int* exitCode = nullptr) {
-            return RunOn(board, state_.path() + "/" + board, words, exitCode);
+            return RunOn(board, state_.path() + "/" + board, "tandrel " + words, exitCode);
         };
         int exitCode = 0;
-        EXPECT_EQ(run("/i 1 /s"), "");
         EXPECT_EQ(run("/i 1 /a 0x4C /r 0x00"), "0x19\r\n");
         run("/i 1 /a 0x50 /w 0x20 0xA5");
         AfterWriteCycle();
         EXPECT_EQ(run("/i 1 /a 0x50 /r 0x20"), "0xa5\r\n");
         EXPECT_EQ(run("/i 1 /a 0x33 /r 0x00", &exitCode), "0x0\r\n");
         EXPECT_EQ(exitCode, 1);
+    }
+}
+
+namespace {
+
+// The addresses each controller's slaves answer at, as `tandrel-board devices` lists them: a
+// 24Cxx with one address byte larger than 256 bytes answers at one address per 256-byte block.
+std::map<std::string, std::string> ScanOutputByController(const std::string& devices) {
+    std::map<std::string, std::vector<unsigned>> addresses;
+    std::string controller;
+    std::istringstream lines(devices);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("I2C", 0) == 0) {
+            controller = line.substr(0, line.find(' '));
+            addresses[controller];
+            continue;
+        }
+        unsigned address = 0, bytes = 0;
+        char kind[16] = {};
+        if (std::sscanf(line.c_str(), " 0x%x %15s %u bytes", &address, kind, &bytes) < 2) continue;
+        const bool blocks = std::string_view(kind) == "eeprom" && line.find("1 address byte") != std::string::npos;
+        for (unsigned block = 0; block < (blocks && bytes > 256 ? bytes / 256 : 1); ++block) {
+            addresses[controller].push_back(address + block);
+        }
+    }
+    std::map<std::string, std::string> output;
+    for (auto& [name, list] : addresses) {
+        std::sort(list.begin(), list.end());
+        for (unsigned address : list) {
+            char text[8];
+            std::snprintf(text, sizeof text, "0x%02x\r\n", address);
+            output[name] += text;
+        }
+    }
+    return output;
+}
+
+}  // namespace
+
+// The scan on every instance of each Tegra board lists exactly the slaves of the controller the
+// instance's pins drive; the resource manager's bus is probed with reads only.
+TEST_F(BoardTest, ScanOfEveryInstanceListsTheSlavesOfItsController) {
+    if (kTegra2) GTEST_SKIP() << "runs the three boards from the tegra3 tests";
+    struct Board {
+        const char* name;
+        std::array<const char*, 5> controllers;  // of instances 1, 2, 3, 4 and 9 (null: none)
+    };
+    const Board boards[] = {
+        {"tegra2", {"I2C1", "I2C3", "I2C2", nullptr, "I2C9"}},
+        {"tegra3", {"I2C1", "I2C2", "I2C4", "I2C3", "I2C9"}},
+        {"tegra3-ombrel", {"I2C1", "I2C4", "I2C3", "I2C2", "I2C9"}},
+    };
+    constexpr std::array<int, 5> kInstances{1, 2, 3, 4, 9};
+    for (const Board& board : boards) {
+        SCOPED_TRACE(board.name);
+        const std::string stateDir = state_.path() + "/" + board.name;
+        const std::map<std::string, std::string> expected = ScanOutputByController(RunOn(board.name, stateDir, "tandrel-board devices"));
+        for (std::size_t i = 0; i < kInstances.size(); ++i) {
+            SCOPED_TRACE(kInstances[i]);
+            const std::string scan = RunOn(board.name, stateDir, "tandrel /i " + std::to_string(kInstances[i]) + " /s");
+            if (!board.controllers[i]) {
+                EXPECT_EQ(scan, "");
+                continue;
+            }
+            ASSERT_TRUE(expected.count(board.controllers[i]));
+            EXPECT_FALSE(expected.at(board.controllers[i]).empty());
+            EXPECT_EQ(scan, expected.at(board.controllers[i]));
+        }
+        const std::string trace = RunOn(board.name, stateDir, "tandrel-board trace I2C9");
+        EXPECT_NE(trace.find("S 08R N P"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("S 34R A"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("W "), std::string::npos) << trace;
     }
 }

@@ -10,7 +10,9 @@
 #include "board_fixture.h"
 #include "ce/modules.h"
 #include "ce/nvrm.h"
+#include "i2c_failure.h"
 #include "nv_i2c.h"
+#include "probe_cases.h"
 
 namespace {
 
@@ -108,12 +110,38 @@ TEST_F(ResourceManagerBus, NineBytesAtMostAndNothingSentBeyond) {
     EXPECT_EQ(Trace(kBus).size(), before + 1);
 }
 
-TEST_F(ResourceManagerBus, ASlaveThatDoesNotAnswerFailsTheTransfer) {
-    i2c_.Set(u"SlaveAddr", 0x22);
-    BYTE value = 0;
-    EXPECT_EQ(Read(0x00, &value, 1), -1);
-    EXPECT_EQ(LastTransaction(kBus), "S 22W N P");
-    EXPECT_EQ(Write(0x00, {1}), -1);
+TEST_F(ResourceManagerBus, FailedTransfersNameTheirCause) {
+    struct Case {
+        const char* fault;  // set with tandrel-board before the transfer, or null
+        DWORD slave;
+        bool read;
+        const char* wire;
+        I2cFailureCause cause;
+    };
+    const Case cases[] = {
+        {nullptr, 0x22, true, "S 22W N P", I2cFailureCause::AddressNack},
+        {nullptr, 0x22, false, "S 22W N P", I2cFailureCause::AddressNack},
+        {"nack 0x56 1", 0x56, true, "S 56W A 10 N P", I2cFailureCause::DataNack},  // its register byte
+        {"arbitration 1", 0x56, true, nullptr, I2cFailureCause::ArbitrationLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
+        if (c.fault) Run(std::string("tandrel-board fault I2C9 ") + c.fault);
+        i2c_.Set(u"SlaveAddr", c.slave);
+        BYTE value = 0;
+        EXPECT_EQ(c.read ? Read(0x10, &value, 1) : Write(0x10, {1}), -1);
+        EXPECT_EQ(I2cLastFailure().cause, c.cause);
+        EXPECT_EQ(I2cLastFailure().byteIndex, 0u);
+        if (c.wire) {
+            EXPECT_EQ(LastTransaction(kBus), c.wire);
+        }
+        Run("tandrel-board fault I2C9 clear");
+    }
+}
+
+// The scan's probe is a one-byte read: nothing is written to the power-management chip.
+TEST_F(ResourceManagerBus, TheProbeReadsOneByteAndWritesNothing) {
+    ExpectProbes(i2c_.get(), kBus, {{0x34, 1, "S 34R A 00 N P"}, {0x22, 0, "S 22R N P"}, {0x56, 1, "S 56R A FF N P"}});
 }
 
 TEST_F(BoardTest, TheLibrarysResultsAndTheirTexts) {

@@ -10,7 +10,8 @@
 //
 // A peripheral whose clock is off, or which is held in reset, does not answer: its registers
 // read as 0 and ignore writes. Models of Tegra peripherals ask the controller (the component
-// kTegraCarComponent) before they act on an access.
+// kTegraCarComponent) before they act on an access. Putting a peripheral into reset returns it
+// to its reset state: a model that holds state watches for that (WatchReset).
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,14 @@ enum TegraTimerRegister : std::uint32_t {
 // (n / 2 + 1), or the 16-bit divisor of the I2C controllers in bits 15:0 (n + 1).
 enum class TegraDivider { HalfSteps8, Whole16 };
 
+// A peripheral model that the reset line of the controller reaches.
+class TegraResetListener {
+public:
+    virtual ~TegraResetListener() = default;
+    // The peripheral's reset has just been asserted (board lock held).
+    virtual void ResetAsserted() = 0;
+};
+
 class TegraCar : public Component {
 public:
     virtual TegraSoc soc() const = 0;
@@ -97,6 +106,9 @@ public:
     // The rate a clock-source register gives its peripheral now (0 for a PLL that is off).
     // Call with the board lock held.
     virtual std::uint64_t PeripheralClockHz(std::uint32_t sourceRegister, TegraDivider divider) const = 0;
+    // Calls `listener` whenever a write of this process asserts the peripheral's reset. The
+    // listener outlives the board's assembly; register it while the board is assembled.
+    virtual void WatchReset(unsigned peripheral, TegraResetListener& listener) = 0;
 };
 
 }  // namespace sim
