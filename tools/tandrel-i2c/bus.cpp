@@ -1,6 +1,7 @@
 #include "bus.h"
 
 #include "ce/text.h"
+#include "gpio.h"
 #include "i2c_failure.h"
 #include "instance_routes.h"
 #include "numbers.h"
@@ -37,6 +38,14 @@ Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
     : name_(tool_instances::InstanceName(instance)), options_(options) {
     handle_ = I2cInit(Utf8ToUtf16(name_).c_str());
     if (!handle_) UsageError("no such instance " + name_ + " on this module");
+    DWORD scl = InvalidPinId;
+    DWORD sda = InvalidPinId;
+    I2cGetParam(handle_, I2cParamIoScl, &scl);
+    I2cGetParam(handle_, I2cParamIoSda, &sda);
+    if (!PinIdIsValid(scl) || !PinIdIsValid(sda)) {
+        Release();
+        UsageError("no such instance " + name_ + " on this module: it has no pins");
+    }
     if (resetOnOpen) Set(I2cParamBusResetOnOpen, "BusResetOnOpen", 1);
     I2cClearFailure();
     if (!I2cOpen(handle_)) {
@@ -47,8 +56,8 @@ Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
             I2cFormatFailure(failure, 0, text, sizeof text);
             why += std::string(": ") + text;
         }
-        I2cDeinit(handle_);
-        handle_ = nullptr;
+        Release();
+        if (failure.cause == I2cFailureCause::NoSuchInstance) UsageError(why);
         TransferError(why);
     }
     Set(I2cParamSlaveAddrSize, "SlaveAddrSize", options.tenBit ? 10 : 7);
@@ -59,7 +68,12 @@ Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
 Bus::~Bus() {
     if (!handle_) return;
     I2cClose(handle_);
+    Release();
+}
+
+void Bus::Release() {
     I2cDeinit(handle_);
+    handle_ = nullptr;
 }
 
 void Bus::Set(const WCHAR* parameter, const char* parameterName, DWORD value) {

@@ -53,6 +53,7 @@ public:
     static void CheckAddress(std::uint32_t address, const BusOptions& options);
 
 private:
+    void Release();
     void Set(const WCHAR* parameter, const char* parameterName, DWORD value);
     [[noreturn]] void Failed(const char* operation);
 
