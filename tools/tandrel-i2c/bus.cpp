@@ -1,7 +1,6 @@
 #include "bus.h"
 
 #include "ce/text.h"
-#include "gpio.h"
 #include "i2c_failure.h"
 #include "instance_routes.h"
 #include "numbers.h"
@@ -35,14 +34,14 @@ void Bus::CheckAddress(std::uint32_t address, const BusOptions& options) {
 }
 
 Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
-    : name_(tool_instances::InstanceName(instance)), options_(options) {
+    : name_(tool_common::InstanceName(instance)), options_(options) {
     handle_ = I2cInit(Utf8ToUtf16(name_).c_str());
     if (!handle_) UsageError("no such instance " + name_ + " on this module");
-    DWORD scl = InvalidPinId;
-    DWORD sda = InvalidPinId;
+    DWORD scl = 0;
+    DWORD sda = 0;
     I2cGetParam(handle_, I2cParamIoScl, &scl);
     I2cGetParam(handle_, I2cParamIoSda, &sda);
-    if (!PinIdIsValid(scl) || !PinIdIsValid(sda)) {
+    if (!tool_common::IsPin(scl) || !tool_common::IsPin(sda)) {
         Release();
         UsageError("no such instance " + name_ + " on this module: it has no pins");
     }

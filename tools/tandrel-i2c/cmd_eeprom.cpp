@@ -44,7 +44,7 @@ struct Part {
 // The part from the options, where they give it, else from the board profile's device.
 Part PartOf(const EepromOptions& options, int instance, std::uint32_t address) {
     std::optional<sim::EepromConfig> known;
-    if (auto route = tool_instances::RouteOf(instance, CeProfile()); route && !route->controller.empty()) {
+    if (auto route = tool_common::RouteOf(instance, CeProfile()); route && !route->controller.empty()) {
         if (const sim::I2cControllerConfig* controller = CeProfile().FindController(route->controller)) {
             for (const sim::I2cDeviceConfig& device : controller->devices) {
                 if (device.kind == sim::I2cDeviceKind::Eeprom && device.address == address) known = device.eeprom;
@@ -52,7 +52,7 @@ Part PartOf(const EepromOptions& options, int instance, std::uint32_t address) {
         }
     }
     if (!known && (options.size == 0 || options.page == 0 || options.addressBytes == 0)) {
-        UsageError("the board names no EEPROM at " + Hex(address) + " on " + tool_instances::InstanceName(instance) +
+        UsageError("the board names no EEPROM at " + Hex(address) + " on " + tool_common::InstanceName(instance) +
                    ": give --size, --page and --address-bytes");
     }
     Part part{options.size ? options.size : known->sizeBytes, options.page ? options.page : known->pageBytes,

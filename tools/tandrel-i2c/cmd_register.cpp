@@ -161,7 +161,7 @@ void AddValueOptions(CLI::App* command, RegisterCommandOptions& options) {
 void InstallRegisterCommands(CLI::App& app, Commands& commands) {
     static RegisterCommandOptions get;
     CLI::App* getCommand = app.add_subcommand("get", "Read a register: get INSTANCE ADDRESS [REGISTER]");
-    getCommand->add_option("words", get.words, "INSTANCE ADDRESS [REGISTER]")->required();
+    getCommand->add_option("arguments", get.words, "INSTANCE ADDRESS [REGISTER]")->required();
     AddValueOptions(getCommand, get);
     getCommand->add_option("-c,--count", get.count, "Read this many bytes (1-256) instead of a value")
         ->check(CLI::Range(1u, kMaxByteCount));
@@ -170,7 +170,7 @@ void InstallRegisterCommands(CLI::App& app, Commands& commands) {
 
     static RegisterCommandOptions set;
     CLI::App* setCommand = app.add_subcommand("set", "Write a register: set INSTANCE ADDRESS REGISTER VALUE|BYTES...");
-    setCommand->add_option("words", set.words, "INSTANCE ADDRESS REGISTER VALUE, or several BYTES")->required();
+    setCommand->add_option("arguments", set.words, "INSTANCE ADDRESS REGISTER VALUE, or several BYTES")->required();
     AddValueOptions(setCommand, set);
     setCommand->add_flag("--verify", set.verify, "Read the bytes back and compare");
     commands.OnRun(setCommand, [] { RunSet(set); });

@@ -30,7 +30,7 @@ struct ScanOptions {
 };
 
 struct ScanResult {
-    tool_instances::InstanceRoute route;
+    tool_common::InstanceRoute route;
     std::uint32_t first = 0, last = 0;
     std::map<std::uint32_t, ProbeResult> answers;  // only the addresses that answered or are owned
     std::string failure;                           // why the scan could not run, or empty
@@ -38,7 +38,7 @@ struct ScanResult {
 
 const std::map<std::string, ProbeMode> kProbeModes = {{"quick", ProbeMode::Quick}, {"read", ProbeMode::Read}};
 
-ScanResult ScanInstance(const tool_instances::InstanceRoute& route, const ScanOptions& options, std::uint32_t first,
+ScanResult ScanInstance(const tool_common::InstanceRoute& route, const ScanOptions& options, std::uint32_t first,
                         std::uint32_t last, ProbeMode mode) {
     ScanResult result{route, first, last, {}, {}};
     try {
@@ -114,17 +114,17 @@ void RunScan(const ScanOptions& options) {
     if (!options.probe.empty()) mode = kProbeModes.at(options.probe);
 
     const sim::Profile& profile = CeProfile();
-    std::vector<tool_instances::InstanceRoute> routes;
+    std::vector<tool_common::InstanceRoute> routes;
     if (options.instance.empty()) {
         // Every bus: the instances whose pins reach a controller.
-        for (auto& route : tool_instances::AllRoutes(profile)) {
+        for (auto& route : tool_common::AllRoutes(profile)) {
             if (!route.controller.empty()) routes.push_back(std::move(route));
         }
         if (routes.empty()) UsageError("no I2C instance of this module reaches a controller");
     } else {
         const int instance = ParseInstance(options.instance);
-        auto route = tool_instances::RouteOf(instance, profile);
-        if (!route) UsageError("no such instance " + tool_instances::InstanceName(instance) + " on this module");
+        auto route = tool_common::RouteOf(instance, profile);
+        if (!route) UsageError("no such instance " + tool_common::InstanceName(instance) + " on this module");
         routes.push_back(*route);
     }
     std::vector<ScanResult> results;
@@ -142,7 +142,7 @@ void RunScan(const ScanOptions& options) {
                                 answer == ProbeResult::Owned ? " UU" : "");
                 }
             } else {
-                std::printf("%s: %s\n", result.route.name.c_str(), tool_instances::DescribeRoute(result.route).c_str());
+                std::printf("%s: %s\n", result.route.name.c_str(), tool_common::DescribeRoute(result.route).c_str());
                 PrintGrid(result);
             }
         }

@@ -5,8 +5,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "command_words.h"
 #include "commands.h"
 #include "tool_error.h"
+
+namespace {
+
+constexpr const char* kTryHelp = "Run tandrel-i2c [COMMAND] --help for how to use it.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace i2c_tool;
@@ -22,12 +29,16 @@ int main(int argc, char** argv) {
     InstallDump(app, commands);
     InstallTransfer(app, commands);
     InstallEeprom(app, commands);
+    if (const char* word = tool_common::CommandWord(argc, argv); word && !tool_common::IsCommand(app, word)) {
+        std::fprintf(stderr, "tandrel-i2c: no command \"%s\"\n%s", word, kTryHelp);
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help, --version
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "tandrel-i2c: %s\nRun tandrel-i2c [COMMAND] --help for how to use it.\n", error.what());
+        std::fprintf(stderr, "tandrel-i2c: %s\n%s", error.what(), kTryHelp);
         return kExitUsage;
     }
     // The platform resolves the board and its state folder from the environment.

@@ -24,8 +24,8 @@ std::uint32_t ParseNumber(const std::string& word, std::uint32_t max, const char
 int ParseInstance(const std::string& word) {
     const bool named = word.size() > 3 && strncasecmp(word.c_str(), "I2C", 3) == 0;
     const std::string digits = named ? word.substr(3) : word;
-    const bool oneDigit = digits.size() == 1 && digits[0] >= '0' + tool_instances::kFirstInstance &&
-                          digits[0] <= '0' + tool_instances::kLastInstance;
+    const bool oneDigit = digits.size() == 1 && digits[0] >= '0' + tool_common::kFirstInstance &&
+                          digits[0] <= '0' + tool_common::kLastInstance;
     if (!oneDigit) UsageError("not an instance (1-9 or I2C1-I2C9): " + word);
     return digits[0] - '0';
 }

@@ -4,7 +4,7 @@
 #include "gpio.h"
 #include "i2c.h"
 
-namespace tool_instances {
+namespace tool_common {
 namespace {
 
 std::string PinName(DWORD pin) {
@@ -15,7 +15,7 @@ std::string PinName(DWORD pin) {
 
 // The SoC GPIO (pad) number wired to a pin, or -1.
 long PadOf(GpioHandle gpio, DWORD pin) {
-    if (!PinIdIsValid(pin)) return -1;
+    if (!IsPin(pin)) return -1;
     const PinId mapped = gpio ? GpioMapPin(gpio, pin) : (PinIdType(pin) == PinTypeGpio ? pin : InvalidPinId);
     return PinIdIsValid(mapped) && PinIdType(mapped) == PinTypeGpio ? static_cast<long>(PinIdNumber(mapped)) : -1;
 }
@@ -72,4 +72,4 @@ std::string DescribeRoute(const InstanceRoute& route) {
     return text + " (pins " + route.pins + ")";
 }
 
-}  // namespace tool_instances
+}  // namespace tool_common

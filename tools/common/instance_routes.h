@@ -10,7 +10,7 @@
 #include "ce/types.h"
 #include "sim/profile.h"
 
-namespace tool_instances {
+namespace tool_common {
 
 inline constexpr int kFirstInstance = 1;
 inline constexpr int kLastInstance = 9;  // the instance name holds one digit
@@ -25,6 +25,9 @@ struct InstanceRoute {
     std::string adapter;     // the host adapter of that controller ("/dev/i2c-3"), empty: simulated
 };
 
+// Whether a PinId names a pin: its connector type is neither 0 nor -1.
+constexpr bool IsPin(DWORD pin) { return (pin >> 16) != 0 && (pin >> 16) != 0xFFFF; }
+
 // "I2C" and the instance digit.
 std::string InstanceName(int instance);
 // The route of one instance; nothing when the I2C library makes no handle for it.
@@ -34,4 +37,4 @@ std::vector<InstanceRoute> AllRoutes(const sim::Profile& profile);
 // "controller I2C4 (GPIO 4/5)", "adapter /dev/i2c-0 (controller I2C1, ...)", "pins ..., no controller".
 std::string DescribeRoute(const InstanceRoute& route);
 
-}  // namespace tool_instances
+}  // namespace tool_common
