@@ -6,6 +6,7 @@
 
 #include "board_identity.h"
 #include "command_registry.h"
+#include "instance_routes.h"
 
 namespace board_tool {
 namespace {
@@ -95,6 +96,11 @@ void ShowBoard(Context& context) {
                         device.name.empty() ? "" : "  ", device.name.c_str());
         }
         for (const auto& fault : controller.faults) std::printf("  fault   %s\n", DescribeFault(fault).c_str());
+    }
+    // What the program's /i N reaches: instance 9 is the fourth controller on some modules.
+    for (const tool_common::InstanceRoute& route : tool_common::AllRoutes(*profile)) {
+        if (!tool_common::IsPin(route.scl) || !tool_common::IsPin(route.sda)) continue;
+        std::printf("instance      %s: %s\n", route.name.c_str(), tool_common::DescribeRoute(route).c_str());
     }
 }
 

@@ -1,4 +1,4 @@
-// Runs the built tandrel-i2c and tandrel-board on the test's own module: a copy of the imx7
+// Runs the built tandrel-i2c, tandrel-board and tandrel on the test's own module: a copy of the imx7
 // board without bus time (pacing = false), its EEPROMs with a short write cycle, and a 24C04
 // (two 256-byte blocks, 0x54 and 0x55) beside the 24C32 on I2C4.
 #pragma once
