@@ -6,6 +6,8 @@
 
 #include "app_settings.h"
 
+// The settings file beside the program, from the module path as the program derives it.
+std::string ModuleSettingsPath();
 // "\Windows\Tandrel.ini: instance 1, 100000 Hz, 7-bit slave addresses, 8-bit register
 // addresses, 1-byte values" (no line end).
 std::string SettingsSummary(const std::string& settingsPath, const AppSettings& settings);

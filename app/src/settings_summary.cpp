@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app_state.h"
+#include "ce/modules.h"
+#include "command_line.h"
 
 namespace {
 
@@ -20,7 +22,16 @@ std::string Values(LONG width) {
     return dialog + ", 4-byte values on the command line";
 }
 
+constexpr DWORD kModulePathUnits = 261;  // 260 units and the terminator
+
 }  // namespace
+
+std::string ModuleSettingsPath() {
+    WCHAR modulePath[kModulePathUnits] = {};
+    if (GetModuleFileNameW(nullptr, modulePath, kModulePathUnits) == 0) return "";
+    modulePath[kModulePathUnits - 1] = 0;
+    return SettingsPathFromModulePath(modulePath);
+}
 
 std::string SettingsSummary(const std::string& settingsPath, const AppSettings& settings) {
     return settingsPath + ": instance " + std::to_string(settings.instance) + ", " + std::to_string(settings.speed) + " Hz, " +

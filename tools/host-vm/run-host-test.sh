@@ -31,10 +31,12 @@ copy_with_libraries() {  # program, destination folder inside the root
 cp "$(command -v busybox)" "$root/bin/busybox"
 copy_with_libraries "$bin/tandrel" bin
 copy_with_libraries "$bin/tandrel-board" bin
+copy_with_libraries "$bin/tandrel-i2c" bin
 for tool in i2cdetect i2cget i2cset i2cdump; do copy_with_libraries "$(command -v $tool)" usr/sbin; done
 cc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
 install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks.sh" "$root/bin/guest-checks"
+install -m 0755 "$here/guest-checks-tool.sh" "$root/bin/guest-checks-tool"
 cp "$modules/i2c-dev.ko" "$modules/i2c-smbus.ko" "$modules/i2c-stub.ko" "$modules/busses/i2c-piix4.ko" "$root/modules/"
 
 cat > "$root/init" <<'INIT'
@@ -49,6 +51,7 @@ insmod /modules/i2c-piix4.ko
 insmod /modules/i2c-stub.ko chip_addr=0x50,0x48
 echo "GUEST READY"
 /bin/guest-checks
+/bin/guest-checks-tool
 poweroff -f
 INIT
 chmod +x "$root/init"

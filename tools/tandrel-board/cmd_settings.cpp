@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "app_settings.h"
-#include "ce/modules.h"
-#include "ce/text.h"
-#include "command_line.h"
 #include "command_registry.h"
 #include "settings_summary.h"
 
@@ -56,16 +53,10 @@ bool ParseValue(const SettingKey& key, const std::string& text, LONG& value) {
     return true;
 }
 
-std::string SettingsPath() {
-    WCHAR modulePath[261] = {};
-    GetModuleFileNameW(nullptr, modulePath, 261);
-    return SettingsPathFromModulePath(modulePath);
-}
-
 void RunSettings(Context& context, const std::vector<std::string>& words) {
     auto refuse = [&](const std::string& why) { context.Fail(why + "\n" + kSettingsUsage, kExitUsage); };
     if (context.StateDir().empty()) return;
-    const std::string path = SettingsPath();
+    const std::string path = ModuleSettingsPath();
     AppSettings settings = LoadSettings(path.c_str());
     if (words.empty()) {
         std::printf("# %s\n", SettingsSummary(path, settings).c_str());

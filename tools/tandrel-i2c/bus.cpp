@@ -16,12 +16,14 @@ constexpr std::uint32_t kMax10BitAddress = 0x3FF;
 }  // namespace
 
 void AddBusOptions(CLI::App* command, BusOptions& options) {
-    command->add_option("--speed", options.bitRateHz, "Bus clock in Hz (default 100000)")->type_name("HZ");
-    command->add_flag("--ten-bit", options.tenBit, "10-bit slave addresses");
+    options.bitRateOption = command->add_option("--speed", options.bitRateHz, "Bus clock in Hz (default 100000)")->type_name("HZ");
+    options.tenBitOption = command->add_flag("--ten-bit", options.tenBit, "10-bit slave addresses");
+    command->add_flag("--settings", options.fromSettings,
+                      "Take what the options leave open from the program's settings file, as tandrel does");
 }
 
 void AddRegisterOptions(CLI::App* command, RegisterOptions& options) {
-    command->add_option("-r,--register-bits", options.bits, "Register-address width: 0, 8, 16, 24 or 32 (default 8)")
+    options.bitsOption = command->add_option("-r,--register-bits", options.bits, "Register-address width: 0, 8, 16, 24 or 32 (default 8)")
         ->check(CLI::IsMember({0u, 8u, 16u, 24u, 32u}));
     command->add_flag("--register-le", options.littleEndian, "Register address least significant byte first");
 }

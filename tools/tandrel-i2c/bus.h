@@ -17,6 +17,9 @@ namespace i2c_tool {
 struct BusOptions {
     std::uint32_t bitRateHz = 100000;
     bool tenBit = false;
+    bool fromSettings = false;  // what the command line leaves open comes from the settings file
+    CLI::Option* bitRateOption = nullptr;
+    CLI::Option* tenBitOption = nullptr;
 };
 void AddBusOptions(CLI::App* command, BusOptions& options);
 
@@ -24,6 +27,7 @@ void AddBusOptions(CLI::App* command, BusOptions& options);
 struct RegisterOptions {
     unsigned bits = 8;
     bool littleEndian = false;
+    CLI::Option* bitsOption = nullptr;
 };
 void AddRegisterOptions(CLI::App* command, RegisterOptions& options);
 

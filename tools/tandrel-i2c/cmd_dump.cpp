@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "json_writer.h"
 #include "numbers.h"
+#include "settings_defaults.h"
 #include "tool_error.h"
 
 namespace i2c_tool {
@@ -56,7 +57,8 @@ void PrintTable(std::uint32_t first, const std::vector<BYTE>& bytes, unsigned re
     }
 }
 
-void RunDump(const DumpOptions& options) {
+void RunDump(DumpOptions& options) {
+    TakeFromSettings(options.bus, nullptr, nullptr, nullptr);
     const int instance = ParseInstance(options.instance);
     const std::uint32_t address = ParseNumber(options.address, 0x3FF, "address");
     Bus::CheckAddress(address, options.bus);

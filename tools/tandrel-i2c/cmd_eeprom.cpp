@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "instance_routes.h"
 #include "numbers.h"
+#include "settings_defaults.h"
 #include "tool_error.h"
 
 namespace i2c_tool {
@@ -116,7 +117,8 @@ void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
     if (!out) TransferError("cannot write " + path);
 }
 
-void RunEeprom(const EepromOptions& options) {
+void RunEeprom(EepromOptions& options) {
+    TakeFromSettings(options.bus, nullptr, nullptr, nullptr);
     const int instance = ParseInstance(options.instance);
     const std::uint32_t address = ParseNumber(options.address, 0x3FF, "address");
     Bus::CheckAddress(address, options.bus);

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "json_writer.h"
 #include "numbers.h"
+#include "settings_defaults.h"
 #include "tool_error.h"
 
 namespace i2c_tool {
@@ -84,7 +85,8 @@ void Aim(Bus& bus, const Target& target, const RegisterOptions& reg) {
     bus.SetRegister(target.hasRegister ? reg.bits : 0, target.reg, reg.littleEndian);
 }
 
-void RunGet(const RegisterCommandOptions& options) {
+void RunGet(RegisterCommandOptions& options) {
+    TakeFromSettings(options.bus, &options.reg, options.count == 0 ? &options.width : nullptr, options.widthOption);
     std::size_t used = 0;
     const Target target = ParseTarget(options, false, used);
     if (options.words.size() > used) UsageError("unexpected word: " + options.words[used]);
@@ -125,11 +127,14 @@ std::vector<BYTE> ReadBack(Bus& bus, std::size_t count) {
     }
 }
 
-void RunSet(const RegisterCommandOptions& options) {
+void RunSet(RegisterCommandOptions& options) {
+    // The register width decides which word is the register; a value width matters for one value.
+    TakeFromSettings(options.bus, &options.reg, nullptr, nullptr);
     std::size_t used = 0;
     const Target target = ParseTarget(options, true, used);
     const std::vector<std::string> values(options.words.begin() + static_cast<long>(used), options.words.end());
     if (values.empty()) UsageError("expected a VALUE or BYTES");
+    if (values.size() == 1) TakeFromSettings(options.bus, nullptr, &options.width, options.widthOption);
     std::vector<BYTE> bytes;
     if (values.size() == 1) {
         const std::uint32_t value = ParseNumber(values[0], MaxOfBits(8 * options.width), "value");

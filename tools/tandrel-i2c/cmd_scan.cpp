@@ -11,6 +11,7 @@
 #include "instance_routes.h"
 #include "json_writer.h"
 #include "numbers.h"
+#include "settings_defaults.h"
 #include "tool_error.h"
 
 namespace i2c_tool {
@@ -102,7 +103,8 @@ void PrintJson(const std::vector<ScanResult>& results) {
     std::fputs(json.EndArray().EndObject().Finish().c_str(), stdout);
 }
 
-void RunScan(const ScanOptions& options) {
+void RunScan(ScanOptions& options) {
+    TakeFromSettings(options.bus, nullptr, nullptr, nullptr);
     std::uint32_t first = kFirstUsualAddress;
     std::uint32_t last = kLastUsualAddress;
     if (!options.range.empty()) {

@@ -9,6 +9,7 @@
 #include "json_writer.h"
 #include "message_list.h"
 #include "numbers.h"
+#include "settings_defaults.h"
 #include "tool_error.h"
 
 namespace i2c_tool {
@@ -28,7 +29,8 @@ std::uint32_t RegisterOf(const std::vector<std::uint8_t>& bytes) {
     return value;
 }
 
-void RunTransfer(const TransferOptions& options) {
+void RunTransfer(TransferOptions& options) {
+    TakeFromSettings(options.bus, nullptr, nullptr, nullptr);
     const int instance = ParseInstance(options.instance);
     std::vector<Message> messages = ParseMessages(options.words, options.bus.tenBit ? 0x3FF : 0x7F);
     if (const std::string why = WhyNotOneTransfer(messages); !why.empty()) UsageError("cannot carry this message list: " + why);

@@ -46,6 +46,24 @@ TEST_F(SettingsTest, ShownAndSetKeepingTheRestOfTheFile) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
+TEST_F(SettingsTest, TheScriptingToolTakesThemOnlyWhenAsked) {
+    ASSERT_EQ(Board({"settings", "offsetwidth=2", "datawidth=2"}).exitCode, 0);
+    ASSERT_EQ(Tool({"set", "9", "0x57", "0x0123", "0xab", "0xcd", "--settings", "--verify"}).exitCode, 0);
+    EXPECT_EQ(Tool({"get", "9", "0x57", "0x0123", "--settings"}).out, "0xabcd\n");
+    // The options given win over the file.
+    EXPECT_EQ(Tool({"get", "9", "0x57", "0x0123", "--settings", "-w", "1"}).out, "0xab\n");
+    // Without --settings, 8-bit registers and one byte: 0x01 then the byte 0x23 is the data.
+    ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);
+    ASSERT_EQ(Tool({"set", "9", "0x57", "0x01", "0x23"}).exitCode, 0);
+    EXPECT_EQ(Annotations(Board({"trace", "--annotate"}).out), std::vector<std::string>{"I2C4 eeprom@57 offset 0x0123"});
+
+    ASSERT_EQ(Board({"settings", "datawidth=255"}).exitCode, 0);
+    const ToolRun refused = Tool({"get", "9", "0x57", "0x0123", "--settings"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "tandrel-i2c: \\Windows\\Tandrel.ini holds datawidth=255, no value width (give -w)\n");
+    EXPECT_EQ(Tool({"get", "9", "0x57", "0x0123", "--settings", "-c", "2"}).out, "0xab 0xcd\n");
+}
+
 TEST_F(SettingsTest, HelpNamesTheSettingsOnStandardErrorOnly) {
     const ToolRun plain = Program("tandrel", {"/h"});
     EXPECT_TRUE(plain.out.starts_with("Tandrel V1.3\r\n") && plain.out.ends_with("/h[elp]\t\tThis help\r\n")) << plain.out;

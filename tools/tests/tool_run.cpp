@@ -35,6 +35,17 @@ std::string ReadBytes(const std::string& path) {
     return bytes.str();
 }
 
+std::vector<std::string> Annotations(const std::string& trace) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = trace.substr(start, end - start);
+        const std::size_t bus = line.find("I2C");
+        lines.push_back(bus == std::string::npos ? line : line.substr(bus));
+    }
+    return lines;
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

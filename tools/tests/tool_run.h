@@ -33,6 +33,8 @@ protected:
 };
 
 std::string ReadBytes(const std::string& path);
+// The lines of tandrel-board trace without their time and process: "I2C1 lm75@48 ...".
+std::vector<std::string> Annotations(const std::string& trace);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace i2c_tool_test

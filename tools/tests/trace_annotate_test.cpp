@@ -7,18 +7,6 @@ namespace {
 
 using TraceAnnotateTest = ToolTest;
 
-// The annotated lines without their time and process: "I2C1 lm75@48 ...".
-std::vector<std::string> Annotations(const std::string& trace) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = trace.substr(start, end - start);
-        const std::size_t bus = line.find("I2C");
-        lines.push_back(bus == std::string::npos ? line : line.substr(bus));
-    }
-    return lines;
-}
-
 TEST_F(TraceAnnotateTest, TransfersAreNamedAndDecoded) {
     const std::vector<std::vector<std::string>> transfers = {
         {"get", "1", "0x48", "0", "-w", "2"},
