@@ -3,6 +3,7 @@
 #include "ce/text.h"
 #include "gpio.h"
 #include "i2c.h"
+#include "i2c_controller.h"
 
 namespace tool_common {
 namespace {
@@ -11,20 +12,6 @@ std::string PinName(DWORD pin) {
     WCHAR name[GpioPinNameUnits] = {};
     if (GpioFormPinName(pin, name, GpioPinNameUnits) == 0) return "?";
     return Utf16ToUtf8(name);
-}
-
-// The SoC GPIO (pad) number wired to a pin, or -1.
-long PadOf(GpioHandle gpio, DWORD pin) {
-    if (!IsPin(pin)) return -1;
-    const PinId mapped = gpio ? GpioMapPin(gpio, pin) : (PinIdType(pin) == PinTypeGpio ? pin : InvalidPinId);
-    return PinIdIsValid(mapped) && PinIdType(mapped) == PinTypeGpio ? static_cast<long>(PinIdNumber(mapped)) : -1;
-}
-
-bool Wires(const sim::I2cControllerConfig& controller, sim::I2cLine line, long pad) {
-    for (const sim::I2cPadConfig& wire : controller.pads) {
-        if (wire.signal == line && static_cast<long>(wire.gpio) == pad) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -40,19 +27,13 @@ std::optional<InstanceRoute> RouteOf(int instance, const sim::Profile& profile) 
     route.name = name;
     I2cGetParam(handle, I2cParamIoScl, &route.scl);
     I2cGetParam(handle, I2cParamIoSda, &route.sda);
+    const DWORD controller = I2cControllerNumber(handle);
     I2cDeinit(handle);
     route.pins = PinName(route.scl) + "/" + PinName(route.sda);
-
-    GpioHandle gpio = GpioInit(nullptr);
-    const long sclPad = PadOf(gpio, route.scl);
-    const long sdaPad = PadOf(gpio, route.sda);
-    if (gpio) GpioDeinit(gpio);
-    for (const sim::I2cControllerConfig& controller : profile.i2c) {
-        if (Wires(controller, sim::I2cLine::Scl, sclPad) && Wires(controller, sim::I2cLine::Sda, sdaPad)) {
-            route.controller = controller.name;
-            route.adapter = controller.adapter;
-            break;
-        }
+    // The board names its controllers as the SoC numbers them.
+    if (const sim::I2cControllerConfig* config = controller ? profile.FindController("I2C" + std::to_string(controller)) : nullptr) {
+        route.controller = config->name;
+        route.adapter = config->adapter;
     }
     return route;
 }
@@ -60,13 +41,14 @@ std::optional<InstanceRoute> RouteOf(int instance, const sim::Profile& profile) 
 std::vector<InstanceRoute> AllRoutes(const sim::Profile& profile) {
     std::vector<InstanceRoute> routes;
     for (int instance = kFirstInstance; instance <= kLastInstance; ++instance) {
-        if (auto route = RouteOf(instance, profile)) routes.push_back(std::move(*route));
+        auto route = RouteOf(instance, profile);
+        if (route && IsPin(route->scl) && IsPin(route->sda)) routes.push_back(std::move(*route));
     }
     return routes;
 }
 
 std::string DescribeRoute(const InstanceRoute& route) {
-    if (route.controller.empty()) return "pins " + route.pins + ", wired to no controller";
+    if (route.controller.empty()) return "pins " + route.pins + ", no controller on this board";
     std::string text = "controller " + route.controller;
     if (!route.adapter.empty()) text += ", adapter " + route.adapter;
     return text + " (pins " + route.pins + ")";

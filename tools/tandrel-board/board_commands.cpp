@@ -99,7 +99,6 @@ void ShowBoard(Context& context) {
     }
     // What the program's /i N reaches: instance 9 is the fourth controller on some modules.
     for (const tool_common::InstanceRoute& route : tool_common::AllRoutes(*profile)) {
-        if (!tool_common::IsPin(route.scl) || !tool_common::IsPin(route.sda)) continue;
         std::printf("instance      %s: %s\n", route.name.c_str(), tool_common::DescribeRoute(route).c_str());
     }
 }

@@ -87,6 +87,22 @@ TEST_F(SettingsTest, ShowNamesTheControllerEachInstanceReaches) {
                              "instance      I2C9: controller I2C4 (pins gpio_4/gpio_5)\n"),
               std::string::npos)
         << shown.out;
+    // The back-ends' own choices, from their pin tables: the descriptor's controller, not the instance.
+    const struct {
+        const char* board;
+        const char* line;
+    } boards[] = {
+        {"imx6", "instance      I2C2: controller I2C2 (pins zentaroextension_16/zentaroextension_15)\n"},
+        {"imx6", "instance      I2C9: controller I2C2 (pins gpio_62/gpio_80)\n"},
+        {"tegra3", "instance      I2C3: controller I2C4 (pins gpio_172/gpio_173)\n"},
+        {"tegra3-ombrel", "instance      I2C2: controller I2C4 (pins gpio_172/gpio_173)\n"},
+        {"tegra3-ombrel", "instance      I2C9: controller I2C9 (pins gpio_206/gpio_207)\n"},
+        {"vybrid", "instance      I2C4: controller I2C4 (pins zentaropin_37/zentaropin_29)\n"},
+    };
+    for (const auto& b : boards) {
+        const ToolRun other = Board({"--board", b.board, "show"});
+        EXPECT_NE(other.out.find(b.line), std::string::npos) << b.board << "\n" << other.out;
+    }
 }
 
 }  // namespace
