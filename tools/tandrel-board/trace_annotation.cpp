@@ -163,7 +163,7 @@ std::string TraceAnnotator::Describe(const TraceTransfer& transfer) {
     std::string text = transfer.messages.empty() ? "" : DescribeMessages(transfer);
     if (!transfer.lines.empty()) text += (text.empty() ? "" : "; ") + transfer.lines;
     if (!transfer.end.empty()) text += (text.empty() ? "" : ", ") + transfer.end;
-    return text;
+    return transfer.messageLevel ? text + "  (message level)" : text;
 }
 
 }  // namespace board_tool

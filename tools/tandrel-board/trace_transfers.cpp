@@ -18,6 +18,7 @@ void TraceTransferCollector::Add(const sim::I2cTraceEvent& e) {
         transfer.bus = e.bus;
     }
     transfer.lastNs = e.timeNs;
+    if ((e.flags & sim::kI2cTraceMessageLevel) != 0) transfer.messageLevel = true;
     auto addLines = [&](const std::string& text) { transfer.lines += (transfer.lines.empty() ? "" : " ") + text; };
     switch (e.kind) {
     case Kind::Start:

@@ -28,7 +28,8 @@ struct TraceTransfer {
     std::uint8_t bus = 0;
     std::vector<TraceMessage> messages;
     std::string lines;             // what a pad, a fault or a bus clear did to the lines
-    std::string end;               // "", "abandoned", "arbitration lost", "no STOP"
+    std::string end;               // "", "abandoned", "arbitration lost", "no STOP yet"
+    bool messageLevel = false;     // recorded from a host adapter's messages
 };
 
 class TraceTransferCollector {

@@ -35,6 +35,32 @@ TEST_F(RegisterTest, WidthsByteOrdersAndLeadingZeros) {
     }
 }
 
+TEST_F(RegisterTest, RegisterAddressWidthsAndByteOrderOnTheBus) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string trace;  // how the transfer's line begins
+    };
+    // (The register file takes a register address's bytes after the first as data.)
+    const Case cases[] = {
+        {{"get", "2", "0x1a", "0x10"}, "I2C2 S 1AW A 10 A Sr 1AR A 00 N P"},
+        {{"get", "2", "0x1a", "-r", "0"}, "I2C2 S 1AR A "},
+        {{"get", "2", "0x1a", "0x010203", "-r", "24"}, "I2C2 S 1AW A 01 A 02 A 03 A Sr 1AR A "},
+        {{"get", "2", "0x1a", "0x010203", "-r", "24", "--register-le"}, "I2C2 S 1AW A 03 A 02 A 01 A Sr 1AR A "},
+        {{"get", "2", "0x1a", "0x01020304", "-r", "32"}, "I2C2 S 1AW A 01 A 02 A 03 A 04 A Sr 1AR A "},
+        {{"set", "2", "0x1a", "0x0102", "0xabcd", "-r", "16", "--register-le", "-w", "2", "--le"},
+         "I2C2 S 1AW A 02 A 01 A CD A AB A P"},
+        {{"set", "2", "0x1a", "0x40", "1", "2", "3"}, "I2C2 S 1AW A 40 A 01 A 02 A 03 A P"},
+        {{"transfer", "2", "r2@0x1a"}, "I2C2 S 1AR A 00 A 00 N P"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Tool(c.words);
+        EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(c.words) << run.err;
+        const std::vector<std::string> last = Annotations(Board({"trace", "--last", "1"}).out);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_TRUE(last[0].starts_with(c.trace)) << ::testing::PrintToString(c.words) << "\n" << last[0];
+    }
+}
+
 TEST_F(RegisterTest, SixteenBitRegisterAddressesVerifiedThroughTheWriteCycle) {
     // The 24C32 is busy for its write cycle after the write: the read-back waits for it.
     const ToolRun written = Tool({"set", "9", "0x57", "0x0123", "0xab", "0xcd", "-r", "16", "--verify"});
