@@ -81,10 +81,13 @@ std::vector<BYTE> ReadPart(Bus& bus, const Part& part, std::uint32_t address, st
     return bytes;
 }
 
-// Waits for the part to acknowledge its address again after a page write.
+// Waits for the part to acknowledge its address again after a page write. A one-byte read asks:
+// every controller can send one (some cannot send an address alone), and it changes nothing
+// the next page write does not set again.
 void PollUntilReady(Bus& bus, const EepromOptions& options, std::uint32_t offset) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.pollMs);
-    while (bus.Probe(ProbeMode::Library) != ProbeResult::Answered) {
+    bus.SetRegister(0, 0);
+    while (bus.Probe(ProbeMode::Read) != ProbeResult::Answered) {
         if (std::chrono::steady_clock::now() >= deadline) {
             TransferError("time-out: the EEPROM did not acknowledge within " + std::to_string(options.pollMs) +
                           " ms of the page write at offset " + Hex(offset, 4));
