@@ -39,14 +39,21 @@ Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
     : name_(tool_common::InstanceName(instance)), options_(options) {
     handle_ = I2cInit(Utf8ToUtf16(name_).c_str());
     if (!handle_) UsageError("no such instance " + name_ + " on this module");
+    try {
+        Open(resetOnOpen);
+    } catch (const ToolError&) {
+        if (open_) I2cClose(handle_);
+        Release();
+        throw;
+    }
+}
+
+void Bus::Open(bool resetOnOpen) {
     DWORD scl = 0;
     DWORD sda = 0;
     I2cGetParam(handle_, I2cParamIoScl, &scl);
     I2cGetParam(handle_, I2cParamIoSda, &sda);
-    if (!tool_common::IsPin(scl) || !tool_common::IsPin(sda)) {
-        Release();
-        UsageError("no such instance " + name_ + " on this module: it has no pins");
-    }
+    if (!tool_common::IsPin(scl) || !tool_common::IsPin(sda)) UsageError("no such instance " + name_ + " on this module: it has no pins");
     if (resetOnOpen) Set(I2cParamBusResetOnOpen, "BusResetOnOpen", 1);
     I2cClearFailure();
     if (!I2cOpen(handle_)) {
@@ -57,18 +64,17 @@ Bus::Bus(int instance, const BusOptions& options, bool resetOnOpen)
             I2cFormatFailure(failure, 0, text, sizeof text);
             why += std::string(": ") + text;
         }
-        Release();
         if (failure.cause == I2cFailureCause::NoSuchInstance) UsageError(why);
         TransferError(why);
     }
-    Set(I2cParamSlaveAddrSize, "SlaveAddrSize", options.tenBit ? 10 : 7);
-    Set(I2cParamBitRateHz, "BitRateHz", options.bitRateHz);
+    open_ = true;
+    Set(I2cParamSlaveAddrSize, "SlaveAddrSize", options_.tenBit ? 10 : 7);
+    Set(I2cParamBitRateHz, "BitRateHz", options_.bitRateHz);
     SetRegister(0, 0);
 }
 
 Bus::~Bus() {
-    if (!handle_) return;
-    I2cClose(handle_);
+    if (open_) I2cClose(handle_);
     Release();
 }
 

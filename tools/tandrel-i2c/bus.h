@@ -57,6 +57,7 @@ public:
     static void CheckAddress(std::uint32_t address, const BusOptions& options);
 
 private:
+    void Open(bool resetOnOpen);
     void Release();
     void Set(const WCHAR* parameter, const char* parameterName, DWORD value);
     [[noreturn]] void Failed(const char* operation);
@@ -65,6 +66,7 @@ private:
     I2cHandle handle_ = nullptr;
     BusOptions options_;
     std::uint32_t address_ = 0;
+    bool open_ = false;
 };
 
 }  // namespace i2c_tool
