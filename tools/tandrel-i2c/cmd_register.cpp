@@ -91,6 +91,7 @@ void RunGet(RegisterCommandOptions& options) {
     const Target target = ParseTarget(options, false, used);
     if (options.words.size() > used) UsageError("unexpected word: " + options.words[used]);
     if (options.count != 0 && options.widthOption->count() != 0) UsageError("--width and --count do not go together");
+    if (options.count != 0 && options.littleEndian) UsageError("--le orders a value's bytes; --count prints them as they come");
     const bool asValue = options.count == 0;
     std::vector<BYTE> bytes(asValue ? options.width : options.count);
 
@@ -134,6 +135,8 @@ void RunSet(RegisterCommandOptions& options) {
     const Target target = ParseTarget(options, true, used);
     const std::vector<std::string> values(options.words.begin() + static_cast<long>(used), options.words.end());
     if (values.empty()) UsageError("expected a VALUE or BYTES");
+    // Without a register the read-back would start where the write ended.
+    if (options.verify && !target.hasRegister) UsageError("--verify reads back from the register: not with --register-bits 0");
     if (values.size() == 1) TakeFromSettings(options.bus, nullptr, &options.width, options.widthOption);
     std::vector<BYTE> bytes;
     if (values.size() == 1) {

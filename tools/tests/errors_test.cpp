@@ -41,6 +41,8 @@ TEST_F(ErrorsTest, UsageAndConfigurationErrorsAreRefusedBeforeTheBus) {
         {{"get", "1", "0x50", "-r", "12"}, 2, "--register-bits: 12 not in"},
         {{"get", "1", "0x50", "-w", "2", "-c", "2"}, 2, "--width and --count do not go together"},
         {{"set", "1", "0x50", "0"}, 2, "expected a VALUE or BYTES"},
+        {{"get", "1", "0x50", "0", "-c", "2", "--le"}, 2, "--le orders a value's bytes"},
+        {{"set", "1", "0x50", "5", "-r", "0", "--verify"}, 2, "--verify reads back from the register"},
         {{"set", "1", "0x50", "0", "0x100"}, 2, "the value 0x100 is above 0xff"},
         {{"set", "1", "0x50", "0", "0x10000", "-w", "2"}, 2, "the value 0x10000 is above 0xffff"},
         {{"set", "1", "0x50", "0", "1", "2", "-w", "2"}, 2, "--width is for one VALUE"},
