@@ -6,6 +6,7 @@
 #include "bus_operations.h"
 #include "command_failure_report.h"
 #include "command_line.h"
+#include "settings_summary.h"
 
 const char kUsageText[] =
     "Tandrel V1.3\r\n"
@@ -86,6 +87,8 @@ void RunCommandLine(int wordCount, const char* const* words) {
         switch (option->option) {
             case Option::Help:
                 PrintUsage();
+                // Standard output keeps the platform's usage text; what the settings hold goes beside it.
+                PrintSettingsSummary();
                 break;
             case Option::Instance:
                 g_app.settings.instance = ParseNumberWord(values[0]);

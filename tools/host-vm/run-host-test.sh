@@ -32,10 +32,12 @@ copy_with_libraries() {  # program, destination folder inside the root
 cp "$(command -v busybox)" "$root/bin/busybox"
 copy_with_libraries "$bin/tandrel" bin
 copy_with_libraries "$bin/tandrel-board" bin
+copy_with_libraries "$bin/tandrel-i2c" bin
 for tool in i2cdetect i2cget i2cset i2cdump; do copy_with_libraries "/usr/sbin/$tool" usr/sbin; done
 cc -O2 -static -o "$root/bin/spawn_time" "$here/spawn_time.c"
 install -m 0644 "$here/guest-lib.sh" "$root/bin/guest-lib.sh"
 install -m 0755 "$here/guest-checks.sh" "$root/bin/guest-checks"
+install -m 0755 "$here/guest-checks-tool.sh" "$root/bin/guest-checks-tool"
 cp "$modules"/i2c/{i2c-dev,i2c-smbus,i2c-stub,busses/i2c-piix4}.ko "$modules/misc/eeprom/at24.ko" \
     "$modules"/watchdog/{watchdog,softdog}.ko "$root/modules/"
 
@@ -50,6 +52,7 @@ insmod /modules/i2c-smbus.ko
 insmod /modules/i2c-piix4.ko
 insmod /modules/i2c-stub.ko chip_addr=0x50,0x48
 echo "GUEST READY"
+/bin/guest-checks-tool
 /bin/guest-checks
 poweroff -f
 INIT

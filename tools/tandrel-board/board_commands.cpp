@@ -6,6 +6,7 @@
 
 #include "board_identity.h"
 #include "command_registry.h"
+#include "instance_routes.h"
 #include "sim/host_adapters.h"
 
 namespace board_tool {
@@ -101,6 +102,10 @@ void ShowBoard(Context& context) {
                         device.name.empty() ? "" : "  ", device.name.c_str());
         }
         for (const auto& fault : controller.faults) std::printf("  fault   %s\n", DescribeFault(fault).c_str());
+    }
+    // What the program's /i N reaches: instance 9 is the fourth controller on some modules.
+    for (const tool_common::InstanceRoute& route : tool_common::AllRoutes(*profile)) {
+        std::printf("instance      %s: %s\n", route.name.c_str(), tool_common::DescribeRoute(route).c_str());
     }
 }
 

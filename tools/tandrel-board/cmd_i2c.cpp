@@ -1,18 +1,12 @@
-// trace, devices, eeprom, fault, sensor: the simulated I2C buses of the board.
-#include <csignal>
+// devices, eeprom, fault, sensor: the simulated I2C buses of the board.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_registry.h"
 #include "sim/host_adapters.h"
 #include "sim/i2c_bus.h"
-#include "sim/i2c_trace_text.h"
-#include "sim/i2c_vcd.h"
 
 namespace board_tool {
 namespace {
@@ -22,7 +16,6 @@ constexpr const char* kFaultUsage =
     "arbitration TRANSFERS | stuck scl|sda | clear)";
 constexpr const char* kEepromUsage = "Usage: tandrel-board eeprom CONTROLLER ADDRESS dump";
 constexpr const char* kSensorUsage = "Usage: tandrel-board sensor CONTROLLER ADDRESS TEMPERATURE";
-constexpr const char* kTraceUsage = "Usage: tandrel-board trace [--follow] [--vcd FILE] [CONTROLLER]";
 constexpr const char* kDevicesUsage = "Usage: tandrel-board devices [CONTROLLER]";
 
 // A whole word as a number in C notation (0x50, 80); false for anything else or out of range.
@@ -76,76 +69,6 @@ bool FindDevice(Context& context, const std::string& addressWord, sim::I2cDevice
         return false;
     }
     return true;
-}
-
-// ---- trace ----
-
-volatile std::sig_atomic_t gStop = 0;
-
-void RunTrace(Context& context, const std::string& controller, bool follow, const std::string& vcdPath) {
-    if (follow && !vcdPath.empty()) {
-        context.Fail(std::string("--follow and --vcd do not go together\n") + kTraceUsage, kExitUsage);
-        return;
-    }
-    auto board = context.OpenBoard();
-    if (!board) return;
-    std::map<std::uint8_t, std::string> names;
-    for (const auto& c : board->profile().i2c) names[static_cast<std::uint8_t>(c.index)] = c.name;
-    int only = -1;
-    if (!controller.empty()) {
-        const sim::I2cBus* bus = sim::FindI2cBus(*board, controller);
-        if (bus == nullptr) {
-            context.Fail("no I2C controller " + controller + " on this board\n" + kTraceUsage, kExitUsage);
-            return;
-        }
-        only = static_cast<int>(bus->config().index);
-    }
-    sim::I2cTrace* trace = sim::FindI2cTrace(*board);
-    if (trace == nullptr) {
-        context.Fail("this board has no I2C controller", kExitUsage);
-        return;
-    }
-    std::uint64_t next = 0;
-    std::vector<sim::I2cTraceEvent> events = trace->CopySince(next);
-    if (only >= 0) std::erase_if(events, [only](const sim::I2cTraceEvent& e) { return e.bus != only; });
-
-    if (!vcdPath.empty()) {
-        // One bus per waveform: the one named, else the first that has events.
-        const std::uint8_t bus = only >= 0 ? static_cast<std::uint8_t>(only) : events.empty() ? names.begin()->first : events.front().bus;
-        for (const auto& c : board->profile().i2c) {
-            if (c.index != bus || c.adapter.empty()) continue;
-            context.Fail(c.name + " is " + sim::DescribeHostBus(c.adapter) +
-                         ": its trace holds the kernel's messages, not the timing of its lines; no waveform written");
-            return;
-        }
-        std::ofstream file(vcdPath, std::ios::binary | std::ios::trunc);
-        file << sim::I2cTraceToVcd(events, bus);
-        file.close();
-        if (!file) context.Fail("cannot write " + vcdPath);
-        return;
-    }
-    sim::I2cTraceFormatter formatter(names, [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    });
-    formatter.Add(events);
-    if (!follow) {
-        formatter.Flush();
-        return;
-    }
-    std::signal(SIGINT, [](int) { gStop = 1; });
-    std::signal(SIGTERM, [](int) { gStop = 1; });
-    while (gStop == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        events = trace->CopySince(next);
-        for (const auto& e : events) {
-            if (only < 0 || e.bus == only) formatter.Add(e);
-        }
-        // A transfer that has not ended for half a second is shown as it stands.
-        const std::uint64_t now = sim::Board::NowNs();
-        formatter.Flush(now > 500'000'000 ? now - 500'000'000 : 0);
-    }
-    formatter.Flush();
 }
 
 // ---- devices ----
@@ -317,19 +240,11 @@ void RunSensor(Context& context, const std::vector<std::string>& words) {
 
 struct I2cCommandWords {
     std::string controller;
-    bool follow = false;
-    std::string vcd;
     std::vector<std::string> eeprom, fault, sensor;
 };
 
 void InstallI2cCommands(CLI::App& app, Context& context) {
     static I2cCommandWords w;
-    CLI::App* trace = app.add_subcommand("trace", "Print the bus trace, one transfer per line, or write it as a VCD waveform");
-    trace->add_flag("-f,--follow", w.follow, "Keep printing transfers as they happen");
-    trace->add_option("--vcd", w.vcd, "Write the waveform of SCL and SDA of one bus to FILE")->type_name("FILE");
-    trace->add_option("controller", w.controller, "Only this controller (I2C1, ...)");
-    context.OnRun(trace, [&context] { RunTrace(context, w.controller, w.follow, w.vcd); });
-
     CLI::App* devices = app.add_subcommand("devices", "List the I2C slaves, their state and the faults of each bus");
     devices->add_option("controller", w.controller, "Only this controller");
     context.OnRun(devices, [&context] { RunDevices(context, w.controller); });

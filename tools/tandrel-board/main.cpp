@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_registry.h"
+#include "command_words.h"
 
 namespace {
 
@@ -27,26 +28,6 @@ std::string UsageLine(CLI::App& app) {
     return line;
 }
 
-// The first word that is no option (nor the value of --board), or null.
-const char* CommandWord(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-b" || word == "--board") {
-            ++i;
-        } else if (word.empty() || word[0] != '-') {
-            return argv[i];
-        }
-    }
-    return nullptr;
-}
-
-bool IsCommand(CLI::App& app, const std::string& word) {
-    for (const CLI::App* command : app.get_subcommands({})) {
-        if (command->check_name(word)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +38,7 @@ int main(int argc, char** argv) {
 
     board_tool::Context context;
     board_tool::InstallCommands(app, context);
-    if (const char* word = CommandWord(argc, argv); word && !IsCommand(app, word)) {
+    if (const char* word = tool_common::CommandWord(argc, argv); word && !tool_common::IsCommand(app, word)) {
         std::fprintf(stderr, "tandrel-board: no command \"%s\"\n%s\n", word, UsageLine(app).c_str());
         return board_tool::kExitUsage;
     }
