@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "ram_pool.h"
 #include "sim/component.h"
 #include "sim/interrupt_line.h"
+#include "layout_files.h"
 #include "state_file.h"
 
 namespace sim {
@@ -28,6 +31,11 @@ namespace {
 // Set while this thread powers a new state file on: the lock is implied (nobody else sees the
 // file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
 thread_local const Board* tPoweringOn = nullptr;
+
+// The exit code of a process that gave up waiting for the module.
+constexpr int kModuleHeldExitCode = 2;
+
+[[noreturn]] void GiveUpOnTheModule(std::uint32_t holderPid);
 
 // Per IRQ line the module time from which it is raised; 0 while it is low.
 struct IrqLineLevels {
@@ -140,6 +148,7 @@ private:
         if (unmappedSink_) unmappedSink_(physical, widthBits, write);
     }
     void PowerOnAll(std::byte* base);
+    std::string UnusableState();
     std::string DamagedPart();
     RamAllocationTable& RamTable();
     void FollowPowerCycle(StateMapping* seen, bool lockLost);
@@ -247,17 +256,28 @@ bool BoardImpl::Build(std::string& error) {
     state_.Rebase(mapping->base());
     current_.store(mapping.get(), std::memory_order_release);
     mappings_.push_back(std::move(mapping));
-    // A file that was there may have been damaged (a disk error, a stray write): one that holds
-    // values the models cannot use is laid out anew, as at power-up. Device contents stay.
-    if (const std::string part = DamagedPart(); !part.empty()) {
-        stateReport_ = statePath_ + ": the hardware state of " + part + " was damaged; laid out anew";
+    // A file that was there may have been damaged (a disk error, a stray write), or made on a
+    // clock this process does not have: one that holds values the models cannot use is laid
+    // out anew, as at power-up. Device contents stay.
+    if (const std::string why = UnusableState(); !why.empty()) {
+        stateReport_ = statePath_ + ": " + why + "; laid out anew";
         FollowPowerCycle(current_.load(std::memory_order_acquire), true);
     }
     return true;
 }
 
-std::string BoardImpl::DamagedPart() {
+std::string BoardImpl::UnusableState() {
     Lock lock(*this);
+    // Bus times, timers and clocks are module times: those of another boot or another time
+    // namespace, or ahead of the clock, would make waits that never end.
+    const StateHeader& header = current_.load(std::memory_order_acquire)->header();
+    if (!(header.clock == CurrentStateClock()) || header.laidOutNs > NowNs())
+        return "the hardware state was made on another clock (before a reboot, or in another time namespace)";
+    if (const std::string part = DamagedPart(); !part.empty()) return "the hardware state of " + part + " was damaged";
+    return {};
+}
+
+std::string BoardImpl::DamagedPart() {
     if (!RamTableSound(state_.At(ramTable_), profile_.ram.sizeBytes)) return "the RAM allocations";
     for (auto& [name, component] : components_) {
         if (!component->StateSound()) return name;
@@ -286,15 +306,29 @@ void BoardImpl::LockState() {
     if (tPoweringOn == this) return;
     for (;;) {
         StateMapping* mapping = current_.load(std::memory_order_acquire);
-        if (!mapping->Lock()) {
+        const LockOutcome outcome = mapping->Lock();
+        if (outcome.kind == LockOutcome::Kind::HeldByOther) GiveUpOnTheModule(outcome.holderPid);
+        if (outcome.kind == LockOutcome::Kind::Lost) {
             FollowPowerCycle(mapping, true);
             continue;
         }
+        if (outcome.holderPid != 0)
+            Notice(statePath_ + ": the board lock named thread " + std::to_string(outcome.holderPid) +
+                   ", which does not hold it (a reused id, or damage); taken over");
         const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();
     }
+}
+
+// A live process keeps the module: it is never taken from it (it may be stopped in a debugger,
+// halfway through a change). This process cannot go on without the module, so it stops.
+[[noreturn]] void GiveUpOnTheModule(std::uint32_t holderPid) {
+    std::fprintf(stderr, "tandrel: process %u holds the module (waited %d s); giving up\n", holderPid,
+                 kLockWaitLimitMs / 1000);
+    std::fflush(stderr);
+    std::_Exit(kModuleHeldExitCode);
 }
 
 void BoardImpl::UnlockState() {

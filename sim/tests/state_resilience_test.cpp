@@ -61,13 +61,13 @@ protected:
 };
 
 TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
-    // A profile beside the folder (not on the small file system) with two EEPROMs of 64 KiB:
-    // the first takes all the room.
+    // A profile beside the folder (not on the small file system) with EEPROMs of 32 and 64 KiB:
+    // the first leaves too little room for the second.
     const std::string bigEeprom = dir() + "/big-eeproms.toml";
     std::ofstream profile(bigEeprom);
     profile << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 0\n";
-    for (const char* address : {"0x50", "0x51"})
-        profile << "[[i2c.devices]]\nkind = \"eeprom\"\naddress = " << address << "\nsize = 65536\naddress_bytes = 2\n";
+    for (const char* part : {"address = 0x50\nsize = 32768", "address = 0x51\nsize = 65536"})
+        profile << "[[i2c.devices]]\nkind = \"eeprom\"\n" << part << "\naddress_bytes = 2\n";
     profile.close();
     struct Case {
         std::string profile;
@@ -147,12 +147,16 @@ TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
     EXPECT_TRUE(EepromWriteAcked(bus));
 }
 
-TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
-    const std::string stale = dir() + "/hardware.state.Ab3xYz";
-    const std::string unrelated = dir() + "/hardware.state.notes";
+TEST_F(StateResilienceTest, OnlyTheLayoutsOwnTemporariesAreRemoved) {
+    const std::string stale = dir() + "/hardware.state.tandrel-new-Ab3xYz";
+    // Files of the user's beside them, some of the old pattern (the state's name and six more).
+    const std::string userFiles[] = {dir() + "/hardware.state.backup", dir() + "/hardware.state.notes",
+                                     dir() + "/hardware.state.tandrel-new-Ab3xY"};
+    const std::string userFolders[] = {dir() + "/hardware.state.folder", dir() + "/hardware.state.tandrel-new-Fold3r"};
     const auto leave = [&] {
         std::ofstream(stale) << "half made";
-        std::ofstream(unrelated) << "kept";
+        for (const std::string& file : userFiles) std::ofstream(file) << "kept";
+        for (const std::string& folder : userFolders) fs::create_directories(folder);
     };
     leave();
     std::string error;
@@ -161,7 +165,8 @@ TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
     leave();
     ASSERT_TRUE(sim::Board::PowerCycle(dir(), error)) << error;  // what `reset` does
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(unrelated));
+    for (const std::string& file : userFiles) EXPECT_TRUE(fs::exists(file)) << file;
+    for (const std::string& folder : userFolders) EXPECT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_TRUE(fs::exists(dir() + "/hardware.state.lock"));
 }
 
