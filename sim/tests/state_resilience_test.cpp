@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
 #include "state_dir_fixture.h"
+#include "state_file.h"
 
 namespace {
 
@@ -145,6 +147,27 @@ TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
     // Damage while the board is open: the bus comes back as at power-up at its next step.
     DamageBus(*board, bus, GonePid());
     EXPECT_TRUE(EepromWriteAcked(bus));
+}
+
+// The board lock's word names a live process that does not hold it (pid 1 here; a reused pid
+// in life): it is taken over, with a debug line, and the state stays.
+TEST_F(StateResilienceTest, ALockNamingALiveProcessThatDoesNotHoldItIsTakenOver) {
+    constexpr std::uint64_t kRamMarker = 0x80000040;
+    std::string error;
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    std::vector<std::string> notices;
+    board->SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
+    board->Write(kRamMarker, 0x77, 32);
+    {
+        std::fstream state(dir() + "/hardware.state", std::ios::in | std::ios::out | std::ios::binary);
+        state.seekp(static_cast<std::streamoff>(offsetof(sim::StateHeader, lock) + offsetof(pthread_mutex_t, __data.__lock)));
+        const int initsPid = 1;
+        state.write(reinterpret_cast<const char*>(&initsPid), sizeof initsPid);
+    }
+    EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("the board lock named thread 1, which does not hold it"), std::string::npos) << notices[0];
 }
 
 TEST_F(StateResilienceTest, OnlyTheLayoutsOwnTemporariesAreRemoved) {
