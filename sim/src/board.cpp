@@ -118,6 +118,12 @@ public:
         if (noticeSink_) noticeSink_(text);
     }
     Component* Find(std::string_view name) const override;
+    std::vector<StateLayoutBlock> StateLayout() const override { return layout_; }
+    std::vector<RegisterRegion> RegisterRegions() const override {
+        std::vector<RegisterRegion> regions;
+        for (const Region& r : regions_) regions.push_back({r.name, r.base, r.end - r.base});
+        return regions;
+    }
 
 protected:
     void LockState() override;
@@ -171,6 +177,7 @@ private:
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
     std::vector<Region> regions_;  // sorted by base, never overlapping
+    std::vector<StateLayoutBlock> layout_;
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
     std::string failure_;
     std::string stateReport_;
@@ -189,6 +196,7 @@ StateBlock BoardImpl::Reserve(std::string_view owner, std::size_t size, std::siz
     const StateBlock block{layoutEnd_, size};
     layoutEnd_ += size;
     layoutHash_ = MixHash(MixHash(MixHash(layoutHash_, owner), block.offset), block.size);
+    layout_.push_back({std::string(owner), block});
     return block;
 }
 
