@@ -93,10 +93,13 @@ TEST_F(HostAdapterCli, APermissionErrorNamesTheGroupThatOwnsTheNode) {
     ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
     std::string prefix = "TANDREL_BOARD=" + ProfileOnAdapter(node);
     if (::geteuid() == 0) {
-        // Root opens any file: run as nobody, in a state folder nobody may write.
+        // Root opens any file: run as nobody, in a state folder of nobody's own.
         if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
-        ASSERT_EQ(::chmod(state_.path().c_str(), 0777), 0);
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env " + prefix;
+        const std::string nobodysFolder = state_.path() + "/nobody";
+        ASSERT_EQ(::mkdir(nobodysFolder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(nobodysFolder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(state_.path().c_str(), 0711), 0);
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_STATE_DIR=" + nobodysFolder + " " + prefix;
     }
     Outcome outcome = Run(prefix, "/a 0x50 /r 0");
     EXPECT_EQ(outcome.out, "0x0\r\n");

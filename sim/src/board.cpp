@@ -135,6 +135,7 @@ private:
         std::uint64_t end;  // one past the last byte
         RegisterDevice* device;
         std::string name;
+        std::size_t order;  // of attaching
     };
 
     // BoardAssembly
@@ -148,6 +149,7 @@ private:
         if (failure_.empty()) failure_ = std::move(message);
     }
 
+    void SortRegions();
     void AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents);
     const Region* RegionAt(std::uint64_t physical, unsigned bytes) const;
     void Unmapped(std::uint64_t physical, unsigned widthBits, bool write) {
@@ -176,9 +178,10 @@ private:
     StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
-    std::vector<Region> regions_;  // sorted by base, never overlapping
+    std::vector<Region> regions_;  // sorted by base, never overlapping, once assembled
     std::vector<StateLayoutBlock> layout_;
-    std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
+    std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;  // in the order of adding
+    std::map<std::string, Component*, std::less<>> componentsByName_;
     std::string failure_;
     std::string stateReport_;
 
@@ -206,21 +209,27 @@ void BoardImpl::Attach(std::string_view name, std::uint64_t base, std::uint64_t 
         Fail(profile_.sourcePath + ": " + std::string(name) + ": empty or wrapping register range at " + Hex(base));
         return;
     }
-    const auto next = std::upper_bound(regions_.begin(), regions_.end(), base,
-                                       [](std::uint64_t address, const Region& r) { return address < r.base; });
-    const Region* overlap = nullptr;
-    if (next != regions_.end() && next->base < end) overlap = &*next;
-    if (next != regions_.begin() && std::prev(next)->end > base) overlap = &*std::prev(next);
-    if (overlap) {
-        Fail(profile_.sourcePath + ": " + std::string(name) + " at " + Hex(base) + " overlaps " + overlap->name + " at " +
-             Hex(overlap->base));
+    // Sorted once the board is assembled (SortRegions): a profile may have many devices.
+    regions_.push_back(Region{base, end, &device, std::string(name), regions_.size()});
+}
+
+// Sorts the regions by base and refuses overlaps, naming the later of two regions first.
+void BoardImpl::SortRegions() {
+    std::sort(regions_.begin(), regions_.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
+    for (std::size_t i = 1; i < regions_.size(); ++i) {
+        const Region& lower = regions_[i - 1];
+        const Region& upper = regions_[i];
+        if (upper.base >= lower.end) continue;
+        const Region& later = lower.order > upper.order ? lower : upper;
+        const Region& earlier = lower.order > upper.order ? upper : lower;
+        Fail(profile_.sourcePath + ": " + later.name + " at " + Hex(later.base) + " overlaps " + earlier.name + " at " +
+             Hex(earlier.base));
         return;
     }
-    regions_.insert(next, Region{base, end, &device, std::string(name)});
 }
 
 void BoardImpl::Add(std::string name, std::unique_ptr<Component> component) {
-    if (Find(name)) {
+    if (!componentsByName_.emplace(name, component.get()).second) {
         Fail(profile_.sourcePath + ": two parts of the board are named " + name);
         return;
     }
@@ -228,10 +237,8 @@ void BoardImpl::Add(std::string name, std::unique_ptr<Component> component) {
 }
 
 Component* BoardImpl::Find(std::string_view name) const {
-    for (const auto& [componentName, component] : components_) {
-        if (componentName == name) return component.get();
-    }
-    return nullptr;
+    const auto found = componentsByName_.find(name);
+    return found == componentsByName_.end() ? nullptr : found->second;
 }
 
 void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents) {
@@ -251,6 +258,7 @@ bool BoardImpl::Build(std::string& error) {
         AddMemory("configuration block", kConfigBlockPhysical, 4096, profile_.configBlock);
     }
     for (const auto& installer : InstallersInOrder()) installer.installer(*this);
+    SortRegions();
     if (!failure_.empty()) {
         error = failure_;
         return false;

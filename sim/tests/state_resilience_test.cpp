@@ -1,9 +1,7 @@
 // The module's own files as a user's machine leaves them: a full disk, files of processes that
 // were killed, a state file with garbage in it.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
+#include "small_tmpfs.h"
 #include "state_dir_fixture.h"
 #include "state_file.h"
 
@@ -22,32 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNoMountNamespace = 77;
-
-// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`
-// (mounted with `flags`); the child's exit code, or kNoMountNamespace when this machine does not
-// allow one. `body` writes what it wants to show into the pipe it gets.
-template <typename Body>
-int InChildOnSmallTmpfs(const std::string& where, unsigned long flags, Body body, std::string& shown) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tandrel-test", where.c_str(), "tmpfs", flags, "size=64k") != 0)
-            _exit(kNoMountNamespace);
-        _exit(body(pipeEnds[1]));
-    }
-    close(pipeEnds[1]);
-    char text[512];
-    shown.clear();
-    for (ssize_t n; (n = read(pipeEnds[0], text, sizeof text)) > 0;) shown.append(text, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
+using ce_testing::InChildOnSmallTmpfs;
+using ce_testing::kNoMountNamespace;
 
 // Opens the board of `folder` and shows the error: 0 when the open failed.
 int OpenShowingTheError(const std::string& folder, const std::string& profile, int out) {
@@ -168,6 +143,24 @@ TEST_F(StateResilienceTest, ALockNamingALiveProcessThatDoesNotHoldItIsTakenOver)
     EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("the board lock named thread 1, which does not hold it"), std::string::npos) << notices[0];
+}
+
+// A state file that is a symbolic link (to someone else's file) is not followed: the open fails
+// naming it, and the file it points to stays as it was.
+TEST_F(StateResilienceTest, StateFilesAreNotOpenedThroughSymbolicLinks) {
+    const std::string victim = dir() + "/victims-notes.txt";
+    for (const char* name : {"hardware.state", "hardware.state.lock", "eeprom-I2C1-50.bin", "eeprom-I2C1-50.bin.lock"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = dir() + "/" + name + "-linked";
+        fs::create_directories(folder);
+        std::ofstream(victim) << "notes";
+        fs::create_symlink(victim, folder + "/" + name);
+        std::string error;
+        EXPECT_FALSE(sim::Board::Open(folder, "imx7", error));
+        EXPECT_NE(error.find(folder + "/" + name + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(ELOOP)), std::string::npos) << error;
+        EXPECT_EQ(fs::file_size(victim), 5u);
+    }
 }
 
 TEST_F(StateResilienceTest, OnlyTheLayoutsOwnTemporariesAreRemoved) {
