@@ -688,9 +688,14 @@ std::optional<std::string> ReadProfileFile(const std::string& path, std::string&
     } else if (!S_ISREG(info.st_mode)) {
         error = path + ": is not a regular file, not a board profile";
     } else {
-        text.resize(kProfileMaxBytes + 1);
+        // Room for the size it has now and a byte more, which shows a file that grew.
+        constexpr std::size_t kReadLimit = kProfileMaxBytes + 1;
+        text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kProfileMaxBytes) + 1);
         std::size_t length = 0;
-        for (ssize_t n; length < text.size() && (n = ::read(fd, text.data() + length, text.size() - length)) != 0;) {
+        for (ssize_t n; length < kReadLimit;) {
+            if (length == text.size()) text.resize(std::min(text.size() * 2, kReadLimit));
+            n = ::read(fd, text.data() + length, text.size() - length);
+            if (n == 0) break;
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 error = path + ": cannot read the board profile: " + std::strerror(errno);

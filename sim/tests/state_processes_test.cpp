@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,25 +16,18 @@
 
 #include "layout_files.h"
 #include "sim/board.h"
+#include "command_run.h"
 #include "state_dir_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessRun {
-    int exitCode;
-    std::string output;  // standard output and standard error, or what `redirect` leaves
-};
+using ProcessRun = ce_testing::CommandRun;
 
+// `command` with standard output and standard error, or what `redirect` leaves.
 ProcessRun Shell(const std::string& command, const std::string& redirect = " 2>&1") {
-    FILE* pipe = popen((command + redirect).c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string output;
-    std::array<char, 4096> chunk{};
-    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return ce_testing::RunCommand(command + redirect);
 }
 
 std::string Tandrel(const std::string& board, const std::string& words) {
