@@ -125,24 +125,43 @@ INSTANTIATE_TEST_SUITE_P(Locks, StoppedHolderTest,
 
 class StateProcessesTest : public ce_testing::FreshModuleTest {};
 
-// A process killed at each step of the first start that touches the EEPROM's image: the next
-// start reads the part as erased, never as zeros.
+// The process id of the one child of `parent`, or 0.
+pid_t OnlyChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// A first start killed just after it has taken the room for an EEPROM image (the tracer holds
+// it there): the next start reads the part as erased, never as zeros.
 TEST_F(StateProcessesTest, AKillInTheFirstStartLeavesNoHalfMadeEeprom) {
     if (Shell("strace -V").exitCode != 0) GTEST_SKIP() << "no strace";
-    bool ranThrough = false;
-    for (int step = 1; step <= 12 && !ranThrough; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        const std::string folder = state_.path() + "/step" + std::to_string(step);
-        fs::create_directories(folder);
-        const std::string image = folder + "/eeprom-I2C1-50.bin";
-        const ProcessRun killed = Shell("TANDREL_STATE_DIR=" + folder + " strace -f -qq -o /dev/null -P " + image +
-                                 " -e inject=all:signal=KILL:when=" + std::to_string(step) + " " +
-                                 Tandrel("imx7", "/a 0x50 /r 0"));
-        ranThrough = killed.exitCode == 1;
-        const ProcessRun next = Shell("TANDREL_STATE_DIR=" + folder + " " + Tandrel("imx7", "/a 0x50 /r 0"));
-        EXPECT_EQ(next.output, "0xff\r\n");
+    const std::string folder = state_.path();
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        const std::string tandrel = ce_testing::BinDir() + "/tandrel";
+        execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fallocate:delay_exit=20000000", tandrel.c_str(),
+               "/a", "0x50", "/r", "0", nullptr);
+        _exit(127);
     }
-    EXPECT_TRUE(ranThrough) << "a start touches the image at most 12 times";
+    // Until a file of the image's name and size is there: its room is taken (256 bytes).
+    bool reserved = false;
+    for (int look = 0; look < 2000 && !reserved; ++look) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+            reserved |= entry.path().filename().string().starts_with("eeprom-I2C1-50.bin") && entry.is_regular_file() &&
+                        entry.file_size() == 256;
+        }
+        if (!reserved) usleep(5000);
+    }
+    const pid_t tandrel = OnlyChildOf(tracer);
+    if (tandrel > 0) kill(tandrel, SIGKILL);
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+    ASSERT_TRUE(reserved) << "the first start never took the image's room";
+    ASSERT_GT(tandrel, 0);
+    EXPECT_EQ(Shell(Tandrel("imx7", "/a 0x50 /r 0")).output, "0xff\r\n");
 }
 
 // A state kept across a reboot, as a time namespace shows it: the stored times lie ahead of the
