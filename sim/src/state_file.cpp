@@ -144,7 +144,6 @@ bool HolderNamedItself(StateHeader& header, std::uint32_t tid) {
 
 // ThreadSanitizer does not know pthread_mutex_clocklock: it is told about the lock here, so that
 // what the lock orders does not look like a race.
-int TryLock(pthread_mutex_t& lock) { return pthread_mutex_trylock(&lock); }
 int ClockLock(pthread_mutex_t& lock, const timespec& until) {
 #if defined(__SANITIZE_THREAD__)
     __tsan_mutex_pre_lock(&lock, __tsan_mutex_try_lock);
@@ -187,7 +186,7 @@ LockOutcome StateMapping::Lock() {
     pthread_mutex_t& lock = h.lock;
     LockOutcome outcome{LockOutcome::Kind::Held};
     // Free, or this thread's already, in the usual case: no clock is read.
-    int result = TryLock(lock);
+    int result = pthread_mutex_trylock(&lock);
     if (result == EBUSY) {
         const std::uint64_t startNs = MonotonicNs();
         int doubted = 0;  // a lock word whose thread has not named itself the holder

@@ -124,6 +124,29 @@ TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
     EXPECT_TRUE(EepromWriteAcked(bus));
 }
 
+// A bus time moved ahead of the clock (damage, or a clock that is not the one it was taken on)
+// is not waited for: the bus comes back as at power-up at its next step.
+TEST_F(StateResilienceTest, ABusTimeAheadOfTheClockIsNotWaitedFor) {
+    constexpr std::uint64_t kAheadNs = 20'000'000'000ull;
+    std::string error;
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    for (bool cursor : {true, false}) {
+        SCOPED_TRACE(cursor ? "cursor" : "free at");
+        const std::uint64_t now = sim::Board::NowNs();
+        {
+            sim::Board::Lock lock(*board);
+            auto& state = const_cast<sim::I2cBusState&>(bus.StateLocked());
+            (cursor ? state.cursorNs : state.freeAtNs) = now + kAheadNs;
+        }
+        const sim::I2cStep start = bus.Start();
+        EXPECT_EQ(start.status, sim::I2cStatus::Ack);
+        EXPECT_LT(start.doneNs, now + kAheadNs / 2);
+        bus.Stop();
+    }
+}
+
 // The board lock's word names a live process that does not hold it (pid 1 here; a reused pid
 // in life): it is taken over, with a debug line, and the state stays.
 TEST_F(StateResilienceTest, ALockNamingALiveProcessThatDoesNotHoldItIsTakenOver) {
