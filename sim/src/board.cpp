@@ -341,8 +341,8 @@ void BoardImpl::LockState() {
 // A live process keeps the module: it is never taken from it (it may be stopped in a debugger,
 // halfway through a change). This process cannot go on without the module, so it stops.
 [[noreturn]] void GiveUpOnTheModule(std::uint32_t holderPid) {
-    std::fprintf(stderr, "tandrel: process %u holds the module (waited %d s); giving up\n", holderPid,
-                 kLockWaitLimitMs / 1000);
+    std::fprintf(stderr, "%s: process %u holds the module (waited %d s); giving up\n", program_invocation_short_name,
+                 holderPid, kLockWaitLimitMs / 1000);
     std::fflush(stderr);
     std::_Exit(kModuleHeldExitCode);
 }
