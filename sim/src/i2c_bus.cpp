@@ -91,7 +91,8 @@ bool I2cBus::Sound(const I2cBusState& s) const {
         const I2cSlaveModelState& model = s.slaves[i].model;
         switch (slaves_[i]->config->kind) {
         case I2cDeviceKind::Ds1307:
-            if (model.clock.pointer >= kRtcRegisterCount) return false;
+            if (model.clock.pointer >= kRtcRegisterCount || !TimesUsable(now, {model.clock.setAtNs, model.clock.startNs}))
+                return false;
             break;
         case I2cDeviceKind::Lm75:
             if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
