@@ -2,7 +2,9 @@
 // (lock of the shared state, device look-up, the device itself).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "sim/board.h"
 #include "state_dir_fixture.h"
@@ -42,3 +44,30 @@ void BoardUnmappedRead32(benchmark::State& loop) {
 BENCHMARK(BoardUnmappedRead32);
 
 }  // namespace
+
+// Building a board from a profile file with `range(0)` interrupt test devices, listed from the
+// highest base down: profile reading and board assembly must grow linearly with the devices.
+void BoardOpenWithInterruptTestDevices(benchmark::State& loop) {
+    ce_testing::TempStateDir state;
+    const std::string profile = state.path() + "/many-devices.toml";
+    {
+        std::string text = "main_id = 0x410FC075\n";
+        for (std::int64_t i = loop.range(0); i > 0; --i) {
+            char device[96];
+            std::snprintf(device, sizeof device, "[[interrupt_test_devices]]\nbase = 0x%llX\nirq = 100\n",
+                          0x90000000ull + static_cast<unsigned long long>(i) * 0x1000);
+            text += device;
+        }
+        std::FILE* file = std::fopen(profile.c_str(), "w");
+        if (!file) return loop.SkipWithError("cannot write the profile");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    for (auto _ : loop) {
+        std::string error;
+        auto board = sim::Board::Open(state.path(), profile, error);
+        if (!board) return loop.SkipWithError(error.c_str());
+    }
+    loop.SetComplexityN(loop.range(0));
+}
+BENCHMARK(BoardOpenWithInterruptTestDevices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -97,7 +97,11 @@ const std::string kReadFailed = "tandrel: I2C1: read of register 0x0 failed: ";
 TEST_F(HostAdapterCli, APermissionErrorSaysWhoMayOpenTheNode) {
     if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
-    ASSERT_EQ(::chmod(state_.path().c_str(), 0777), 0);
+    // Root opens any node: run as nobody, in a state folder of nobody's own.
+    const std::string nobodysFolder = state_.path() + "/nobody";
+    ASSERT_EQ(::mkdir(nobodysFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(nobodysFolder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(state_.path().c_str(), 0711), 0);
     struct Case {
         mode_t mode;
         std::string reason;
@@ -112,7 +116,8 @@ TEST_F(HostAdapterCli, APermissionErrorSaysWhoMayOpenTheNode) {
         ::unlink(node.c_str());
         ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | c.mode, makedev(89, 77)), 0);
         ASSERT_EQ(::chmod(node.c_str(), c.mode), 0);
-        Outcome outcome = Run("setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_BOARD=" + ProfileOnAdapter(node),
+        Outcome outcome = Run("setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_STATE_DIR=" + nobodysFolder +
+                                  " TANDREL_BOARD=" + ProfileOnAdapter(node),
                               "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
         EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + node + ": Permission denied " + c.reason + "\n" +

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/profile.h"
+
 namespace {
 
 std::mutex stateMutex;
@@ -27,56 +29,70 @@ std::string envOr(const char* name, const char* fallback) {
     return (v && *v) ? std::string(v) : std::string(fallback ? fallback : "");
 }
 
+// The folder of the board below the default state folder: a preset's name, or the name of a
+// profile file (empty, said on standard error, when the file's name gives none).
 std::string boardFolderName() {
-    std::string selection = CeBoardSelection();
-    if (selection.find('/') != std::string::npos || selection.ends_with(".toml")) {
-        return std::filesystem::path(selection).stem().string();
-    }
-    return selection;
+    const std::string selection = CeBoardSelection();
+    if (!sim::SelectsProfileFile(selection)) return selection;
+    std::string error;
+    std::string name = sim::BoardNameOfProfile(selection, error);
+    if (name.empty()) std::fprintf(stderr, "tandrel: %s\n", error.c_str());
+    return name;
 }
 
-std::string defaultStateDir() {
+// The state folder the environment names; empty after one line on standard error saying why
+// there is none.
+std::string wantedStateDir() {
     std::string explicitDir = envOr("TANDREL_STATE_DIR", nullptr);
     if (!explicitDir.empty()) return explicitDir;
     std::string base = envOr("XDG_STATE_HOME", nullptr);
     if (base.empty()) {
         std::string home = envOr("HOME", nullptr);
-        if (home.empty()) return {};
+        if (home.empty()) {
+            std::fprintf(stderr, "tandrel: no state folder: set TANDREL_STATE_DIR or HOME\n");
+            return {};
+        }
         base = home + "/.local/state";
     }
-    return base + "/tandrel/" + boardFolderName();
+    const std::string board = boardFolderName();
+    return board.empty() ? std::string() : base + "/tandrel/" + board;
 }
 
-bool makeFolder(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+// Makes the folder when it is missing; why it cannot serve as a state folder, or nothing. The
+// module's files are opened in it by name: a folder that another user owns, or that others may
+// write to, could hand them someone else's file.
+std::string folderProblem(const std::string& path) {
+    std::error_code made;
+    // A folder made here is this user's alone, whatever the umask.
+    if (std::filesystem::create_directories(path, made)) ::chmod(path.c_str(), 0700);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return made ? made.message() : std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+    if (info.st_uid != ::geteuid()) return "it belongs to another user";
+    if ((info.st_mode & S_IWOTH) != 0) return "others may write to it";
+    if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 void resolveLocked() {
     if (resolved) return;
     resolved = true;
-    std::string wanted = defaultStateDir();
-    if (wanted.empty()) {
-        std::fprintf(stderr, "tandrel: no state folder: set TANDREL_STATE_DIR or HOME\n");
-        return;
-    }
-    if (!makeFolder(wanted)) {
-        const int error = errno ? errno : EACCES;
-        struct stat st {};
-        // A folder that is there but may not be written is not one that could not be made.
-        const bool exists = ::stat(wanted.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        std::fprintf(stderr, exists ? "tandrel: cannot write in the state folder %s: %s\n" : "tandrel: cannot create the state folder %s: %s\n",
-                     wanted.c_str(), std::strerror(error));
+    const std::string wanted = wantedStateDir();
+    if (wanted.empty()) return;
+    if (const std::string problem = folderProblem(wanted); !problem.empty()) {
+        if (::access(wanted.c_str(), F_OK) == 0) {
+            std::fprintf(stderr, "tandrel: %s cannot be the state folder: %s\n", wanted.c_str(), problem.c_str());
+        } else {
+            std::fprintf(stderr, "tandrel: cannot create the state folder %s: %s\n", wanted.c_str(), problem.c_str());
+        }
         return;
     }
     stateDir = wanted;
-    std::string run = wanted + "/run";
-    if (makeFolder(run)) {
+    const std::string run = wanted + "/run";
+    if (const std::string problem = folderProblem(run); problem.empty()) {
         runtimeDir = run;
     } else {
-        std::fprintf(stderr, "tandrel: cannot create the runtime folder %s\n", run.c_str());
+        std::fprintf(stderr, "tandrel: cannot create the runtime folder %s: %s\n", run.c_str(), problem.c_str());
     }
 }
 

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ce/debug.h"
 #include "ce/files.h"
 #include "ce/module_state.h"
 #include "ce/safe_read.h"
+#include "small_tmpfs.h"
 #include "state_dir_fixture.h"
 
 using ce_testing::FreshModuleTest;
@@ -43,6 +49,70 @@ TEST_F(ModuleState, AStateFolderThatCannotBeCreatedIsNamedAndRefused) {
     EXPECT_EQ(CeStatePath("debug.log"), "");
     EXPECT_EQ(CeOpenModuleFile("\\Windows\\Tandrel.ini", "w"), nullptr);
     NKDbgPrintfW(u"no folder, no crash\r\n");
+    CeUseStateDir(state_.path());
+}
+
+// A folder the module's files could be slipped into by someone else, or that is no folder, is
+// refused with one line naming it and saying why.
+TEST_F(ModuleState, AStateFolderThatIsNotTheUsersOwnIsRefused) {
+    const std::string plainFile = state_.path() + "/plain";
+    std::ofstream(plainFile) << "x";
+    const std::string openToAll = state_.path() + "/open-to-all";
+    std::filesystem::create_directories(openToAll);
+    ::chmod(openToAll.c_str(), 0777);
+    const std::string someoneElses = state_.path() + "/someone-elses";
+    std::filesystem::create_directories(someoneElses);
+    const bool canGiveAway = ::chown(someoneElses.c_str(), 65534, 65534) == 0;
+    struct Case {
+        std::string folder;
+        std::string reason;
+    };
+    std::vector<Case> cases{{plainFile, "it is not a folder"}, {openToAll, "others may write to it"}};
+    if (canGiveAway) cases.push_back({someoneElses, "it belongs to another user"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ::testing::internal::CaptureStderr();
+        CeUseStateDir(c.folder);
+        EXPECT_EQ(CeStateDir(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tandrel: " + c.folder + " cannot be the state folder: " + c.reason + "\n");
+    }
+    CeUseStateDir(state_.path());
+}
+
+TEST_F(ModuleState, AStateFolderOnAReadOnlyFileSystemSaysSo) {
+    const std::string mountPoint = state_.path() + "/read-only";
+    std::filesystem::create_directories(mountPoint);
+    const std::string folder = mountPoint + "/state";
+    std::string shown;
+    const int code = ce_testing::InChildOnSmallTmpfs(mountPoint, MS_RDONLY, [&](int out) {
+        ::testing::internal::CaptureStderr();
+        CeUseStateDir(folder);
+        const bool refused = CeStateDir().empty();
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        (void)!::write(out, message.data(), message.size());
+        return refused ? 0 : 1;
+    }, shown);
+    if (code == ce_testing::kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, "tandrel: cannot create the state folder " + folder + ": " + std::strerror(EROFS) + "\n");
+}
+
+// A profile whose file name gives no board name ("...toml" would give ".."): no state folder
+// is made of it, least of all the parent of every board's.
+TEST_F(ModuleState, AProfileFileNameThatGivesNoBoardNameMakesNoStateFolder) {
+    const std::string stateHome = state_.path() + "/xdg";
+    const std::string profile = state_.path() + "/...toml";
+    std::ofstream(profile) << "main_id = 0x410FC075\n";
+    ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+    ::setenv("TANDREL_BOARD", profile.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    CeUseStateDir("");
+    EXPECT_EQ(CeStateDir(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tandrel: " + profile + ": the file name gives no board name (\"..\"); name the profile like my-board.toml\n");
+    EXPECT_FALSE(std::filesystem::exists(stateHome));
+    ::unsetenv("TANDREL_BOARD");
+    ::unsetenv("XDG_STATE_HOME");
     CeUseStateDir(state_.path());
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "ram_pool.h"
 #include "sim/component.h"
 #include "sim/interrupt_line.h"
+#include "layout_files.h"
 #include "state_file.h"
 
 namespace sim {
@@ -28,6 +31,11 @@ namespace {
 // Set while this thread powers a new state file on: the lock is implied (nobody else sees the
 // file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
 thread_local const Board* tPoweringOn = nullptr;
+
+// The exit code of a process that gave up waiting for the module.
+constexpr int kModuleHeldExitCode = 2;
+
+[[noreturn]] void GiveUpOnTheModule(std::uint32_t holderPid);
 
 // Per IRQ line the module time from which it is raised; 0 while it is low.
 struct IrqLineLevels {
@@ -110,6 +118,12 @@ public:
         if (noticeSink_) noticeSink_(text);
     }
     Component* Find(std::string_view name) const override;
+    std::vector<StateLayoutBlock> StateLayout() const override { return layout_; }
+    std::vector<RegisterRegion> RegisterRegions() const override {
+        std::vector<RegisterRegion> regions;
+        for (const Region& r : regions_) regions.push_back({r.name, r.base, r.end - r.base});
+        return regions;
+    }
 
 protected:
     void LockState() override;
@@ -121,6 +135,7 @@ private:
         std::uint64_t end;  // one past the last byte
         RegisterDevice* device;
         std::string name;
+        std::size_t order;  // of attaching
     };
 
     // BoardAssembly
@@ -134,12 +149,14 @@ private:
         if (failure_.empty()) failure_ = std::move(message);
     }
 
+    void SortRegions();
     void AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents);
     const Region* RegionAt(std::uint64_t physical, unsigned bytes) const;
     void Unmapped(std::uint64_t physical, unsigned widthBits, bool write) {
         if (unmappedSink_) unmappedSink_(physical, widthBits, write);
     }
     void PowerOnAll(std::byte* base);
+    std::string UnusableState();
     std::string DamagedPart();
     RamAllocationTable& RamTable();
     void FollowPowerCycle(StateMapping* seen, bool lockLost);
@@ -161,8 +178,10 @@ private:
     StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
-    std::vector<Region> regions_;  // sorted by base, never overlapping
-    std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
+    std::vector<Region> regions_;  // sorted by base, never overlapping, once assembled
+    std::vector<StateLayoutBlock> layout_;
+    std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;  // in the order of adding
+    std::map<std::string, Component*, std::less<>> componentsByName_;
     std::string failure_;
     std::string stateReport_;
 
@@ -180,6 +199,7 @@ StateBlock BoardImpl::Reserve(std::string_view owner, std::size_t size, std::siz
     const StateBlock block{layoutEnd_, size};
     layoutEnd_ += size;
     layoutHash_ = MixHash(MixHash(MixHash(layoutHash_, owner), block.offset), block.size);
+    layout_.push_back({std::string(owner), block});
     return block;
 }
 
@@ -189,21 +209,27 @@ void BoardImpl::Attach(std::string_view name, std::uint64_t base, std::uint64_t 
         Fail(profile_.sourcePath + ": " + std::string(name) + ": empty or wrapping register range at " + Hex(base));
         return;
     }
-    const auto next = std::upper_bound(regions_.begin(), regions_.end(), base,
-                                       [](std::uint64_t address, const Region& r) { return address < r.base; });
-    const Region* overlap = nullptr;
-    if (next != regions_.end() && next->base < end) overlap = &*next;
-    if (next != regions_.begin() && std::prev(next)->end > base) overlap = &*std::prev(next);
-    if (overlap) {
-        Fail(profile_.sourcePath + ": " + std::string(name) + " at " + Hex(base) + " overlaps " + overlap->name + " at " +
-             Hex(overlap->base));
+    // Sorted once the board is assembled (SortRegions): a profile may have many devices.
+    regions_.push_back(Region{base, end, &device, std::string(name), regions_.size()});
+}
+
+// Sorts the regions by base and refuses overlaps, naming the later of two regions first.
+void BoardImpl::SortRegions() {
+    std::sort(regions_.begin(), regions_.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
+    for (std::size_t i = 1; i < regions_.size(); ++i) {
+        const Region& lower = regions_[i - 1];
+        const Region& upper = regions_[i];
+        if (upper.base >= lower.end) continue;
+        const Region& later = lower.order > upper.order ? lower : upper;
+        const Region& earlier = lower.order > upper.order ? upper : lower;
+        Fail(profile_.sourcePath + ": " + later.name + " at " + Hex(later.base) + " overlaps " + earlier.name + " at " +
+             Hex(earlier.base));
         return;
     }
-    regions_.insert(next, Region{base, end, &device, std::string(name)});
 }
 
 void BoardImpl::Add(std::string name, std::unique_ptr<Component> component) {
-    if (Find(name)) {
+    if (!componentsByName_.emplace(name, component.get()).second) {
         Fail(profile_.sourcePath + ": two parts of the board are named " + name);
         return;
     }
@@ -211,10 +237,8 @@ void BoardImpl::Add(std::string name, std::unique_ptr<Component> component) {
 }
 
 Component* BoardImpl::Find(std::string_view name) const {
-    for (const auto& [componentName, component] : components_) {
-        if (componentName == name) return component.get();
-    }
-    return nullptr;
+    const auto found = componentsByName_.find(name);
+    return found == componentsByName_.end() ? nullptr : found->second;
 }
 
 void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents) {
@@ -234,6 +258,7 @@ bool BoardImpl::Build(std::string& error) {
         AddMemory("configuration block", kConfigBlockPhysical, 4096, profile_.configBlock);
     }
     for (const auto& installer : InstallersInOrder()) installer.installer(*this);
+    SortRegions();
     if (!failure_.empty()) {
         error = failure_;
         return false;
@@ -247,17 +272,28 @@ bool BoardImpl::Build(std::string& error) {
     state_.Rebase(mapping->base());
     current_.store(mapping.get(), std::memory_order_release);
     mappings_.push_back(std::move(mapping));
-    // A file that was there may have been damaged (a disk error, a stray write): one that holds
-    // values the models cannot use is laid out anew, as at power-up. Device contents stay.
-    if (const std::string part = DamagedPart(); !part.empty()) {
-        stateReport_ = statePath_ + ": the hardware state of " + part + " was damaged; laid out anew";
+    // A file that was there may have been damaged (a disk error, a stray write), or made on a
+    // clock this process does not have: one that holds values the models cannot use is laid
+    // out anew, as at power-up. Device contents stay.
+    if (const std::string why = UnusableState(); !why.empty()) {
+        stateReport_ = statePath_ + ": " + why + "; laid out anew";
         FollowPowerCycle(current_.load(std::memory_order_acquire), true);
     }
     return true;
 }
 
-std::string BoardImpl::DamagedPart() {
+std::string BoardImpl::UnusableState() {
     Lock lock(*this);
+    // Bus times, timers and clocks are module times: those of another boot or another time
+    // namespace, or ahead of the clock, would make waits that never end.
+    const StateHeader& header = current_.load(std::memory_order_acquire)->header();
+    if (!(header.clock == CurrentStateClock()) || header.laidOutNs > NowNs())
+        return "the hardware state was made on another clock (before a reboot, or in another time namespace)";
+    if (const std::string part = DamagedPart(); !part.empty()) return "the hardware state of " + part + " was damaged";
+    return {};
+}
+
+std::string BoardImpl::DamagedPart() {
     if (!RamTableSound(state_.At(ramTable_), profile_.ram.sizeBytes)) return "the RAM allocations";
     for (auto& [name, component] : components_) {
         if (!component->StateSound()) return name;
@@ -286,15 +322,29 @@ void BoardImpl::LockState() {
     if (tPoweringOn == this) return;
     for (;;) {
         StateMapping* mapping = current_.load(std::memory_order_acquire);
-        if (!mapping->Lock()) {
+        const LockOutcome outcome = mapping->Lock();
+        if (outcome.kind == LockOutcome::Kind::HeldByOther) GiveUpOnTheModule(outcome.holderPid);
+        if (outcome.kind == LockOutcome::Kind::Lost) {
             FollowPowerCycle(mapping, true);
             continue;
         }
+        if (outcome.holderPid != 0)
+            Notice(statePath_ + ": the board lock named thread " + std::to_string(outcome.holderPid) +
+                   ", which does not hold it (a reused id, or damage); taken over");
         const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();
     }
+}
+
+// A live process keeps the module: it is never taken from it (it may be stopped in a debugger,
+// halfway through a change). This process cannot go on without the module, so it stops.
+[[noreturn]] void GiveUpOnTheModule(std::uint32_t holderPid) {
+    std::fprintf(stderr, "%s: process %u holds the module (waited %d s); giving up\n", program_invocation_short_name,
+                 holderPid, kLockWaitLimitMs / 1000);
+    std::fflush(stderr);
+    std::_Exit(kModuleHeldExitCode);
 }
 
 void BoardImpl::UnlockState() {

@@ -1,7 +1,6 @@
 #include "sim/i2c_eeprom.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,19 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "layout_files.h"
+
 namespace sim {
-namespace {
-
-// A file descriptor that closes itself.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
-
 std::uint8_t EepromGeometry::BlockBits() const {
     if (addressBytes != 1 || sizeBytes <= 256) return 0;
     return static_cast<std::uint8_t>(std::countr_zero(sizeBytes / 256));
@@ -44,34 +33,71 @@ EepromImage::~EepromImage() {
 }
 
 bool EepromImage::Open(const std::string& path, std::uint32_t sizeBytes, std::string& error) {
-    FileDescriptor file{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
-    auto fail = [&](const char* what) {
-        error = path + ": " + what + ": " + std::strerror(errno);
+    auto fail = [&](const std::string& message) {
+        error = message;
         return false;
     };
-    if (file.fd < 0) return fail("cannot open the EEPROM contents");
-    // Two processes may bring up the same part at once: only one of them fills a new file.
-    if (::flock(file.fd, LOCK_EX) != 0) return fail("cannot lock the EEPROM contents");
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail("cannot read the size of the EEPROM contents");
-    const auto oldSize = static_cast<std::size_t>(info.st_size);
-    // A file that is larger (from a larger part) keeps its bytes; only a smaller one grows.
+    // An image in place is complete: it was filled before it was put there.
+    if (OpenComplete(path, sizeBytes, error)) return true;
+    if (!error.empty()) return false;
+    // Two processes may bring up the same part at once: only one of them makes the image.
+    LayoutLock lock(path + ".lock", error);
+    if (!lock.held()) return false;
+    if (OpenComplete(path, sizeBytes, error)) return true;
+    if (!error.empty()) return false;
+    RemoveStaleTemporaries(path);
+
+    // A smaller image (of a smaller part) keeps its bytes; the rest reads as erased (0xFF).
+    Fd old(OpenStateFile(path, O_RDONLY));
+    if (old.get() < 0 && errno != ENOENT) return fail(SystemError(path, "cannot open the EEPROM contents"));
+    std::string temporaryPath;
+    Fd made(CreateTemporaryBeside(path, temporaryPath, error));
+    if (made.get() < 0) return false;
+    const auto failMaking = [&](const char* what) {
+        error = SystemError(path, what);
+        ::unlink(temporaryPath.c_str());
+        return false;
+    };
     // The space is taken now, not at the first write: a sparse file on a full disk would fault
     // (SIGBUS) when the part is touched.
-    if (oldSize < sizeBytes) {
-        if (const int result = ::posix_fallocate(file.fd, 0, sizeBytes); result != 0) {
-            (void)!::ftruncate(file.fd, static_cast<off_t>(oldSize));  // leave no half-grown file
-            errno = result;
-            return fail("cannot reserve space for the EEPROM contents");
-        }
+    if (const int result = ::posix_fallocate(made.get(), 0, sizeBytes); result != 0) {
+        errno = result;
+        return failMaking("cannot reserve space for the EEPROM contents");
     }
-    void* mapped = ::mmap(nullptr, sizeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
-    if (mapped == MAP_FAILED) return fail("cannot map the EEPROM contents");
+    if (!Map(made.get(), sizeBytes)) return failMaking("cannot map the EEPROM contents");
+    std::memset(data_, 0xFF, sizeBytes);
+    if (old.get() >= 0 && ::pread(old.get(), data_, sizeBytes, 0) < 0) return failMaking("cannot read the EEPROM contents");
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) return failMaking("cannot put the EEPROM contents in place");
+    return true;
+}
+
+// The image at `path` when it is there whole (at least `sizeBytes`); false otherwise, with
+// `error` set when it cannot be used at all.
+bool EepromImage::OpenComplete(const std::string& path, std::uint32_t sizeBytes, std::string& error) {
+    Fd file(OpenStateFile(path, O_RDWR));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        if (errno != ENOENT) error = SystemError(path, "cannot open the EEPROM contents");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": the EEPROM contents are not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) < sizeBytes) return false;
+    if (!Map(file.get(), sizeBytes)) {
+        error = SystemError(path, "cannot map the EEPROM contents");
+        return false;
+    }
+    return true;
+}
+
+bool EepromImage::Map(int fd, std::uint32_t sizeBytes) {
+    void* mapped = ::mmap(nullptr, sizeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) return false;
     if (data_ != nullptr) ::munmap(data_, size_);
     data_ = static_cast<std::uint8_t*>(mapped);
     size_ = sizeBytes;
-    if (oldSize < sizeBytes) std::memset(data_ + oldSize, 0xFF, sizeBytes - oldSize);
-    ::flock(file.fd, LOCK_UN);
     return true;
 }
 

@@ -33,6 +33,19 @@ const I2cControllerConfig* Profile::FindController(const std::string& controller
     return found == i2c.end() ? nullptr : &*found;
 }
 
+bool SelectsProfileFile(std::string_view selection) { return selection.find_first_of("/.") != std::string_view::npos; }
+
+std::string BoardNameOfProfile(const std::string& path, std::string& error) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot != 0) name.resize(dot);
+    if (name.empty() || name == "." || name == "..") {
+        error = path + ": the file name gives no board name (\"" + name + "\"); name the profile like my-board.toml";
+        return {};
+    }
+    return name;
+}
+
 const char* ToString(ModuleType type) { return type == ModuleType::Ombrel ? "ombrel" : "zentaro"; }
 const char* ToString(PrivilegeMode mode) { return mode == PrivilegeMode::Kernel ? "kernel" : "user"; }
 

@@ -1,9 +1,15 @@
 // Reading and checking board profiles. The only file that sees toml++ (it is heavy to compile).
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -33,6 +39,16 @@ std::string Hex(std::uint64_t value) {
     out << "0x" << std::uppercase << std::hex << value;
     return out.str();
 }
+
+// A value or key of the profile as a message echoes it: cut to a readable length (a value may be
+// megabytes long), at a character boundary.
+std::string Cut(std::string_view text, std::size_t shown = 64) {
+    if (text.size() <= shown) return std::string(text);
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+std::string Echo(std::string_view value) { return "\"" + Cut(value) + "\""; }
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
@@ -123,7 +139,7 @@ public:
             if (value == name) return position;
             list += (position++ ? ", " : "") + std::string("\"") + std::string(name) + "\"";
         }
-        Fail(key, node, "\"" + value + "\" is not one of " + list);
+        Fail(key, node, Echo(value) + " is not one of " + list);
     }
     const toml::array* Array(std::string_view key) {
         const toml::node* node = Node(key);
@@ -155,7 +171,7 @@ public:
     void Finish() const {
         for (auto&& [key, node] : table_) {
             if (!used_.count(std::string(key.str()))) {
-                throw ProfileError{static_cast<int>(key.source().begin.line), KeyPath(key.str()), "unknown key"};
+                throw ProfileError{static_cast<int>(key.source().begin.line), KeyPath(Cut(key.str())), "unknown key"};
             }
         }
     }
@@ -322,7 +338,7 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     controller.line = reader.line();
     controller.name = reader.RequiredString("name");
     if (!IsPlainName(controller.name))
-        reader.Fail("name", reader.Node("name"), "\"" + controller.name + "\" is not a plain name (at most 32 letters, digits, - and _)");
+        reader.Fail("name", reader.Node("name"), Echo(controller.name) + " is not a plain name (at most 32 letters, digits, - and _)");
     reader.RequiredInteger("index", controller.index, 0, 15);
     reader.Integer("bit_rate", controller.bitRateHz, 1000, 5000000);
     controller.pacing = boardPacing;
@@ -374,7 +390,7 @@ BusDriverConfig ReadBusDriver(TableReader& reader, const Profile& profile) {
     driver.line = reader.line();
     driver.controller = reader.RequiredString("controller");
     if (!profile.FindController(driver.controller)) {
-        reader.Fail("controller", reader.Node("controller"), "\"" + driver.controller + "\" is no I2C controller of this board");
+        reader.Fail("controller", reader.Node("controller"), Echo(driver.controller) + " is no I2C controller of this board");
     }
     driver.dll = reader.RequiredString("dll");
     const auto readPair = [&](std::string_view pinKey, std::string_view afKey, std::optional<std::uint32_t>& pin,
@@ -397,7 +413,7 @@ void ReadMac(TableReader& reader, Profile& profile) {
     char tail = 0;
     if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
                     &bytes[5], &tail) != 6 || text.size() != 17) {
-        reader.Fail("mac", reader.Node("mac"), "\"" + text + "\" is not a MAC address like 02:54:44:00:07:01");
+        reader.Fail("mac", reader.Node("mac"), Echo(text) + " is not a MAC address like 02:54:44:00:07:01");
     }
     profile.macRecord = {static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1]),
                          static_cast<std::uint8_t>(bytes[2]), 0,
@@ -482,7 +498,7 @@ void ReadImageBuilt(TableReader& reader, Profile& profile) {
     const unsigned monthDays = validMonth ? kMonthDays[time.month - 1] + (time.month == 2 && leap) : 0;
     if (!parsed || time.year < 1601 || !validMonth || time.day < 1 || time.day > monthDays || time.hour > 23 ||
         time.minute > 59 || time.second > 59) {
-        reader.Fail("image_built", reader.Node("image_built"), "\"" + text + "\" is not a time like 2024-01-31 17:05:09");
+        reader.Fail("image_built", reader.Node("image_built"), Echo(text) + " is not a time like 2024-01-31 17:05:09");
     }
     profile.imageBuilt = time;
 }
@@ -569,7 +585,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
             if (!library.is_string() || library.as_string()->get().empty()) reader.Fail("libraries", &library, "must list file names");
             const std::string& name = library.as_string()->get();
             for (const auto& known : profile.libraries) {
-                if (SameTextIgnoringCase(known, name)) reader.Fail("libraries", &library, "\"" + name + "\" is listed twice");
+                if (SameTextIgnoringCase(known, name)) reader.Fail("libraries", &library, Echo(name) + " is listed twice");
             }
             profile.libraries.push_back(name);
         }
@@ -586,7 +602,7 @@ void ReadProfile(const toml::table& root, Profile& profile) {
             std::string library = text->substr(0, colon);
             bool listed = false;
             for (const auto& known : profile.libraries) listed = listed || SameTextIgnoringCase(known, library);
-            if (!listed) reader.Fail("missing_exports", &entry, "\"" + library + "\" is not in libraries");
+            if (!listed) reader.Fail("missing_exports", &entry, Echo(library) + " is not in libraries");
             profile.missingExports.push_back(*text);
         }
     }
@@ -674,10 +690,45 @@ std::uint64_t ContentHash(const toml::node& node, std::uint64_t hash) {
     return mix("o", "");  // dates and times: no key of a valid profile holds one
 }
 
-std::string StemOf(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+// The text of a profile file: a regular file (a FIFO or a device would be read for ever), at
+// most kProfileMaxBytes long.
+std::optional<std::string> ReadProfileFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = path + ": cannot read the board profile: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": cannot read the board profile: " + std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = path + ": is a directory, not a board profile";
+    } else if (!S_ISREG(info.st_mode)) {
+        error = path + ": is not a regular file, not a board profile";
+    } else {
+        // Room for the size it has now and a byte more, which shows a file that grew.
+        constexpr std::size_t kReadLimit = kProfileMaxBytes + 1;
+        text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kProfileMaxBytes) + 1);
+        std::size_t length = 0;
+        for (ssize_t n; length < kReadLimit;) {
+            if (length == text.size()) text.resize(std::min(text.size() * 2, kReadLimit));
+            n = ::read(fd, text.data() + length, text.size() - length);
+            if (n == 0) break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = path + ": cannot read the board profile: " + std::strerror(errno);
+                break;
+            }
+            length += static_cast<std::size_t>(n);
+        }
+        text.resize(length);
+        if (error.empty() && length > kProfileMaxBytes)
+            error = path + ": larger than " + std::to_string(kProfileMaxBytes / (1024 * 1024)) + " MiB, too large for a board profile";
+    }
+    ::close(fd);
+    if (!error.empty()) return std::nullopt;
+    return text;
 }
 
 std::optional<Profile> Parse(const std::string& text, const std::string& origin, std::string name, std::string& error) {
@@ -709,32 +760,25 @@ std::optional<Profile> Parse(const std::string& text, const std::string& origin,
 }  // namespace
 
 std::optional<Profile> ParseProfile(const std::string& text, const std::string& origin, std::string& error) {
-    return Parse(text, origin, StemOf(origin), error);
+    std::string ignored;
+    return Parse(text, origin, BoardNameOfProfile(origin, ignored), error);
 }
 
 std::optional<Profile> LoadProfile(const std::string& selection, std::string& error) {
     if (selection == "host") return HostProfile(error);
     if (auto preset = PresetProfile(selection)) return preset;
     // A path; a bare word that names no preset is most likely a misspelt preset.
-    if (selection.find('/') == std::string::npos && selection.find('.') == std::string::npos) {
+    if (!SelectsProfileFile(selection)) {
         std::string names;
         for (const auto& preset : PresetNames()) names += (names.empty() ? "" : ", ") + preset;
         error = "board \"" + selection + "\": no such preset (" + names + ") and no profile path";
         return std::nullopt;
     }
-    std::error_code ignored;
-    if (std::filesystem::is_directory(selection, ignored)) {
-        error = selection + ": is a directory, not a board profile";
-        return std::nullopt;
-    }
-    std::ifstream file(selection, std::ios::binary);
-    if (!file) {
-        error = selection + ": cannot read the board profile";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::optional<Profile> profile = Parse(text.str(), selection, StemOf(selection), error);
+    std::string name = BoardNameOfProfile(selection, error);
+    if (name.empty()) return std::nullopt;
+    const std::optional<std::string> text = ReadProfileFile(selection, error);
+    if (!text) return std::nullopt;
+    std::optional<Profile> profile = Parse(*text, selection, std::move(name), error);
     if (profile) ResolveAdapterPaths(*profile, selection);
     return profile;
 }

@@ -12,7 +12,15 @@
 namespace sim {
 
 inline constexpr std::uint64_t kStateMagic = 0x3157484C52444E54ull;  // "TNDRLHW1"
-inline constexpr std::uint32_t kStateLayoutVersion = 1;
+inline constexpr std::uint32_t kStateLayoutVersion = 2;
+
+// The clock the state's times were taken on: CLOCK_MONOTONIC of one boot, as seen in one time
+// namespace. Times of another clock mean nothing here (a state kept across a reboot).
+struct StateClock {
+    char bootId[40];               // the kernel's boot id, as text
+    std::uint64_t timeNamespace;   // inode of the time namespace, 0 when unknown
+    bool operator==(const StateClock&) const = default;
+};
 
 // The start of the file. Blocks follow at offsets from the start of the file.
 struct StateHeader {
@@ -23,7 +31,28 @@ struct StateHeader {
     std::uint64_t totalSize;
     std::uint32_t poweredOff;     // set by a power cycle after the file was removed
     std::uint32_t reserved;
+    StateClock clock;             // of the process that laid the file out
+    std::uint64_t laidOutNs;      // module time of the layout
+    // The thread that took the lock last, written by it under the lock: the lock word's thread
+    // id alone may be a reused one, or one written by damage.
+    std::uint32_t holderPid;
+    std::uint32_t holderTid;
+    std::uint64_t holderStartTicks;
     pthread_mutex_t lock;         // process-shared, robust, recursive
+};
+
+// The clock this process sees.
+StateClock CurrentStateClock();
+
+// What came of waiting for the board lock.
+struct LockOutcome {
+    enum class Kind {
+        Held,          // this thread holds it
+        Lost,          // beyond repair: the file must be laid out anew
+        HeldByOther,   // a live process kept it for the whole wait
+    } kind;
+    std::uint32_t holderPid = 0;  // HeldByOther: the process; Held: a thread that named itself
+                                  // the holder without holding it, whose claim was set aside
 };
 
 // One mapping of a state file in this process.
@@ -36,9 +65,9 @@ public:
     std::byte* base() const { return base_; }
     StateHeader& header() const { return *reinterpret_cast<StateHeader*>(base_); }
 
-    // Takes the file's lock; a process that died holding it leaves the state as it was.
-    // False when the lock is beyond repair (the file must be laid out anew).
-    bool Lock();
+    // Takes the file's lock; a process that died holding it leaves the state as it was. A live
+    // holder is waited for at most kLockWaitLimitMs and never taken over.
+    LockOutcome Lock();
     void Unlock();
 
     // Maps the file at `path` when it was laid out for `profileHash` with `totalSize` bytes;

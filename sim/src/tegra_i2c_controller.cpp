@@ -10,6 +10,7 @@
 #include "sim/interrupt_line.h"
 #include "sim/tegra_car.h"
 #include "sim/tegra_i2c.h"
+#include "state_check.h"
 #include "tegra_i2c_places.h"
 
 namespace sim {
@@ -46,6 +47,24 @@ struct ControllerState {
     std::uint64_t irqAtNs;      // the module time the IRQ line is raised from; 0: low
 };
 
+// Counts and indices within the FIFOs, the header count within the packet's three words, flags,
+// and times no further ahead than the controller schedules.
+bool ControllerStateSound(const ControllerState& s, std::uint64_t nowNs) {
+    if (s.txCount > kI2cFifoWords || s.rxHead >= kI2cFifoWords || s.rxCount > kI2cFifoWords || s.headerWords > 3 ||
+        !FlagsUsable({s.busOwned, s.started, s.halted}) || !TimesUsable(nowNs, {s.lastDoneNs, s.irqAtNs}))
+        return false;
+    for (std::uint64_t at : s.stickyAtNs) {
+        if (!TimesUsable(nowNs, {at})) return false;
+    }
+    for (unsigned i = 0; i < s.txCount; ++i) {
+        if (!TimesUsable(nowNs, {s.txTakeAtNs[i]})) return false;
+    }
+    for (unsigned i = 0; i < s.rxCount; ++i) {
+        if (!TimesUsable(nowNs, {s.rxAtNs[(s.rxHead + i) % kI2cFifoWords]})) return false;
+    }
+    return true;
+}
+
 class TegraI2cController final : public Component, public WordRegisterDevice, public TegraResetListener {
 public:
     TegraI2cController(Board& board, const HardwareState& state, StateRef<ControllerState> ref, TegraCar& car,
@@ -58,6 +77,7 @@ public:
         state_.At(ref_) = ControllerState{};
         irq_.Lower();
     }
+    bool StateSound() override { return ControllerStateSound(state_.At(ref_), Board::NowNs()); }
 
     // Registers, FIFOs and the packet in progress go back to their reset state. The controller
     // lets go of the lines: a transfer it has on the bus ends there (one of a process that died

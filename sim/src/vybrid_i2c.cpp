@@ -23,6 +23,7 @@
 #include "sim/component.h"
 #include "sim/i2c_bus.h"
 #include "sim/vybrid_clocks.h"
+#include "state_check.h"
 
 namespace sim {
 namespace {
@@ -85,6 +86,11 @@ struct VybridI2cState {
     std::uint64_t doneNs;
 };
 
+// Flags, and the time of the byte in flight no further ahead than a byte takes.
+bool VybridI2cStateSound(const VybridI2cState& s, std::uint64_t nowNs) {
+    return FlagsUsable({s.master, s.addressNext, s.inFlight, s.nack, s.lost, s.receiving}) && TimesUsable(nowNs, {s.doneNs});
+}
+
 class VybridI2c final : public Component, public ByteRegisterDevice {
 public:
     VybridI2c(const HardwareState& state, StateRef<VybridI2cState> ref, const VybridClockGates& gates, unsigned gate,
@@ -97,6 +103,7 @@ public:
         s.regs[vi2c::IBCR] = vi2c::kIbcrReset;
         s.regs[vi2c::IBSR] = vi2c::kIbsrReset;
     }
+    bool StateSound() override { return VybridI2cStateSound(State(), Board::NowNs()); }
 
 protected:
     std::uint8_t ReadByte(std::uint64_t offset) override {

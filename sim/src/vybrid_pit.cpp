@@ -11,6 +11,7 @@
 
 #include "sim/board.h"
 #include "sim/vybrid_clocks.h"
+#include "state_check.h"
 
 namespace sim {
 namespace {
@@ -80,6 +81,9 @@ public:
         pit.mcr = pit::MCR_MDIS;
         pit.clockTick = TicksAt(Board::NowNs());
     }
+    // The counters' time no further ahead than the models schedule; any register value is one
+    // the block can hold.
+    bool StateSound() override { return Registers().clockTick <= TicksAt(Board::NowNs() + kStateTimeAheadLimitNs); }
 
 protected:
     std::uint32_t ReadWord(std::uint64_t wordOffset) override {

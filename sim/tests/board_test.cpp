@@ -390,4 +390,31 @@ TEST_F(BoardTest, ProfileErrorsStopTheOpen) {
     EXPECT_FALSE(std::filesystem::exists(dir() + "/hardware.state"));  // nothing half-made
 }
 
+// Register ranges that overlap are refused, the later one named first, wherever they lie in
+// the profile's order; ranges side by side are not.
+TEST_F(BoardTest, OverlappingRegisterRangesAreRefused) {
+    const auto devices = [](std::initializer_list<const char*> bases) {
+        std::string text = "main_id = 0x410FC075\n";
+        for (const char* base : bases) text += std::string("[[interrupt_test_devices]]\nbase = ") + base + "\nirq = 100\n";
+        return text;
+    };
+    struct Case {
+        std::string text;
+        std::string error;  // after the profile's path
+    };
+    const Case cases[] = {
+        {devices({"0x90003000", "0x90001000", "0x90002000", "0x90001000"}),
+         ": interrupt test device 4 at 0x90001000 overlaps interrupt test device 2 at 0x90001000"},
+        {devices({"0x90001000", "0x90000000"}), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir() + "/devices.toml";
+        std::ofstream(path) << c.text;
+        std::string error;
+        const bool opened = sim::Board::Open(dir(), path, error) != nullptr;
+        EXPECT_EQ(opened, c.error.empty()) << error;
+        EXPECT_EQ(error, c.error.empty() ? "" : path + c.error);
+    }
+}
+
 }  // namespace

@@ -7,27 +7,18 @@
 #include <fstream>
 #include <string>
 
+#include "command_run.h"
 #include "sim/board.h"
 #include "state_dir_fixture.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string output;  // standard output and standard error
-};
+using ToolRun = ce_testing::CommandRun;
 
 // Runs tandrel-board with `arguments` (shell words) on the test's state folder.
 ToolRun BoardTool(const std::string& arguments, const std::string& board = "") {
-    std::string command = (board.empty() ? "" : "TANDREL_BOARD='" + board + "' ") + ce_testing::BinDir() +
-                          "/tandrel-board " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string output;
-    std::array<char, 4096> chunk{};
-    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return ce_testing::RunCommand((board.empty() ? "" : "TANDREL_BOARD='" + board + "' ") + ce_testing::BinDir() +
+                                  "/tandrel-board " + arguments + " 2>&1");
 }
 
 class BoardToolTest : public ce_testing::FreshModuleTest {};

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <cstring>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -343,9 +346,40 @@ TEST(Profiles, SelectionNamesAPresetOrAFile) {
     EXPECT_NE(error.find("no such preset"), std::string::npos) << error;
     EXPECT_NE(error.find("imx6-ombrel"), std::string::npos) << error;
     EXPECT_FALSE(sim::LoadProfile(folder.path() + "/missing.toml", error));
-    EXPECT_EQ(error, folder.path() + "/missing.toml: cannot read the board profile");
+    EXPECT_EQ(error, folder.path() + "/missing.toml: cannot read the board profile: " + std::strerror(ENOENT));
     EXPECT_FALSE(sim::LoadProfile(folder.path(), error));
     EXPECT_EQ(error, folder.path() + ": is a directory, not a board profile");
+}
+
+// What a file must be to be read as a profile; each refusal is one line naming it.
+TEST(Profiles, OnlyRegularFilesOfBoundedSizeWithABoardNameAreRead) {
+    ce_testing::TempStateDir folder;
+    const std::string fifo = folder.path() + "/pipe.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder.path() + "/huge.toml";
+    {
+        std::ofstream out(huge);
+        out << "main_id = 0x410FC075\n# " << std::string(sim::kProfileMaxBytes, 'x') << "\n";
+    }
+    const std::string dots = folder.path() + "/...toml";
+    std::ofstream(dots) << "main_id = 0x410FC075\n";
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": is not a regular file, not a board profile"},
+        {"/dev/zero", "/dev/zero: is not a regular file, not a board profile"},
+        {huge, huge + ": larger than 16 MiB, too large for a board profile"},
+        {dots, dots + ": the file name gives no board name (\"..\"); name the profile like my-board.toml"},
+        {folder.path() + "/.", folder.path() + "/.: the file name gives no board name (\".\"); name the profile like my-board.toml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(sim::LoadProfile(c.path, error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace
@@ -366,4 +400,23 @@ TEST(Profiles, LettersOfAnyAlphabetReadInStringsAndComments) {
     EXPECT_EQ(profile->i2c[0].devices[0].name, "temp\xC3\xA9rature \xF0\x9F\x8C\xA1");
     EXPECT_EQ(profile->i2c[0].devices[1].name, "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(profile->i2c[0].devices[2].name, "\xC8\x9C");
+}
+
+// A profile error echoes what the file holds, cut short: a value of megabytes stays one short line.
+TEST(Profiles, EchoedValuesAreCutShort) {
+    const std::string longText(1 << 20, 'x');
+    const std::string shown = std::string(64, 'x') + "...";
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"module_type = \"" + longText + "\"\n", "long.toml:1: module_type: \"" + shown + "\" is not one of \"zentaro\", \"ombrel\""},
+        {"main_id = 0x410FC075\n" + longText + " = 1\n", "long.toml:2: " + shown + ": unknown key"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(sim::ParseProfile(c.text, "long.toml", error));
+        EXPECT_EQ(error, c.error);
+    }
 }

@@ -1,9 +1,7 @@
 // The module's own files as a user's machine leaves them: a full disk, files of processes that
 // were killed, a state file with garbage in it.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,41 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/i2c_bus.h"
+#include "small_tmpfs.h"
 #include "state_dir_fixture.h"
+#include "state_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNoMountNamespace = 77;
-
-// Runs `body` in a child process with its own mount namespace and a 64 KiB tmpfs on `where`
-// (mounted with `flags`); the child's exit code, or kNoMountNamespace when this machine does not
-// allow one. `body` writes what it wants to show into the pipe it gets.
-template <typename Body>
-int InChildOnSmallTmpfs(const std::string& where, unsigned long flags, Body body, std::string& shown) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tandrel-test", where.c_str(), "tmpfs", flags, "size=64k") != 0)
-            _exit(kNoMountNamespace);
-        _exit(body(pipeEnds[1]));
-    }
-    close(pipeEnds[1]);
-    char text[512];
-    shown.clear();
-    for (ssize_t n; (n = read(pipeEnds[0], text, sizeof text)) > 0;) shown.append(text, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
+using ce_testing::InChildOnSmallTmpfs;
+using ce_testing::kNoMountNamespace;
 
 // Opens the board of `folder` and shows the error: 0 when the open failed.
 int OpenShowingTheError(const std::string& folder, const std::string& profile, int out) {
@@ -61,13 +38,13 @@ protected:
 };
 
 TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
-    // A profile beside the folder (not on the small file system) with two EEPROMs of 64 KiB:
-    // the first takes all the room.
+    // A profile beside the folder (not on the small file system) with EEPROMs of 32 and 64 KiB:
+    // the first leaves too little room for the second.
     const std::string bigEeprom = dir() + "/big-eeproms.toml";
     std::ofstream profile(bigEeprom);
     profile << "main_id = 0x410FC075\n[[i2c]]\nname = \"I2C1\"\nindex = 0\n";
-    for (const char* address : {"0x50", "0x51"})
-        profile << "[[i2c.devices]]\nkind = \"eeprom\"\naddress = " << address << "\nsize = 65536\naddress_bytes = 2\n";
+    for (const char* part : {"address = 0x50\nsize = 32768", "address = 0x51\nsize = 65536"})
+        profile << "[[i2c.devices]]\nkind = \"eeprom\"\n" << part << "\naddress_bytes = 2\n";
     profile.close();
     struct Case {
         std::string profile;
@@ -147,12 +124,78 @@ TEST_F(StateResilienceTest, ADamagedStateIsLaidOutAnewAndDeviceContentsStay) {
     EXPECT_TRUE(EepromWriteAcked(bus));
 }
 
-TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
-    const std::string stale = dir() + "/hardware.state.Ab3xYz";
-    const std::string unrelated = dir() + "/hardware.state.notes";
+// A bus time moved ahead of the clock (damage, or a clock that is not the one it was taken on)
+// is not waited for: the bus comes back as at power-up at its next step.
+TEST_F(StateResilienceTest, ABusTimeAheadOfTheClockIsNotWaitedFor) {
+    constexpr std::uint64_t kAheadNs = 20'000'000'000ull;
+    std::string error;
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    sim::I2cBus& bus = *sim::FindI2cBus(*board, "I2C1");
+    for (bool cursor : {true, false}) {
+        SCOPED_TRACE(cursor ? "cursor" : "free at");
+        const std::uint64_t now = sim::Board::NowNs();
+        {
+            sim::Board::Lock lock(*board);
+            auto& state = const_cast<sim::I2cBusState&>(bus.StateLocked());
+            (cursor ? state.cursorNs : state.freeAtNs) = now + kAheadNs;
+        }
+        const sim::I2cStep start = bus.Start();
+        EXPECT_EQ(start.status, sim::I2cStatus::Ack);
+        EXPECT_LT(start.doneNs, now + kAheadNs / 2);
+        bus.Stop();
+    }
+}
+
+// The board lock's word names a live process that does not hold it (pid 1 here; a reused pid
+// in life): it is taken over, with a debug line, and the state stays.
+TEST_F(StateResilienceTest, ALockNamingALiveProcessThatDoesNotHoldItIsTakenOver) {
+    constexpr std::uint64_t kRamMarker = 0x80000040;
+    std::string error;
+    auto board = sim::Board::Open(dir(), "imx7", error);
+    ASSERT_TRUE(board) << error;
+    std::vector<std::string> notices;
+    board->SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
+    board->Write(kRamMarker, 0x77, 32);
+    {
+        std::fstream state(dir() + "/hardware.state", std::ios::in | std::ios::out | std::ios::binary);
+        state.seekp(static_cast<std::streamoff>(offsetof(sim::StateHeader, lock) + offsetof(pthread_mutex_t, __data.__lock)));
+        const int initsPid = 1;
+        state.write(reinterpret_cast<const char*>(&initsPid), sizeof initsPid);
+    }
+    EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("the board lock named thread 1, which does not hold it"), std::string::npos) << notices[0];
+}
+
+// A state file that is a symbolic link (to someone else's file) is not followed: the open fails
+// naming it, and the file it points to stays as it was.
+TEST_F(StateResilienceTest, StateFilesAreNotOpenedThroughSymbolicLinks) {
+    const std::string victim = dir() + "/victims-notes.txt";
+    for (const char* name : {"hardware.state", "hardware.state.lock", "eeprom-I2C1-50.bin", "eeprom-I2C1-50.bin.lock"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = dir() + "/" + name + "-linked";
+        fs::create_directories(folder);
+        std::ofstream(victim) << "notes";
+        fs::create_symlink(victim, folder + "/" + name);
+        std::string error;
+        EXPECT_FALSE(sim::Board::Open(folder, "imx7", error));
+        EXPECT_NE(error.find(folder + "/" + name + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(ELOOP)), std::string::npos) << error;
+        EXPECT_EQ(fs::file_size(victim), 5u);
+    }
+}
+
+TEST_F(StateResilienceTest, OnlyTheLayoutsOwnTemporariesAreRemoved) {
+    const std::string stale = dir() + "/hardware.state.tandrel-new-Ab3xYz";
+    // Files of the user's beside them, some of the old pattern (the state's name and six more).
+    const std::string userFiles[] = {dir() + "/hardware.state.backup", dir() + "/hardware.state.notes",
+                                     dir() + "/hardware.state.tandrel-new-Ab3xY"};
+    const std::string userFolders[] = {dir() + "/hardware.state.folder", dir() + "/hardware.state.tandrel-new-Fold3r"};
     const auto leave = [&] {
         std::ofstream(stale) << "half made";
-        std::ofstream(unrelated) << "kept";
+        for (const std::string& file : userFiles) std::ofstream(file) << "kept";
+        for (const std::string& folder : userFolders) fs::create_directories(folder);
     };
     leave();
     std::string error;
@@ -161,7 +204,8 @@ TEST_F(StateResilienceTest, TemporariesOfKilledLayoutsAreRemoved) {
     leave();
     ASSERT_TRUE(sim::Board::PowerCycle(dir(), error)) << error;  // what `reset` does
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(unrelated));
+    for (const std::string& file : userFiles) EXPECT_TRUE(fs::exists(file)) << file;
+    for (const std::string& folder : userFolders) EXPECT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_TRUE(fs::exists(dir() + "/hardware.state.lock"));
 }
 

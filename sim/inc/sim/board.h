@@ -13,8 +13,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/profile.h"
+#include "sim/state_layout.h"
 
 namespace sim {
 
@@ -88,6 +90,21 @@ public:
     using NoticeSink = std::function<void(const std::string& text)>;
     virtual void SetNoticeSink(NoticeSink sink) = 0;
     virtual void Notice(const std::string& text) = 0;
+
+    // For tools and tests: the blocks of the hardware state with the labels of their owners
+    // ("I2C bus I2C1", "RAM", ...), in the order of the file, and the register regions of the
+    // physical address space by base.
+    struct StateLayoutBlock {
+        std::string owner;
+        StateBlock block;
+    };
+    virtual std::vector<StateLayoutBlock> StateLayout() const = 0;
+    struct RegisterRegion {
+        std::string name;
+        std::uint64_t base;
+        std::uint64_t size;
+    };
+    virtual std::vector<RegisterRegion> RegisterRegions() const = 0;
 
     // A component of the board by the name it was added under ("I2C1", ...), or null
     // (sim/component.h).

@@ -50,11 +50,15 @@ public:
     EepromImage(const EepromImage&) = delete;
     EepromImage& operator=(const EepromImage&) = delete;
 
-    // Opens (creating or resizing) the file; false with a message naming the file.
+    // Opens the file, first making it (or a larger one in place of a smaller one) complete
+    // under a temporary name; false with a message naming the file.
     bool Open(const std::string& path, std::uint32_t sizeBytes, std::string& error);
     std::span<std::uint8_t> bytes() const { return {data_, size_}; }
 
 private:
+    bool OpenComplete(const std::string& path, std::uint32_t sizeBytes, std::string& error);
+    bool Map(int fd, std::uint32_t sizeBytes);
+
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };

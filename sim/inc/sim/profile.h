@@ -222,6 +222,13 @@ EepromConfig EepromOfSize(std::uint32_t sizeBytes);
 // Reads a profile: a preset name or the path of a TOML file. On failure returns nothing and
 // sets `error` to one line naming the file, the line and the key.
 std::optional<Profile> LoadProfile(const std::string& selection, std::string& error);
+// Whether a board selection names a profile file rather than a preset: it holds a '/' or a '.'.
+bool SelectsProfileFile(std::string_view selection);
+// The board name of a profile file: its file name without the extension. Empty, with `error`
+// naming the file, when that is no name a folder can have ("." or "..", nothing).
+std::string BoardNameOfProfile(const std::string& path, std::string& error);
+// Largest profile file read.
+inline constexpr std::size_t kProfileMaxBytes = 16 * 1024 * 1024;
 // Reads profile text (for tests and tools); `origin` names it in messages.
 std::optional<Profile> ParseProfile(const std::string& text, const std::string& origin, std::string& error);
 
