@@ -59,15 +59,15 @@ endif()
 set(tandrel_doc ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tandrel_packaging}/copyright
         ${tandrel_generated}/tandrel/changelog.gz DESTINATION ${tandrel_doc} COMPONENT programs)
-install(DIRECTORY ${tandrel_generated}/presets/ DESTINATION ${tandrel_doc}/presets COMPONENT programs)
-# The presets are written by the tool that knows them (under the emulator in a cross build).
-add_custom_command(OUTPUT ${tandrel_generated}/presets.stamp
-                   COMMAND ${CMAKE_COMMAND} -DBOARD_TOOL=$<TARGET_FILE:tandrel-board>
-                           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DOUT=${tandrel_generated}/presets
-                           -P ${PROJECT_SOURCE_DIR}/cmake/write_presets.cmake
-                   COMMAND ${CMAKE_COMMAND} -E touch ${tandrel_generated}/presets.stamp
-                   DEPENDS tandrel-board ${PROJECT_SOURCE_DIR}/cmake/write_presets.cmake VERBATIM)
-add_custom_target(tandrel-presets-doc ALL DEPENDS ${tandrel_generated}/presets.stamp)
+# The presets are written at installation by the tool that knows them (under the emulator in a
+# cross build), so that no build runs it.
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" -DBOARD_TOOL=$<TARGET_FILE:tandrel-board>
+                \"-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}\"
+                \"-DOUT=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${tandrel_doc}/presets\"
+                -P \"${PROJECT_SOURCE_DIR}/cmake/write_presets.cmake\" RESULT_VARIABLE failed)
+              if(failed)
+                message(FATAL_ERROR \"the presets could not be written\")
+              endif()" COMPONENT programs)
 
 set(tandrel_dialog_doc ${CMAKE_INSTALL_DATADIR}/doc/tandrel-dialog)
 install(FILES ${tandrel_packaging}/copyright ${tandrel_generated}/tandrel-dialog/changelog.gz
