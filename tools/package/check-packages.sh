@@ -71,14 +71,15 @@ check "every program has its manual page" "$(ls "$bin" | wc -l)" "$(ls "$root"/u
 
 # The completion as bash runs it: the word list for a command line with the cursor at its end.
 complete_words() {  # the words of a command line; prints the completions
+    local program=$1
     PATH="$bin:$PATH" bash -c '
         . /usr/share/bash-completion/bash_completion
         . "$0"
         COMP_WORDS=("${@}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
-        _tandrel_board
+        "$(complete -p "$1" | sed "s/.*-F \([^ ]*\) .*/\1/")"
         printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
-        "$root/usr/share/bash-completion/completions/tandrel-board" "$@"
+        "$root/usr/share/bash-completion/completions/$program" "$@"
 }
 check "completion: commands" "fault " "$(complete_words tandrel-board fa)"
 check "completion: presets after --board" "tegra2 tegra3 tegra3-ombrel " "$(complete_words tandrel-board --board teg)"
@@ -86,6 +87,12 @@ check "completion: the board's controllers" "I2C1 I2C2 I2C3 I2C4 " "$(complete_w
 check "completion: the controllers of the board named" "I2C1 I2C2 I2C3 I2C4 I2C9 " \
     "$(complete_words tandrel-board -b tegra3 fault '')"
 check "completion: faults" "hold-sda " "$(complete_words tandrel-board fault I2C1 ho)"
+if [ -x "$bin/tandrel-i2c" ]; then
+    check "completion: the tool's commands" "dump " "$(complete_words tandrel-i2c du)"
+    check "completion: the tool's instances" "I2C1 I2C2 I2C3 I2C4 I2C9 " "$(complete_words tandrel-i2c -b tegra3 get '')"
+    check "completion: a command's options" "--probe " "$(complete_words tandrel-i2c scan --pr)"
+    check "completion: eeprom actions" "verify " "$(complete_words tandrel-i2c eeprom ve)"
+fi
 
 # The dialog from the installed files: the plugin is found beside the installed program.
 shot=$work/dialog.png
