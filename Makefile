@@ -5,6 +5,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libsqlite3-dev libtomlplusplus-dev libcli11-dev \
 	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
 	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace \
+	dpkg-dev lintian desktop-file-utils man-db bash-completion file \
 	clang libclang-rt-14-dev
 
 # The ARMv7 (armhf) cross build and what its tests run on: the armhf libraries of a multiarch
@@ -20,7 +21,7 @@ FUZZ_OPTIONS ?=
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup setup-armhf build-armhf test-armhf test-imx-board configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
+.PHONY: setup setup-armhf build-armhf test-armhf test-imx-board package package-host package-armhf test-package configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -63,9 +64,25 @@ test-armhf: build-armhf
 	tools/armhf/register-binfmt.sh
 	ctest --test-dir build/armhf -j $(JOBS) --output-on-failure --timeout 600
 
-# The armhf tandrel on an emulated i.MX7 board's own I2C controller, beside i2c-tools.
-test-imx-board: build-armhf
-	tools/host-vm/run-imx-board-test.sh build/armhf/bin
+# The armhf tandrel on an emulated i.MX7 board's own I2C controller, beside i2c-tools: the
+# programs as the armhf package installs them.
+test-imx-board: package-armhf
+	rm -rf build/armhf/unpacked && dpkg-deb -x build/armhf/packages/tandrel_*_armhf.deb build/armhf/unpacked
+	tools/host-vm/run-imx-board-test.sh build/armhf/unpacked/usr/bin
+
+# Debian packages (build/default/packages, build/armhf/packages): tandrel with the programs,
+# tandrel-dialog with the Qt dialog plugin.
+package: package-host package-armhf
+
+package-host: build
+	rm -rf build/default/packages && cd build/default && cpack -G DEB
+
+package-armhf: build-armhf
+	rm -rf build/armhf/packages && cd build/armhf && cpack -G DEB
+
+# The packages checked by lintian, installed into an empty root and run from there.
+test-package: package
+	tools/package/check-packages.sh build/default/packages build/armhf/packages
 
 build/default/build.ninja:
 	cmake --preset default

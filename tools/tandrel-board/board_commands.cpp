@@ -8,6 +8,7 @@
 #include "command_registry.h"
 #include "instance_routes.h"
 #include "sim/host_adapters.h"
+#include "tandrel_version.h"
 
 namespace board_tool {
 namespace {
@@ -61,6 +62,7 @@ void ShowBoard(Context& context) {
     const bool powered = ::stat((stateDir + "/" + sim::kHardwareStateFile).c_str(), &info) == 0;
 
     std::printf("board         %s (%s)\n", profile->name.c_str(), profile->sourcePath.c_str());
+    std::printf("tandrel       %s\n", kTandrelVersion);
     std::printf("family        %s (%d)\n", identity.familyName, identity.family);
     std::printf("SoC           0x%X\n", identity.socId);
     std::printf("main ID       0x%08X\n", profile->mainId);

@@ -5,6 +5,7 @@
 
 #include "command_registry.h"
 #include "command_words.h"
+#include "tandrel_version.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ std::string UsageLine(CLI::App& app) {
 int main(int argc, char** argv) {
     CLI::App app{"Look at and control the simulated module (TANDREL_BOARD, TANDREL_STATE_DIR)", "tandrel-board"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tandrel-board ") + kTandrelVersion, "Print the version and exit");
     std::string board;
     app.add_option("-b,--board", board, "Preset name or profile path (default: TANDREL_BOARD, else imx7)");
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "tandrel-board: %s\n%s\n", error.what(), UsageLine(app).c_str());
         return board_tool::kExitUsage;

@@ -7,6 +7,7 @@
 
 #include "command_words.h"
 #include "commands.h"
+#include "tandrel_version.h"
 #include "tool_error.h"
 
 namespace {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     using namespace i2c_tool;
     CLI::App app{"Scan, read and write the module's I2C buses (TANDREL_BOARD, TANDREL_STATE_DIR)", "tandrel-i2c"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tandrel-i2c ") + TANDREL_VERSION);
+    app.set_version_flag("--version", std::string("tandrel-i2c ") + kTandrelVersion);
     std::string board;
     app.add_option("-b,--board", board, "Preset name or profile path (default: TANDREL_BOARD, else imx7)");
 

@@ -33,8 +33,12 @@ std::filesystem::path PluginPath() {
     }
     std::error_code ec;
     const auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    const auto besideBin = exeDir / ".." / "lib" / kUiPluginFileName;
-    if (std::filesystem::exists(besideBin, ec)) return besideBin.lexically_normal();
+    // A build tree keeps it in lib/ beside bin/; an installation in the architecture's library
+    // folder, found from where the program was installed.
+    for (const char* folder : {"../lib", TANDREL_PLUGIN_FROM_BIN}) {
+        const auto candidate = (exeDir / folder / kUiPluginFileName).lexically_normal();
+        if (std::filesystem::exists(candidate, ec)) return candidate;
+    }
     return exeDir / kUiPluginFileName;
 }
 

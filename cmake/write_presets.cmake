@@ -1,0 +1,16 @@
+# Writes every preset board as a TOML profile into OUT (one file a preset), with the board tool.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${EMULATOR} ${BOARD_TOOL} presets OUTPUT_VARIABLE presets RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "tandrel-board presets failed")
+endif()
+string(REGEX REPLACE "\n$" "" presets "${presets}")
+string(REPLACE "\n" ";" presets "${presets}")
+foreach(preset ${presets})
+  execute_process(COMMAND ${EMULATOR} ${BOARD_TOOL} presets --toml ${preset}
+                  OUTPUT_FILE ${OUT}/${preset}.toml RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "tandrel-board presets --toml ${preset} failed")
+  endif()
+endforeach()
