@@ -52,7 +52,7 @@ version=$(dpkg-deb -f "${debs[0]}" Version)
 export TANDREL_STATE_DIR=$work/state
 unset TANDREL_UI_PLUGIN TANDREL_BOARD
 bin=$root/usr/bin
-check "the installed tandrel prints its usage" "Tandrel V1.3" "$("$bin/tandrel" /h | head -n 1 | tr -d '\r')"
+check "the installed tandrel prints its usage" "Tandrel V1.3" "$("$bin/tandrel" /h 2>/dev/null | head -n 1 | tr -d '\r')"
 check "tandrel-board --version is the package's" "tandrel-board $version" "$("$bin/tandrel-board" --version)"
 check "tandrel-board show names the version" 1 "$("$bin/tandrel-board" show | grep -c "^tandrel  *$version\$")"
 if [ -x "$bin/tandrel-i2c" ]; then
