@@ -10,6 +10,9 @@ restub() {  # functionality mask
 }
 
 check_i2c_tools
+# Fresh chips and an empty trace: the scripting tool's checks used both before.
+restub "$STUB_DEFAULT"
+tandrel-board trace --clear
 settings 1 1
 tandrel-board adapters > /tmp/adapters
 check "adapters lists the stub as instance 2" 1 "$(grep -c '^/dev/i2c-1 .*"SMBus stub driver" .*instance 2 .*smbus-quick' /tmp/adapters)"
