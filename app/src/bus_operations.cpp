@@ -77,7 +77,7 @@ BOOL ConfigureTransfer(const BusSetup& setup) {
     return FALSE;
 }
 
-BOOL WriteRegister(WORD registerAddress, DWORD value) {
+BOOL WriteRegister(DWORD registerAddress, DWORD value) {
     if (!ConfigureTransfer()) return FALSE;
     set(I2cParamSlaveAddr, g_app.slaveAddress);
     DWORD count = dataBytes();
@@ -88,7 +88,7 @@ BOOL WriteRegister(WORD registerAddress, DWORD value) {
     return written != kFailedTransfer;
 }
 
-BOOL WriteString(WORD registerAddress, const BYTE* bytes, DWORD length) {
+BOOL WriteString(DWORD registerAddress, const BYTE* bytes, DWORD length) {
     if (!ConfigureTransfer()) return FALSE;
     set(I2cParamSlaveAddr, g_app.slaveAddress);
     setRegisterAddress(registerAddress);
