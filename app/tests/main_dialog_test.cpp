@@ -114,6 +114,30 @@ TEST_F(MainDialog, ChoosingAnInstanceReplacesTheHandleAndItsPinDisplay) {
     });
 }
 
+// The wheel turned over the instance list while the user types in the data field leaves the
+// instance and its handle alone; with the list focused it chooses the next instance.
+TEST_F(MainDialog, TheWheelTurnsOnlyTheFocusedControl) {
+    StorePins(2, Sodimm(10), Sodimm(12));
+    RunMainDialog([&](HWND dialog) {
+        for (int presses = 0; presses < 32 && CeUiTestFocus(dialog) != IdcData; ++presses) CeUiTestKey(dialog, VK_TAB);
+        ASSERT_EQ(CeUiTestFocus(dialog), IdcData);
+        const std::size_t calls = Bus().calls.size();
+        ASSERT_TRUE(CeUiTestWheel(dialog, IdcInstance, -1));
+        EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C1");
+        EXPECT_EQ(g_app.settings.instance, 1);
+        EXPECT_EQ(Bus().calls.size(), calls);
+
+        for (int presses = 0; presses < 32 && CeUiTestFocus(dialog) != IdcInstance; ++presses) {
+            CeUiTestKey(dialog, VK_TAB);
+        }
+        ASSERT_EQ(CeUiTestFocus(dialog), IdcInstance);
+        ASSERT_TRUE(CeUiTestWheel(dialog, IdcData, -1));
+        EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C2");
+        EXPECT_EQ(g_app.settings.instance, 2);
+        EXPECT_EQ(Bus().calls.back(), "create I2C2");
+    });
+}
+
 TEST_F(MainDialog, StartShowsTheSavedChoices) {
     const struct {
         AppSettings saved;
