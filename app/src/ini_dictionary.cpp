@@ -137,7 +137,7 @@ std::size_t IniDictionary::FindSlot(DWORD hash, std::string_view key) const {
     return index_.Find(hash, [&](std::size_t slot) { return slots_[slot].hash == hash && slots_[slot].key == key; });
 }
 
-// Slots are never freed, so the first free slot is the one after the last used.
+// Twice the slots; the index is laid out anew for them.
 void IniDictionary::Grow() {
     IniDictionaryIndex larger(capacity_ * 2);
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) larger.Add(slots_[slot].hash, slot);
@@ -153,6 +153,7 @@ void IniDictionary::Set(std::string_view key, std::optional<std::string_view> va
         slots_[slot].value = std::move(copy);
         return;
     }
+    // Slots are never freed, so the first free slot is the one after the last used.
     if (slots_.size() == capacity_) Grow();
     slots_.push_back({hash, std::string(key), std::move(copy)});
     index_.Add(hash, slots_.size() - 1);

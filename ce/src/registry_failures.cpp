@@ -48,8 +48,7 @@ bool IsFailureOfTheDatabase(int sqliteResult, Failure& kind) {
         case SQLITE_READONLY: kind = Failure::Unwritable; return true;
         case SQLITE_BUSY:
         case SQLITE_LOCKED: kind = Failure::Locked; return true;
-        case SQLITE_ERROR:
-        case SQLITE_SCHEMA: kind = Failure::Unusable; return true;
+        case SQLITE_ERROR: kind = Failure::Unusable; return true;
         default: return false;
     }
 }
