@@ -2,6 +2,7 @@
 // what the first wrote, and the settings read back are the ones saved.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app_settings.h"
@@ -30,7 +31,8 @@ bool Same(const AppSettings& a, const AppSettings& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_input::RunFolder();
+    // In memory where it can be: every save syncs the file to disk.
+    fuzz_input::RunFolder(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp");
     return 0;
 }
 

@@ -19,10 +19,10 @@ BusSetup CurrentBusSetup();
 
 // 1 with the bus open and configured; 0 with the bus closed again.
 BOOL ConfigureTransfer(const BusSetup& setup = CurrentBusSetup());
-// Writes the data-width bytes of value to the register (16-bit address).
-BOOL WriteRegister(WORD registerAddress, DWORD value);
-// Writes length bytes to the register (16-bit address).
-BOOL WriteString(WORD registerAddress, const BYTE* bytes, DWORD length);
+// Writes the data-width bytes of value to the register.
+BOOL WriteRegister(DWORD registerAddress, DWORD value);
+// Writes length bytes to the register.
+BOOL WriteString(DWORD registerAddress, const BYTE* bytes, DWORD length);
 // Reads the data-width bytes of the register into *value, which is written in every case.
 BOOL ReadRegister(DWORD registerAddress, DWORD* value);
 // Reads up to length bytes from the register into bytes, in the order they arrive (the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ce/types.h"
+#include "ini_dictionary_index.h"
 
 class IniDictionary {
 public:
@@ -32,21 +33,25 @@ public:
     // Writes the entries regrouped under their sections (or flat when there is no section).
     void Write(std::FILE* file) const;
 
-    std::size_t Count() const { return count_; }
-    std::size_t Capacity() const { return slots_.size(); }
+    std::size_t Count() const { return slots_.size(); }
+    std::size_t Capacity() const { return capacity_; }
 
 private:
     struct Slot {
-        bool used = false;
         DWORD hash = 0;
         std::string key;
         std::optional<std::string> value;
     };
 
+    // The slot of key (hashed as hash), or IniDictionaryIndex::kNone.
+    std::size_t FindSlot(DWORD hash, std::string_view key) const;
     void Grow();
+    // For each section entry, in slot order, the slots of its keys in slot order.
+    std::vector<std::pair<const Slot*, std::vector<const Slot*>>> Sections() const;
 
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<Slot> slots_;  // the used slots, in order of first appearance
+    std::size_t capacity_ = kInitialCapacity;
+    IniDictionaryIndex index_{kInitialCapacity};
 };
 
 // Jenkins one-at-a-time hash over the bytes taken as signed 8-bit values.

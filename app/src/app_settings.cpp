@@ -1,11 +1,14 @@
 #include "app_settings.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include "ce/file_replace.h"
 #include "ce/files.h"
 #include "ini_dictionary.h"
 
@@ -45,6 +48,16 @@ std::optional<IniDictionary> parseFile(const char* settingsPath) {
     return IniDictionary::Parse(file.get());
 }
 
+// The user is told, as a dialog that closes has no other way to say it: otherwise the choices
+// would silently be those of the last save at the next start.
+bool reportFailedSave(const char* settingsPath, const std::string& hostPath, int error) {
+    const bool outside = hostPath.empty() && error != ENOMEM;
+    std::fprintf(stderr, "tandrel: the settings cannot be saved to %s: %s\n",
+                 hostPath.empty() ? settingsPath : hostPath.c_str(),
+                 outside ? "not a file of the module's file system" : std::strerror(error));
+    return false;
+}
+
 }  // namespace
 
 AppSettings LoadSettings(const char* settingsPath) {
@@ -62,17 +75,20 @@ AppSettings LoadSettings(const char* settingsPath) {
     return settings;
 }
 
+// The file is written anew beside the old one and put in its place: a kill or a full disk
+// during the save leaves the old file whole, never an empty or cut one.
 bool SaveSettings(const char* settingsPath, const AppSettings& settings) {
+    std::string hostPath;
     try {
         IniDictionary dictionary = parseFile(settingsPath).value_or(IniDictionary());
         dictionary.Set(kSection, std::nullopt);
         for (const SettingKey& entry : kSettingKeys) dictionary.SetInteger(entry.key, settings.*entry.field);
-        FilePtr file(CeOpenModuleFile(settingsPath, "w"));
-        if (!file) return false;
-        dictionary.Write(file.get());
-        bool written = std::ferror(file.get()) == 0;
-        return std::fclose(file.release()) == 0 && written;  // a failed flush is a failed save
+        CeModuleFileReplacement file(settingsPath);
+        hostPath = file.HostPath();
+        if (!file.File()) return reportFailedSave(settingsPath, hostPath, file.Error());
+        dictionary.Write(file.File());
+        return file.Commit() || reportFailedSave(settingsPath, hostPath, file.Error());
     } catch (const std::bad_alloc&) {
-        return false;  // the file is only opened for writing once everything is in memory
+        return reportFailedSave(settingsPath, hostPath, ENOMEM);
     }
 }

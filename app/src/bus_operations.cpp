@@ -110,7 +110,7 @@ BOOL ConfigureTransfer(const BusSetup& setup) {
     return failed(failure);
 }
 
-BOOL WriteRegister(WORD registerAddress, DWORD value) {
+BOOL WriteRegister(DWORD registerAddress, DWORD value) {
     if (!ConfigureTransfer()) return FALSE;
     set(I2cParamSlaveAddr, g_app.slaveAddress);
     DWORD count = dataBytes();
@@ -121,7 +121,7 @@ BOOL WriteRegister(WORD registerAddress, DWORD value) {
     return done;
 }
 
-BOOL WriteString(WORD registerAddress, const BYTE* bytes, DWORD length) {
+BOOL WriteString(DWORD registerAddress, const BYTE* bytes, DWORD length) {
     if (!ConfigureTransfer()) return FALSE;
     set(I2cParamSlaveAddr, g_app.slaveAddress);
     setRegisterAddress(registerAddress);

@@ -1,9 +1,10 @@
 #include "ini_dictionary.h"
 
-#include <algorithm>
+#include <utility>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -130,45 +131,40 @@ std::string IniLowerCase(std::string_view text) {
     return lower;
 }
 
-IniDictionary::IniDictionary() : slots_(kInitialCapacity) {}
+IniDictionary::IniDictionary() { slots_.reserve(kInitialCapacity); }
 
+std::size_t IniDictionary::FindSlot(DWORD hash, std::string_view key) const {
+    return index_.Find(hash, [&](std::size_t slot) { return slots_[slot].hash == hash && slots_[slot].key == key; });
+}
+
+// Twice the slots; the index is laid out anew for them.
 void IniDictionary::Grow() {
-    std::vector<Slot> larger(slots_.size() * 2);
-    std::move(slots_.begin(), slots_.end(), larger.begin());
-    slots_ = std::move(larger);
+    IniDictionaryIndex larger(capacity_ * 2);
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) larger.Add(slots_[slot].hash, slot);
+    slots_.reserve(capacity_ * 2);
+    index_ = std::move(larger);
+    capacity_ *= 2;
 }
 
 void IniDictionary::Set(std::string_view key, std::optional<std::string_view> value) {
-    DWORD hash = IniKeyHash(key);
-    if (count_ > 0) {
-        for (Slot& slot : slots_) {
-            if (slot.used && slot.hash == hash && slot.key == key) {
-                slot.value = value ? std::optional<std::string>(*value) : std::nullopt;
-                return;
-            }
-        }
-    }
-    if (count_ == slots_.size()) Grow();
-    for (Slot& slot : slots_) {
-        if (slot.used) continue;
-        slot.used = true;
-        slot.hash = hash;
-        slot.key = key;
-        slot.value = value ? std::optional<std::string>(*value) : std::nullopt;
-        ++count_;
+    const DWORD hash = IniKeyHash(key);
+    std::optional<std::string> copy = value ? std::optional<std::string>(*value) : std::nullopt;
+    if (std::size_t slot = FindSlot(hash, key); slot != IniDictionaryIndex::kNone) {
+        slots_[slot].value = std::move(copy);
         return;
     }
+    // Slots are never freed, so the first free slot is the one after the last used.
+    if (slots_.size() == capacity_) Grow();
+    slots_.push_back({hash, std::string(key), std::move(copy)});
+    index_.Add(hash, slots_.size() - 1);
 }
 
 void IniDictionary::SetInteger(std::string_view key, long value) { Set(key, std::to_string(value)); }
 
 const std::optional<std::string>* IniDictionary::Find(std::string_view key) const {
-    std::string lower = IniLowerCase(key);
-    DWORD hash = IniKeyHash(lower);
-    for (const Slot& slot : slots_) {
-        if (slot.used && slot.hash == hash && slot.key == lower) return &slot.value;
-    }
-    return nullptr;
+    const std::string lower = IniLowerCase(key);
+    const std::size_t slot = FindSlot(IniKeyHash(lower), lower);
+    return slot == IniDictionaryIndex::kNone ? nullptr : &slots_[slot].value;
 }
 
 std::optional<std::string> IniDictionary::Get(std::string_view key) const {
@@ -187,30 +183,46 @@ IniDictionary IniDictionary::Parse(std::FILE* file) {
     return dictionary;
 }
 
-// Writing allocates nothing, so a file opened for writing is never left cut short for want
-// of memory.
+// A section entry's name holds no colon (else it is a key), so the text before a key's first
+// colon names the only section it can belong to.
+std::vector<std::pair<const IniDictionary::Slot*, std::vector<const IniDictionary::Slot*>>> IniDictionary::Sections()
+    const {
+    std::vector<std::pair<const Slot*, std::vector<const Slot*>>> sections;
+    std::unordered_map<std::string_view, std::size_t> sectionNamed;
+    for (const Slot& slot : slots_) {
+        if (slot.key.find(':') != std::string::npos) continue;
+        sectionNamed.emplace(slot.key, sections.size());
+        sections.push_back({&slot, {}});
+    }
+    for (const Slot& slot : slots_) {
+        const std::size_t colon = slot.key.find(':');
+        if (colon == std::string::npos) continue;
+        auto section = sectionNamed.find(std::string_view(slot.key).substr(0, colon));
+        if (section != sectionNamed.end()) sections[section->second].second.push_back(&slot);
+    }
+    return sections;
+}
+
+// Everything is gathered before the first byte is written, so that writing allocates nothing
+// and a file is never left half written for want of memory.
 void IniDictionary::Write(std::FILE* file) const {
-    auto isSection = [](const Slot& slot) { return slot.used && slot.key.find(':') == std::string::npos; };
-    bool anySection = std::any_of(slots_.begin(), slots_.end(), isSection);
-    if (!anySection) {
+    const auto sections = Sections();
+    if (sections.empty()) {
         for (const Slot& slot : slots_) {
-            if (slot.used) std::fprintf(file, "%s = %s\n", slot.key.c_str(), slot.value ? slot.value->c_str() : "");
+            std::fprintf(file, "%s = %s\n", slot.key.c_str(), slot.value ? slot.value->c_str() : "");
         }
         return;
     }
     bool first = true;
-    for (const Slot& section : slots_) {
-        if (!isSection(section)) continue;
-        std::fprintf(file, first ? "[%s]\n" : "\n[%s]\n", section.key.c_str());
+    for (const auto& [section, members] : sections) {
+        std::fprintf(file, first ? "[%s]\n" : "\n[%s]\n", section->key.c_str());
         first = false;
-        const std::string& name = section.key;
-        for (const Slot& slot : slots_) {
-            bool inSection = slot.used && slot.key.size() > name.size() && slot.key[name.size()] == ':' &&
-                             slot.key.compare(0, name.size(), name) == 0;
+        for (const Slot* member : members) {
+            const Slot& slot = *member;
             // A null value is a section entry (a name with a colon in it), not a key line; a key
             // that would read back as another key, or as none, is not written at all.
-            if (!inSection || !slot.value) continue;
-            const char* key = slot.key.c_str() + name.size() + 1;
+            if (!slot.value) continue;
+            const char* key = slot.key.c_str() + section->key.size() + 1;
             if (!writableKey(key)) continue;
             // Two quotes and nothing else read as an empty value however they are quoted, so
             // such a value is written as the empty one it will be.

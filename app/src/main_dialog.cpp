@@ -78,30 +78,39 @@ void fillInstanceList(HWND dialog) {
     }
 }
 
-// The configured instance when it is offered, else the first entry (and instance number 0).
+// The instance number of a listed name (I2C1 gives 1); 0 for no name.
+LONG instanceOf(const WCHAR* name) { return name[0] != 0 ? name[3] - u'0' : 0; }
+
+// The configured instance when it is offered, else the first entry. The instance number is the
+// one in use, so that the settings file keeps an instance the program can open.
 void selectInstance(HWND dialog, WCHAR (&name)[kInstanceNameUnits]) {
     FormInstanceName(g_app.settings.instance, name);
     if (SendDlgItemMessageW(dialog, IdcInstance, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                             reinterpret_cast<LPARAM>(name)) != CB_ERR) {
         return;
     }
-    g_app.settings.instance = 0;
     SendDlgItemMessageW(dialog, IdcInstance, CB_SETCURSEL, 0, 0);
     name[0] = 0;
     GetDlgItemTextW(dialog, IdcInstance, name, kInstanceNameUnits);
+    g_app.settings.instance = instanceOf(name);
 }
 
+// Checks the data-width button of width alone (none for 0); a width of its own is also shown
+// in the count field beside its button.
 void checkDataWidth(HWND dialog, LONG width) {
+    int checked = 0;
     if (width >= 1 && width <= 4) {
-        CheckDlgButton(dialog, IdcData8Bit - 1 + width, BST_CHECKED);
+        checked = IdcData8Bit - 1 + width;
     } else if (width == kStringDataWidth) {
-        CheckDlgButton(dialog, IdcDataString, BST_CHECKED);
+        checked = IdcDataString;
     } else if (width != 0) {
-        // A width of its own: shown in the count field beside its button.
         WCHAR count[kDialogTextUnits];
         FormatWide(count, kDialogTextUnits, u"%d", static_cast<int>(width));
         SetDlgItemTextW(dialog, IdcDataCustomCount, count);
-        CheckDlgButton(dialog, IdcDataCustom, BST_CHECKED);
+        checked = IdcDataCustom;
+    }
+    for (int id = IdcData8Bit; id <= IdcDataCustom; ++id) {
+        CheckDlgButton(dialog, id, id == checked ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -135,7 +144,7 @@ void changeInstance(HWND dialog) {
     if (ScanRunning()) return;
     WCHAR name[kInstanceNameUnits] = {};
     GetDlgItemTextW(dialog, IdcInstance, name, kInstanceNameUnits);
-    g_app.settings.instance = name[3] - u'0';
+    g_app.settings.instance = instanceOf(name);
     replaceHandle(name);
     ShowPinMapping(dialog);
 }
@@ -148,10 +157,16 @@ void closeDialog(HWND dialog) {
     EndDialog(dialog, 0);
 }
 
-// The count field sets the width while its button is checked.
-void takeCustomWidth(HWND dialog) {
-    if (IsDlgButtonChecked(dialog, IdcDataCustom) == BST_CHECKED) {
-        g_app.settings.dataWidth = static_cast<LONG>(ParseNumber(dialog, IdcDataCustomCount));
+// The count field sets the width while its button is checked. An empty or zero count is no
+// width: the width stays, and the button clicked with it goes back to unchecked (a width of 0
+// would leave no button checked at the next start).
+void takeCustomWidth(HWND dialog, int id) {
+    if (IsDlgButtonChecked(dialog, IdcDataCustom) != BST_CHECKED) return;
+    const DWORD count = ParseNumber(dialog, IdcDataCustomCount);
+    if (count != 0) {
+        g_app.settings.dataWidth = static_cast<LONG>(count);
+    } else if (id == IdcDataCustom) {
+        checkDataWidth(dialog, g_app.settings.dataWidth);
     }
 }
 
@@ -166,7 +181,7 @@ void onCommand(HWND dialog, int id) {
     case IdcRead: ReadFromDialog(dialog); return;
     case IdcWrite: WriteFromDialog(dialog); return;
     case IdcDataCustom:
-    case IdcDataCustomCount: takeCustomWidth(dialog); return;
+    case IdcDataCustomCount: takeCustomWidth(dialog, id); return;
     default: break;
     }
     for (const RadioChoice& radio : kRadioChoices) {

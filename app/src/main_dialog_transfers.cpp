@@ -68,7 +68,8 @@ void ReadFromDialog(HWND dialog) {
 void WriteFromDialog(HWND dialog) {
     if (ScanRunning()) return;
     g_app.slaveAddress = ParseNumber(dialog, IdcSlaveAddress);
-    const WORD registerAddress = LOWORD(ParseNumber(dialog, IdcRegister));
+    // The register Read reads, in every offset width (the command line's /w keeps 16 bits).
+    const DWORD registerAddress = ParseNumber(dialog, IdcRegister);
     BOOL written = FALSE;
     if (movesString(g_app.settings.dataWidth)) {
         WCHAR text[kDialogTextUnits] = {};

@@ -47,7 +47,7 @@ TEST_F(MainDialogOnBoard, InstanceListIsTheModulesInstancesWithPins) {
     RunMainDialog([](HWND dialog) {
         EXPECT_THAT(ListEntries(dialog, IdcInstance), ElementsAre(u"I2C1", u"I2C2", u"I2C3", u"I2C9"));
         EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C1");
-        EXPECT_EQ(g_app.settings.instance, 0);
+        EXPECT_EQ(g_app.settings.instance, 1);  // the instance the dialog falls back to
         EXPECT_THAT(Utf16ToUtf8(DlgText(dialog, IdcPinMapping)), HasSubstr("PinsMapping:\nSCL:"));
     });
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "app_fixture.h"
+#include "app_settings.h"
+#include "ce/files.h"
 #include "ce/text.h"
 #include "main_dialog.h"
 #include "main_dialog_driver.h"
@@ -46,8 +48,9 @@ TEST_F(MainDialog, InstanceListOffersTheInstancesWithPinsAndFallsBackToTheFirst)
     } cases[] = {
         {3, u"I2C3", 3, u"PinsMapping:\nSCL:MXM5\nSDA:EXT7"},
         {9, u"I2C9", 9, u"PinsMapping:\nSCL:SODIMM20\nSDA:SODIMM22"},
-        {4, u"I2C1", 0, u"PinsMapping:\nSCL:SODIMM194\nSDA:SODIMM196"},
-        {0, u"I2C1", 0, u"PinsMapping:\nSCL:SODIMM194\nSDA:SODIMM196"},
+        // An instance not offered falls back to the first entry, which is the instance then.
+        {4, u"I2C1", 1, u"PinsMapping:\nSCL:SODIMM194\nSDA:SODIMM196"},
+        {0, u"I2C1", 1, u"PinsMapping:\nSCL:SODIMM194\nSDA:SODIMM196"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -82,6 +85,23 @@ TEST_F(MainDialog, WithoutInstancesTheListIsEmptyAndTransfersFail) {
     EXPECT_NE(ReadSettingsFile().find("instance=0\n"), std::string::npos);
 }
 
+// An instance the settings file names without a number: the dialog uses the first entry and
+// saves that one, so that the next command line opens it too.
+TEST_F(MainDialog, AFallbackInstanceIsSavedAsTheOneUsed) {
+    StorePins(3, Sodimm(10), Sodimm(12));
+    std::FILE* file = CeOpenModuleFile(kSettingsPath, "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[i2c]\ninstance=''\n", file);
+    std::fclose(file);
+    g_app.settings = LoadSettings(kSettingsPath);
+    ASSERT_EQ(g_app.settings.instance, 0);
+    RunMainDialog([&](HWND dialog) {
+        EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C1");
+        EXPECT_EQ(Bus().calls.back(), "create I2C1");
+    });
+    EXPECT_NE(ReadSettingsFile().find("\ninstance=1\n"), std::string::npos) << ReadSettingsFile();
+}
+
 TEST_F(MainDialog, ChoosingAnInstanceReplacesTheHandleAndItsPinDisplay) {
     StorePins(2, MakePinId(7, 1), MakePinId(PinTypeGpio, 4000));
     RunMainDialog([&](HWND dialog) {
@@ -91,6 +111,30 @@ TEST_F(MainDialog, ChoosingAnInstanceReplacesTheHandleAndItsPinDisplay) {
         EXPECT_EQ(DlgText(dialog, IdcPinMapping), u"PinsMapping:\nSCL:UNKNOWN1\nSDA:GPIO4000");
         EXPECT_THAT(std::vector<std::string>(Bus().calls.end() - 2, Bus().calls.end()),
                     ElementsAre("release", "create I2C2"));
+    });
+}
+
+// The wheel turned over the instance list while the user types in the data field leaves the
+// instance and its handle alone; with the list focused it chooses the next instance.
+TEST_F(MainDialog, TheWheelTurnsOnlyTheFocusedControl) {
+    StorePins(2, Sodimm(10), Sodimm(12));
+    RunMainDialog([&](HWND dialog) {
+        for (int presses = 0; presses < 32 && CeUiTestFocus(dialog) != IdcData; ++presses) CeUiTestKey(dialog, VK_TAB);
+        ASSERT_EQ(CeUiTestFocus(dialog), IdcData);
+        const std::size_t calls = Bus().calls.size();
+        ASSERT_TRUE(CeUiTestWheel(dialog, IdcInstance, -1));
+        EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C1");
+        EXPECT_EQ(g_app.settings.instance, 1);
+        EXPECT_EQ(Bus().calls.size(), calls);
+
+        for (int presses = 0; presses < 32 && CeUiTestFocus(dialog) != IdcInstance; ++presses) {
+            CeUiTestKey(dialog, VK_TAB);
+        }
+        ASSERT_EQ(CeUiTestFocus(dialog), IdcInstance);
+        ASSERT_TRUE(CeUiTestWheel(dialog, IdcData, -1));
+        EXPECT_EQ(DlgText(dialog, IdcInstance), u"I2C2");
+        EXPECT_EQ(g_app.settings.instance, 2);
+        EXPECT_EQ(Bus().calls.back(), "create I2C2");
     });
 }
 
@@ -194,6 +238,7 @@ TEST_F(MainDialog, RadioGroupsAreIndependent) {
         {IdcDataBigEndian, IdcDataLittleEndian},
     };
     RunMainDialog([&](HWND dialog) {
+        ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u"5"));  // without a count its button is refused
         for (const auto& group : groups) {
             for (int clicked : group) {
                 ASSERT_TRUE(CeUiTestClick(dialog, clicked));
@@ -239,31 +284,40 @@ TEST_F(MainDialog, ReadShowsTheValueInItsWidthOrFail) {
     }
 }
 
+// Read and Write address the same register, the field's number in the offset width chosen.
 TEST_F(MainDialog, RegisterFieldIsReadAsTheDialogsNumbers) {
     const struct {
         const char16_t* typed;
-        DWORD readRegister;
-        WORD writeRegister;
+        DWORD registerAddress;
     } cases[] = {
-        {u"0x10", 0x10, 0x10},
-        {u"0x0b1", 1, 1},
-        {u"16", 16, 16},
-        {u"0x12345", 0x12345, 0x2345},  // writes take the low 16 bits
-        {u"", 0, 0},
-        {u"zz", 0, 0},
-        {u"99999999999999999999", 0x630FFFFF, 0xFFFF},  // 32-bit wrap-around
+        {u"0x10", 0x10},
+        {u"0x0b1", 1},
+        {u"16", 16},
+        {u"0x12345", 0x12345},
+        {u"", 0},
+        {u"zz", 0},
+        {u"99999999999999999999", 0x630FFFFF},  // 32-bit wrap-around
     };
     RunMainDialog([&](HWND dialog) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcOffset32Bit));
         for (const auto& c : cases) {
             SCOPED_TRACE(Utf16ToUtf8(c.typed));
             ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, c.typed));
-            ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
-            EXPECT_EQ(lastTransfer().params.registerAddr, c.readRegister);
-            EXPECT_EQ(lastTransfer().params.registerAddrSize, 32u);
-            ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
-            EXPECT_EQ(lastTransfer().params.registerAddr, c.writeRegister);
+            for (int button : {IdcRead, IdcWrite}) {
+                ASSERT_TRUE(CeUiTestClick(dialog, button));
+                EXPECT_EQ(lastTransfer().params.registerAddr, c.registerAddress);
+                EXPECT_EQ(lastTransfer().params.registerAddrSize, 32u);
+            }
         }
+        // The same field in 24 bits: the number's low three bytes ahead of the data, both ways.
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcOffset24Bit));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, u"0x12345678"));
+        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"0xAB"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
+        EXPECT_THAT(lastTransfer().BusBytes(), ElementsAre(0x34, 0x56, 0x78, 0xAB));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
+        EXPECT_EQ(lastTransfer().params.registerAddr & 0xFFFFFF, 0x345678u);
+        EXPECT_EQ(lastTransfer().params.registerAddrSize, 24u);
     });
 }
 
@@ -404,15 +458,33 @@ TEST_F(MainDialog, CustomCountAndStringModeReadStrings) {
         EXPECT_EQ(lastTransfer().length, 31u);
         EXPECT_EQ(DlgText(dialog, IdcData), u"FAIL");
 
-        // A custom width of 0 reads nothing and fails, as the library refuses an empty read.
-        Bus().failReads = false;
-        ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u""));
-        ASSERT_TRUE(CeUiTestClick(dialog, IdcDataCustom));
-        EXPECT_EQ(g_app.settings.dataWidth, 0);
-        ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"x"));
-        ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
-        EXPECT_EQ(DlgText(dialog, IdcData), u"FAIL");
     });
+}
+
+// An empty or zero count is no data width: clicked with it, the button goes back to unchecked
+// and the width stays; typed while it is checked, the width stays too.
+TEST_F(MainDialog, CustomCountEmptyOrZeroIsRefused) {
+    RunMainDialog([&](HWND dialog) {
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcData16Bit));
+        for (const char16_t* count : {u"", u"0", u"0x0"}) {
+            SCOPED_TRACE(Utf16ToUtf8(count));
+            ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, count));
+            ASSERT_TRUE(CeUiTestClick(dialog, IdcDataCustom));
+            EXPECT_EQ(g_app.settings.dataWidth, 2);
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IdcDataCustom), BST_UNCHECKED);
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IdcData16Bit), BST_CHECKED);
+        }
+        ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u"6"));
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcDataCustom));
+        EXPECT_EQ(g_app.settings.dataWidth, 6);
+        ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, u""));
+        EXPECT_EQ(g_app.settings.dataWidth, 6);
+        // Clicked again with the field empty: the width of its own stays, and shows again.
+        ASSERT_TRUE(CeUiTestClick(dialog, IdcDataCustom));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IdcDataCustom), BST_CHECKED);
+        EXPECT_EQ(DlgText(dialog, IdcDataCustomCount), u"6");
+    });
+    EXPECT_NE(ReadSettingsFile().find("\ndatawidth=6\n"), std::string::npos) << ReadSettingsFile();
 }
 
 TEST_F(MainDialog, ClosingReleasesTheHandleAndWritesTheSettingsFile) {

@@ -121,6 +121,10 @@ LONG OpenOrCreate(HKEY key, const WCHAR* subKey, bool create, HKEY* result, DWOR
     return NewHandle(found, generation, result);
 }
 
+// The end of an enumeration, or a key deleted meanwhile. (A value or sub-key found says the key
+// is there: a key is deleted with everything under it, so one look per step does.)
+LONG NoMoreItems(Store& store, KeyId id) { return store.KeyExists(id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED; }
+
 void CopyOut(std::span<const BYTE> bytes, void* destination) {
     if (!bytes.empty()) std::memcpy(destination, bytes.data(), bytes.size());
 }
@@ -190,9 +194,8 @@ LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* valueName, DWORD* valueNameUnit
     KeyId id = 0;
     if (LONG error = Resolve(key, id)) return Result(error);
     return Result(Store::Run(false, [&](Store& store) -> LONG {
-        if (!store.KeyExists(id)) return ERROR_KEY_DELETED;
         std::optional<ValueView> value = store.ValueAt(id, index);
-        if (!value) return ERROR_NO_MORE_ITEMS;
+        if (!value) return NoMoreItems(store, id);
         LONG result = ERROR_SUCCESS;
         auto units = static_cast<DWORD>(value->name.size() / sizeof(WCHAR));
         if (*valueNameUnits <= units) {
@@ -221,9 +224,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameUnits, DWORD*,
     KeyId id = 0;
     if (LONG error = Resolve(key, id)) return Result(error);
     return Result(Store::Run(false, [&](Store& store) -> LONG {
-        if (!store.KeyExists(id)) return ERROR_KEY_DELETED;
         std::optional<std::span<const BYTE>> child = store.ChildNameAt(id, index);
-        if (!child) return ERROR_NO_MORE_ITEMS;
+        if (!child) return NoMoreItems(store, id);
         auto units = static_cast<DWORD>(child->size() / sizeof(WCHAR));
         if (*nameUnits <= units) {
             *nameUnits = units + 1;

@@ -6,16 +6,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/module_state.h"
+#include "registry_failures.h"
 
 namespace registry {
 
@@ -35,6 +33,7 @@ enum Store::Statement : int {
     kPutValue,
     kDeleteValue,
     kChildAt,
+    kChildAfter,
     kStatementCount
 };
 
@@ -58,14 +57,17 @@ constexpr std::array<const char*, Store::kStatementCount> kSql = {
     "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2",
-    "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, id FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT name, id FROM keys WHERE parent = ?1 AND id > ?2 ORDER BY id LIMIT 1",
 };
 
 // Ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot reach a new one.
 // Names are kept as UTF-16 units exactly as given; "fold" is the case-blind form they are
-// matched by. Values are enumerated in rowid order, which an update keeps. The schema is made
-// once per database; user_version says it is there, so later connections only read it.
-constexpr int kSchemaVersion = 1;
+// matched by. Values and sub-keys are enumerated in rowid order (which an update keeps), each
+// through an index on its parent that holds them in that order. The schema is made once per
+// database; user_version says it is there, so later connections only read it. Version 2 added
+// the index of sub-keys.
+constexpr int kSchemaVersion = 2;
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS keys("
@@ -76,8 +78,9 @@ constexpr const char* kSchema =
     " name BLOB NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
     " UNIQUE(key, fold));"
     "CREATE INDEX IF NOT EXISTS reg_values_by_key ON reg_values(key);"
+    "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(parent);"
     "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, X'', X'');"
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = 2;"
     "COMMIT;";
 
 // Per connection. A killed process leaves its write-ahead log behind, and the next opener reads
@@ -98,27 +101,6 @@ bool IsBusy(int sqliteResult) {
 // Some lock conflicts are answered at once instead of through the busy handler (the switch of
 // a new database to WAL, a snapshot that went stale): the whole step is tried again shortly.
 void PauseBeforeRetry() { std::this_thread::sleep_for(std::chrono::microseconds(500 + ::getpid() % 7 * 100)); }
-
-// A database file that SQLite cannot read is left as it is, and said so once per state folder:
-// otherwise every failing call would look like an empty registry.
-std::atomic<bool> damageReported{false};
-
-bool IsDamage(int sqliteResult) {
-    return (sqliteResult & 0xFF) == SQLITE_CORRUPT || (sqliteResult & 0xFF) == SQLITE_NOTADB;
-}
-
-void ReportDamage(int sqliteResult) {
-    if (damageReported.exchange(true)) return;
-    const std::string path = CeStatePath("registry.db");
-    const char* reason = sqlite3_errstr(sqliteResult);
-    NKDbgPrintfW(u"Registry: %S cannot be read (%S); registry calls fail until it is repaired or removed\r\n",
-                 path.c_str(), reason);
-    const char* debug = std::getenv("TANDREL_DEBUG");
-    if (!debug || std::strcmp(debug, "stderr") != 0) {  // else the debug line went there already
-        std::fprintf(stderr, "tandrel: the registry %s cannot be read (%s); registry calls fail until it is repaired or removed\n",
-                     path.c_str(), reason);
-    }
-}
 
 LONG ErrorOf(int sqliteResult) {
     switch (sqliteResult & 0xFF) {
@@ -180,9 +162,14 @@ public:
         int persist = 1;
         if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = EnsureSchema(db);
+        bool foreign = false;
+        if (rc == SQLITE_OK) rc = EnsureSchema(db, foreign);
         if (rc != SQLITE_OK) {
-            if (IsDamage(rc)) ReportDamage(rc);
+            if (foreign) {
+                ReportForeignDatabase();
+            } else {
+                ReportFailure(db, rc);
+            }
             sqlite3_close_v2(db);
             error = ErrorOf(rc);
             return nullptr;
@@ -214,39 +201,68 @@ private:
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         CeRegisterStateReset([] {
             Instance().Close();
-            damageReported.store(false);
+            ForgetReportedFailures();
         });
         std::atexit([] { Instance().Close(); });
     }
 
-    // The schema is looked for with a read, which never waits for a writer; only a database
-    // without it is set up, in WAL mode (readers and one writer of any process work at once).
-    // Several processes may find it missing at once: one makes it, the others wait for the
-    // lock and then find it made.
-    static int EnsureSchema(sqlite3* db) {
+    // What a database holds: the registry's two tables, anything at all, and the schema version.
+    struct Contents {
+        int registryTables = 0;
+        int objects = 0;
+        int version = 0;
+        bool Registry() const { return registryTables == 2; }
+        bool Empty() const { return objects == 0; }
+    };
+
+    // The schema is looked for with a read, which never waits for a writer; only an empty
+    // database is set up, in WAL mode (readers and one writer of any process work at once).
+    // Several processes may find it empty at once: one makes it, the others wait for the lock
+    // and then find it made. One of another program is left alone (foreign).
+    static int EnsureSchema(sqlite3* db, bool& foreign) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
         for (;;) {
-            int version = 0;
-            int rc = UserVersion(db, version);
-            if (rc == SQLITE_OK && version >= kSchemaVersion) return SQLITE_OK;
-            if (rc == SQLITE_OK) rc = CreateSchema(db);
+            Contents contents;
+            int rc = ReadContents(db, contents);
+            if (rc == SQLITE_OK) {
+                if (contents.Registry() && contents.version >= kSchemaVersion) return SQLITE_OK;
+                if (contents.Registry()) return Upgrade(db);
+                if (!contents.Empty()) {
+                    foreign = true;
+                    return SQLITE_ERROR;
+                }
+                rc = CreateSchema(db);
+            }
             if (rc == SQLITE_OK || !IsBusy(rc) || Clock::now() >= deadline) return rc;
             PauseBeforeRetry();
         }
     }
 
-    static int UserVersion(sqlite3* db, int& version) {
+    static int ReadContents(sqlite3* db, Contents& contents) {
         sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        int rc = sqlite3_prepare_v2(db,
+                                    "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                    " AND name IN ('keys', 'reg_values')), (SELECT count(*) FROM sqlite_master),"
+                                    " user_version FROM pragma_user_version",
+                                    -1, &statement, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(statement);
             if (rc == SQLITE_ROW) {
-                version = sqlite3_column_int(statement, 0);
+                contents = {sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
+                            sqlite3_column_int(statement, 2)};
                 rc = SQLITE_OK;
             }
         }
         sqlite3_finalize(statement);
         return rc;
+    }
+
+    // A registry of an earlier version gets what it lacks, if it can at once: it works as it
+    // is (only slower), so no process waits for another's lock or fails for want of it.
+    static int Upgrade(sqlite3* db) {
+        sqlite3_busy_timeout(db, 0);
+        CreateSchema(db);
+        return sqlite3_busy_timeout(db, kBusyTimeoutMs);
     }
 
     // A commit is in the WAL file before the call returns, so a killed process loses nothing it
@@ -283,7 +299,11 @@ LONG Store::RunErased(bool writes, void* context, ErasedWork work) {
         Store* store = connection.Open(error);
         if (!store) return error;
         LONG result = store->Attempt(writes, context, work);
-        if (!IsBusy(store->failure_) || Clock::now() >= deadline) return result;
+        if (!IsBusy(store->failure_)) return result;
+        if (Clock::now() >= deadline) {
+            ReportFailure(store->db_, store->failure_);
+            return result;
+        }
         PauseBeforeRetry();
     }
 }
@@ -332,8 +352,9 @@ bool Store::Step(sqlite3_stmt* statement) {
     return false;
 }
 
+// A lock conflict is tried again, and said only when the call gives up.
 void Store::Fail(int sqliteResult) {
-    if (IsDamage(sqliteResult)) ReportDamage(sqliteResult);
+    if (!IsBusy(sqliteResult)) ReportFailure(db_, sqliteResult);
     if (!failure_) failure_ = sqliteResult;
 }
 
@@ -391,48 +412,35 @@ std::optional<ValueView> Store::FindValue(KeyId key, std::u16string_view fold) {
     return ValueRow(statement);
 }
 
-std::optional<std::span<const BYTE>> Store::ChildNameAt(KeyId parent, DWORD index) {
-    sqlite3_stmt* statement = Prepared(kChildAt);
-    if (!statement) return std::nullopt;
+// Enumeration goes by successive indices: the row after the one the last step returned is found
+// through the parent's index at once, where an offset would walk every row before it. The step
+// continues from that row whatever was committed meanwhile (by this process or another), so a
+// row that stays is listed once, and a deletion behind the step makes it skip none. The same
+// index again gives the same row, or the next one when that row is gone (deleting while listing
+// at index 0 visits every row); any other index counts from the first row.
+sqlite3_stmt* Store::RowAt(Cursor& cursor, KeyId parent, DWORD index, Statement atOffset, Statement afterId,
+                           int idColumn) {
+    const bool follows =
+        cursor.valid && cursor.parent == parent && (index == cursor.index + 1 || index == cursor.index);
+    cursor.valid = false;
+    sqlite3_stmt* statement = Prepared(follows ? afterId : atOffset);
+    if (!statement) return nullptr;
     sqlite3_bind_int64(statement, 1, parent);
-    sqlite3_bind_int64(statement, 2, index);
-    if (!Step(statement)) return std::nullopt;
+    sqlite3_bind_int64(statement, 2, !follows ? index : index == cursor.index ? cursor.rowid - 1 : cursor.rowid);
+    if (!Step(statement)) return nullptr;
+    cursor = {parent, index, sqlite3_column_int64(statement, idColumn), true};
+    return statement;
+}
+
+std::optional<std::span<const BYTE>> Store::ChildNameAt(KeyId parent, DWORD index) {
+    sqlite3_stmt* statement = RowAt(childCursor_, parent, index, kChildAt, kChildAfter, 1);
+    if (!statement) return std::nullopt;
     return ColumnBytes(statement, 0);
 }
 
-unsigned Store::DataVersion() {
-    unsigned version = 0;
-    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    return version;
-}
-
-// Enumeration goes by successive indices: the row after the one the last call returned is found
-// through the index on key at once, where an offset would walk every row before it. The data
-// version (changed by any commit, of this connection or another) says whether the last row
-// still stands where it stood.
 std::optional<ValueView> Store::ValueAt(KeyId key, DWORD index) {
-    const bool follows = cursor_.valid && cursor_.key == key && (index == cursor_.index + 1 || index == cursor_.index);
-    cursor_.valid = false;
-    sqlite3_stmt* statement = nullptr;
-    if (follows) {
-        statement = Prepared(kValueAfter);
-        if (!statement) return std::nullopt;
-        sqlite3_bind_int64(statement, 1, key);
-        sqlite3_bind_int64(statement, 2, index == cursor_.index ? cursor_.rowid - 1 : cursor_.rowid);
-        const bool found = Step(statement);
-        if (failure_) return std::nullopt;
-        // The read transaction is open now: the version is this snapshot's.
-        if (DataVersion() != cursor_.dataVersion) statement = nullptr;
-        else if (!found) return std::nullopt;
-    }
-    if (!statement) {
-        statement = Prepared(kValueAt);
-        if (!statement) return std::nullopt;
-        sqlite3_bind_int64(statement, 1, key);
-        sqlite3_bind_int64(statement, 2, index);
-        if (!Step(statement)) return std::nullopt;
-    }
-    cursor_ = {key, index, sqlite3_column_int64(statement, 3), DataVersion(), true};
+    sqlite3_stmt* statement = RowAt(valueCursor_, key, index, kValueAt, kValueAfter, 3);
+    if (!statement) return std::nullopt;
     return ValueRow(statement);
 }
 

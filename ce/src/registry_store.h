@@ -45,13 +45,14 @@ public:
     std::optional<KeyId> FindChild(KeyId parent, std::u16string_view fold);
     std::optional<KeyId> AddChild(KeyId parent, std::u16string_view name, std::u16string_view fold);
     // The name of a sub-key, in the order the sub-keys were created (UTF-16 units as bytes).
+    // Asking for the index after the last one asked (or the same again) costs one step and
+    // continues from the sub-key returned last.
     std::optional<std::span<const BYTE>> ChildNameAt(KeyId parent, DWORD index);
     // Removes the key with all its sub-keys and their values.
     void DeleteTree(KeyId key);
 
     std::optional<ValueView> FindValue(KeyId key, std::u16string_view fold);
-    // Values in the order they were first written. Asking for the index after the last one
-    // asked (or the same again) costs one step, as long as the database has not changed.
+    // Values in the order they were first written, stepped through as ChildNameAt does.
     std::optional<ValueView> ValueAt(KeyId key, DWORD index);
     // Replaces type and data of an existing value (its name keeps its first spelling).
     void PutValue(KeyId key, std::u16string_view name, std::u16string_view fold, DWORD type,
@@ -71,21 +72,23 @@ private:
     bool Step(sqlite3_stmt* statement);  // true for a row; records a failure
     void Fail(int sqliteResult);
 
-    unsigned DataVersion();
-
-    // Where the last enumeration step of this connection stopped.
+    // Where the last enumeration step of this connection stopped: the parent, the index asked
+    // and the row it gave.
     struct Cursor {
-        KeyId key = 0;
+        KeyId parent = 0;
         DWORD index = 0;
         std::int64_t rowid = 0;
-        unsigned dataVersion = 0;
         bool valid = false;
     };
+    // The statement on the row of index under parent, or null when there is none.
+    sqlite3_stmt* RowAt(Cursor& cursor, KeyId parent, DWORD index, Statement atOffset, Statement afterId,
+                        int idColumn);
 
     sqlite3* db_;
     sqlite3_stmt* statements_[16] = {};
     int failure_ = 0;  // first SQLite error of the running call
-    Cursor cursor_;
+    Cursor valueCursor_;
+    Cursor childCursor_;
 };
 
 }  // namespace registry

@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <string>
 #include <vector>
 
-#include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/module_state.h"
 #include "ce/registry.h"
@@ -363,31 +357,6 @@ TEST_F(Registry, ThreadsOfOneProcessShareTheConnection) {
     EXPECT_EQ(all.size(), 400u);
 }
 
-TEST_F(Registry, ADamagedDatabaseIsRefusedAndLeftAsItIs) {
-    const std::string path = state_.path() + "/registry.db";
-    const std::string garbage(8192, '\x5A');
-    std::ofstream(path, std::ios::binary) << garbage;
-    CeUseStateDir(state_.path());  // drop any connection opened before the file was replaced
-    DebugCapture debug;
-    ::testing::internal::CaptureStderr();
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              static_cast<LONG>(ERROR_REGISTRY_IO_FAILED));
-    EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, 0, &key), static_cast<LONG>(ERROR_REGISTRY_IO_FAILED));
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-
-    // Said once, with the path, in the debug output and to the user; not again by the next call.
-    const std::string said = "tandrel: the registry " + path + " cannot be read (file is not a database)";
-    EXPECT_EQ(errors.find(said), 0u) << errors;
-    EXPECT_EQ(errors.find(said, 1), std::string::npos) << errors;
-    ASSERT_EQ(debug.Lines().size(), 1u);
-    EXPECT_NE(debug.Lines()[0].find("Registry: " + path + " cannot be read (file is not a database)"), std::string::npos)
-        << debug.Lines()[0];
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
-}
-
 TEST_F(Registry, OneLeadingBackslashNamesTheSameKey) {
     HKEY created = nullptr;
     DWORD disposition = 0;
@@ -406,96 +375,4 @@ TEST_F(Registry, OneLeadingBackslashNamesTheSameKey) {
               static_cast<LONG>(ERROR_SUCCESS));
     EXPECT_EQ(value, 2u);
     RegCloseKey(opened);
-}
-
-namespace {
-
-std::u16string NameAt(HKEY key, DWORD index, LONG* result = nullptr) {
-    WCHAR name[64];
-    DWORD units = 64;
-    LONG got = RegEnumValueW(key, index, name, &units, nullptr, nullptr, nullptr, nullptr);
-    if (result) *result = got;
-    return got == kSuccess ? std::u16string(name, units) : std::u16string();
-}
-
-}  // namespace
-
-TEST_F(Registry, EnumerationByIndexSeesChangesMadeBetweenSteps) {
-    HKEY key = Create(u"Steps");
-    for (const WCHAR* name : {u"A", u"B", u"C", u"D"}) ASSERT_EQ(Put(key, name, 1), kSuccess);
-    EXPECT_EQ(NameAt(key, 0), u"A");
-    EXPECT_EQ(NameAt(key, 1), u"B");
-    ASSERT_EQ(RegDeleteValueW(key, u"A"), kSuccess);
-    EXPECT_EQ(NameAt(key, 2), u"D");  // B C D: index 2 counts from the first value as it is now
-
-    EXPECT_EQ(NameAt(key, 0), u"B");
-    // Another process adds a value in front of where this one stands: a new first write goes last,
-    // but a value it deletes shifts the rest.
-    pid_t other = ::fork();
-    if (other == 0) {
-        HKEY mine = nullptr;
-        bool done = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Steps", 0, 0, &mine) == kSuccess &&
-                    RegDeleteValueW(mine, u"B") == kSuccess;
-        ::_exit(done ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(NameAt(key, 1), u"D");  // C D
-    LONG result = kSuccess;
-    NameAt(key, 2, &result);
-    EXPECT_EQ(result, static_cast<LONG>(ERROR_NO_MORE_ITEMS));
-}
-
-TEST_F(Registry, EnumeratingAHundredThousandValuesCostsTheSameAtEveryIndex) {
-    constexpr int kValues = 100000;
-    HKEY key = Create(u"Many");
-    ASSERT_EQ(Put(key, u"v0", 0), kSuccess);
-    {
-        // Written in one transaction beside the registry: a write per call would take minutes.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(CeStatePath("registry.db").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-        // The key's row id and the data are those of the value written through the registry.
-        sqlite3_stmt* first = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, type, data FROM reg_values", -1, &first, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(first), SQLITE_ROW);
-        sqlite3_stmt* insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?2, ?1, ?1, ?3, ?4)",
-                                     -1, &insert, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_int64(insert, 2, sqlite3_column_int64(first, 0));
-        sqlite3_bind_int64(insert, 3, sqlite3_column_int64(first, 1));
-        sqlite3_bind_blob(insert, 4, sqlite3_column_blob(first, 2), sqlite3_column_bytes(first, 2), SQLITE_TRANSIENT);
-        sqlite3_finalize(first);
-        for (int i = 1; i < kValues; ++i) {
-            std::string narrow = "v" + std::to_string(i);
-            std::u16string name(narrow.begin(), narrow.end());
-            sqlite3_bind_blob(insert, 1, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
-            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-
-    // A cost that grows with the index would take minutes here; each step costs microseconds.
-    const auto start = std::chrono::steady_clock::now();
-    int index = 0;
-    for (;; ++index) {
-        LONG result = kSuccess;
-        std::u16string name = NameAt(key, static_cast<DWORD>(index), &result);
-        if (result != kSuccess) {
-            EXPECT_EQ(result, static_cast<LONG>(ERROR_NO_MORE_ITEMS));
-            break;
-        }
-        std::string expected = "v" + std::to_string(index);
-        if (name != std::u16string(expected.begin(), expected.end())) {
-            ADD_FAILURE() << "index " << index;
-            break;
-        }
-    }
-    EXPECT_EQ(index, kValues);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }

@@ -351,6 +351,9 @@ BOOL CeUiTestClose(HWND dialog);                                  // the close b
 // an open drop-down list, else in the dialog); FALSE for a key it does not know.
 BOOL CeUiTestKey(HWND dialog, UINT virtualKey, UINT modifiers = 0);
 int CeUiTestFocus(HWND dialog);                                   // id of the focused control; 0: none
+// The mouse wheel turned by notches (positive: away from the user) with the pointer over the
+// middle of the control, wherever the keyboard focus is.
+BOOL CeUiTestWheel(HWND dialog, int id, int notches);
 // An open drop-down list's place in the dialog; FALSE when the combo box's list is closed.
 BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels);
 BOOL CeUiTestControlRect(HWND dialog, int id, RECT* pixels);      // control's place in the dialog

@@ -4,6 +4,7 @@
 // is on a button, which takes no typing).
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 #include "dialog_window.h"
 #include "platform_controls.h"
@@ -49,6 +50,7 @@ bool CanTakeFocus(DialogControlKind kind) {
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && DialogKey(*static_cast<QKeyEvent*>(event))) return true;
+    if (event->type() == QEvent::Wheel && WheelOver(watched, *static_cast<QWheelEvent*>(event))) return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -63,6 +63,8 @@ private:
 
     // The dialog keys the platform gives every dialog (dialog_keys.cpp); true when handled.
     bool DialogKey(const QKeyEvent& key);
+    // The mouse wheel turned over a control (dialog_wheel.cpp); true when taken from it.
+    bool WheelOver(QObject* watched, const QWheelEvent& wheel);
     bool Reachable(int index) const;
     bool IsTabStop(int index) const;
     void Focus(int index, Qt::FocusReason reason);
@@ -84,4 +86,5 @@ private:
     INT_PTR result_ = 0;
     bool ended_ = false;
     bool firstFrameSeen_ = false;
+    bool forwardingWheel_ = false;
 };

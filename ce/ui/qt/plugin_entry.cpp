@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QThreadPool>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstdio>
@@ -347,6 +349,24 @@ BOOL TestKeyCall(HWND dialog, UINT virtualKey, UINT modifiers) {
     }));
 }
 
+BOOL TestWheelCall(HWND dialog, int id, int notches) {
+    return static_cast<BOOL>(OnGui([&]() -> Outcome {
+        DialogWindow* window = DialogOf(dialog);
+        if (!window) return kNoWindow;
+        const int index = window->FindControl(id);
+        if (index < 0) return kNoControl;
+        QWindow* shown = window->windowHandle();
+        if (!shown) return kNoWindow;
+        // As the pointing device delivers it: to the dialog's window, at the pointer, from
+        // where it goes to the widget under the pointer.
+        const QPointF at = window->ControlAt(index).widget->geometry().center();
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(shown, &wheel);
+        return {TRUE, 0};
+    }));
+}
+
 int TestFocusCall(HWND dialog) {
     return static_cast<int>(OnGui([&]() -> Outcome {
         DialogWindow* window = DialogOf(dialog);
@@ -376,7 +396,7 @@ const UiPluginApi api{
     &GetDlgCtrlIdCall,   &IsWindowCall,      &SendMessageCall,     &EnableWindowCall,    &IsWindowEnabledCall,
     &MapDialogRectCall,  &WaitServingCall,   &TestClickCall,       &TestSelectCall,      &TestTypeCall,
     &TestCloseCall,      &TestControlRectCall, &TestClientRectCall, &TestKeyCall,        &TestFocusCall,
-    &TestDroppedListRectCall,
+    &TestDroppedListRectCall, &TestWheelCall,
 };
 
 }  // namespace

@@ -185,6 +185,11 @@ BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels) {
     return api ? api->testDroppedListRect(dialog, id, pixels) : FALSE;
 }
 
+BOOL CeUiTestWheel(HWND dialog, int id, int notches) {
+    const UiPluginApi* api = Plugin();
+    return api ? api->testWheel(dialog, id, notches) : FALSE;
+}
+
 // Fontconfig, loaded with Qt, keeps its caches until the process ends; a leak checker of a
 // sanitizer build is told so. Without a sanitizer nothing calls this.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

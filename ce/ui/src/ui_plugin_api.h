@@ -4,7 +4,7 @@
 
 #include "ce/ui.h"
 
-inline constexpr std::uint32_t kUiPluginAbiVersion = 2;
+inline constexpr std::uint32_t kUiPluginAbiVersion = 3;
 inline constexpr const char* kUiPluginEntryName = "TandrelUiPlugin";
 inline constexpr const char* kUiPluginFileName = "libtandrel-ui-qt.so";
 
@@ -40,6 +40,7 @@ struct UiPluginApi {
     BOOL (*testKey)(HWND dialog, UINT virtualKey, UINT modifiers);
     int (*testFocus)(HWND dialog);
     BOOL (*testDroppedListRect)(HWND dialog, int id, RECT* pixels);
+    BOOL (*testWheel)(HWND dialog, int id, int notches);
 };
 
 using UiPluginEntry = const UiPluginApi* (*)(const UiPluginHost* host);
