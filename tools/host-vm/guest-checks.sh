@@ -69,8 +69,21 @@ check "a write and a read there are refused" 2 "$(echo "$out" | grep -c 'address
 check "and send nothing" "$before" "$(trace_lines I2C2)"
 check "i2cget refuses it too" 1 "$($I2CGET -y 1 0x50 0x12 2>&1 | grep -c 'Device or resource busy')"
 check "the byte is as it was" "0x00" "$($I2CGET -f -y 1 0x50 0x12)"
+check "the program says so on standard error" 1 \
+    "$(tandrel /i 2 /a 0x50 /r 0x12 2>&1 >/dev/null | grep -c '^tandrel: I2C2: read of register 0x12 failed: address 0x50 is owned by a kernel driver$')"
 check "the stub's other chip still reads" "$(( $($I2CGET -y 1 0x48 0x00) ))" "$(( $(tandrel_out /i 2 /a 0x48 /r 0x00) ))"
 echo 0x50 > /sys/bus/i2c/devices/i2c-1/delete_device
+
+# An address that does not fit its width reaches no other slave: nothing is sent.
+before=$(trace_lines I2C2)
+out=$(tandrel /i 2 /a 0xd0 /w 0x10 0x5a 2>&1 >/dev/null)
+check "a 7-bit address above 0x7f is refused" \
+    "tandrel: I2C2: write of 0x5a to register 0x10 failed: address 0xd0 does not fit the address width" "$out"
+printf '[i2c]\ninstance=2\nspeed=100000\nslaveaddrsize=10\noffsetwidth=1\ndatawidth=1\n' > /state/fs/Windows/Tandrel.ini
+check "so is a 10-bit one, which the adapter's controller does not take" 1 \
+    "$(tandrel /i 2 /a 0x150 /r 0x33 2>&1 >/dev/null | grep -c 'address 0x150 does not fit the address width')"
+check "and neither sends anything" "$before" "$(trace_lines I2C2)"
+settings 1 1
 
 # What i2c-stub can be told to lack. The scan takes the other probe where one is missing; where
 # i2cdetect's default mode skips those addresses, its forced mode probes them as tandrel does.
