@@ -189,6 +189,9 @@ bool HostI2cAdapter::Conclude(I2C_PACKET* packets, INT32 count, const HostPlan& 
     if (failure == I2C_RESULT_TIMEOUT && error != ETIMEDOUT) {
         NKDbgPrintfW(u"I2C SDK: %S: %S\r\n", label_.c_str(), std::strerror(error));
     }
+    // As i2cdetect reads a probe: whatever the driver answers a failed one with (some answer
+    // an address nobody acknowledges with a time-out), nothing is there.
+    if (plan.probe && result < 0) failure = I2C_RESULT_ADDRESS_NO_ACK;
     for (INT32 i = 0; i < count; ++i) *packets[i].lpiResult = i == 0 || result >= 0 ? failure : I2C_RESULT_NOT_CARRIED_OUT;
     return result >= 0;
 }

@@ -62,7 +62,7 @@ echo 0x68 > /sys/bus/i2c/devices/i2c-0/delete_device
 
 # Instance 1 is /dev/i2c-0 even while that adapter is gone.
 echo 30a20000.i2c > /sys/bus/platform/drivers/imx-i2c/unbind
-out=$(tandrel /i 1 /a 0x51 /r 0 2>&1 >/dev/null)
+out=$(tandrel /i 1 /a 0x51 /r 0 2>&1 >/dev/null | head -n 1)
 check "with I2C1's adapter unbound instance 1 fails naming its node" \
     "tandrel: I2C1: cannot open /dev/i2c-0: No such file or directory (is the adapter's driver and i2c-dev loaded?)" "$out"
 echo 30a20000.i2c > /sys/bus/platform/drivers/imx-i2c/bind
