@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Hand-over of a bus between processes: eight tandrel /s started at once on one bus at
 # 400 kHz (347 kHz on vybrid, its divider's nearest) against eight times the bus time of one
-# scan alone, in the same round. On tegra3, whose scan puts nothing on the bus (a write of
-# length 0 is refused), each run reads 16 registers instead, taking the bus 16 times. Each time is the bus trace's span, from the first line change
-# to the last STOP: 1.00 means the bus never idled between the scans.
+# scan alone, in the same round (a Tegra scan probes with one-byte reads). Each time is the bus
+# trace's span, from the first line change to the last STOP: 1.00 means the bus never idled
+# between the scans.
 #   bench/tandrel_scans.sh [ROUNDS] [BIN_DIR]      (defaults: 7, build/default/bin)
 set -euo pipefail
 rounds=${1:-7}
@@ -32,9 +32,6 @@ for board in vybrid tegra3 imx7; do
   mkdir -p "$state/fs/Windows"
   printf '[i2c]\nspeed=400000\n' > "$state/fs/Windows/Tandrel.ini"
   words=(/s) label="tandrel /s"
-  if [ "$board" = tegra3 ]; then
-    words=(/a 0x50 $(for r in $(seq 0 15); do echo /r $r; done)) label="tandrel /a 0x50 /r 0 ... /r 15"
-  fi
   run  # lays out the module's state
   ratios=() alone=()
   for ((r = 0; r < rounds; r++)); do
