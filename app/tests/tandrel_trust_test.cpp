@@ -43,6 +43,23 @@ public:
         std::fclose(file);
     }
 
+    // From here on the board is its preset as a profile file whose first EEPROM (I2C1 0x50) takes
+    // 100 ms a write cycle: on a slow machine (an emulator) a 5 ms cycle may end between two
+    // writes of one run.
+    void SlowFirstEeprom() {
+        std::string toml = Run("tandrel-board", {"presets", "--toml", name_}).out;
+        const std::string size = "\nsize = 256\n";
+        const std::size_t at = toml.find(size);
+        ASSERT_NE(at, std::string::npos) << toml;
+        toml.insert(at + size.size(), "write_cycle_us = 100000\n");
+        const std::string path = state_.path() + "/slow-eeprom.toml";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(toml.c_str(), file);
+        std::fclose(file);
+        name_ = path;
+    }
+
 private:
     ProcessResult Run(const std::string& program, const std::vector<std::string>& words) const {
         return app_testing::RunBuiltProgram(state_.path(), program, words, {"TANDREL_BOARD=" + name_});
@@ -136,6 +153,7 @@ TEST(TandrelTrust, FailedOperationsSayWhyOnStandardError) {
     for (const char* name : {"imx7", "vybrid", "tegra3"}) {
         SCOPED_TRACE(name);
         Board board(name);
+        board.SlowFirstEeprom();
         ProcessResult writes = board.Tandrel({"/a", "0x50", "/w", "0", "0x11", "/w", "1", "0x22", "/w", "2", "0x33",
                                               "/w", "3", "0x44", "/a", "0x51", "/r", "0"});
         EXPECT_EQ(writes.out, "0x0\r\n");
