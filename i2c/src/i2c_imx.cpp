@@ -28,8 +28,6 @@ const I2cBusParams& Bus(const Handle& handle) { return handle.common.bus; }
 // Through the active table, which the variant's GpioInit filled with its own translation.
 DWORD MapPin(Handle& handle, DWORD pin) { return GpioActiveOps().mapPin(handle.gpio, pin); }
 
-bool IsNoPin(DWORD pin) { return (pin & 0xFFFF0000u) == 0xFFFF0000u; }
-
 // Values checked before the engine stores them; refusals are silent.
 int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
@@ -39,7 +37,7 @@ int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
-        int found = row == I2cRowIoScl ? PinPairLookup(handle, v, kNoPinQuery) : PinPairLookup(handle, kNoPinQuery, v);
+        int found = row == I2cRowIoScl ? PinPairLookup(handle, v, kNoPin) : PinPairLookup(handle, kNoPin, v);
         if (found < 0) return 0;
         (row == I2cRowIoScl ? handle.sclRow : handle.sdaRow) = found;
         return 1;
@@ -69,14 +67,12 @@ void ApplyDefaults(Handle& handle) {
     // instance's controller.
     bus.ioScl = bus.ioSda = 0;
     handle.sclRow = handle.sdaRow = -1;
-    std::span<const PinPair> pairs = Process().pinPairs;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (static_cast<LONG>(DefaultInstance(pairs[i].descriptor)) != n) continue;
-        bus.ioScl = pairs[i].scl;
-        bus.ioSda = pairs[i].sda;
-        handle.sclRow = handle.sdaRow = static_cast<LONG>(i);
-        handle.controllerIndex = static_cast<LONG>(ControllerNumber(pairs[i].descriptor)) - 1;
-        break;
+    std::span<const PinRow> rows = Process().pinPairs;
+    if (const PinRow* row = i2c_pins::DefaultRowOf(rows, n)) {
+        bus.ioScl = row->scl;
+        bus.ioSda = row->sda;
+        handle.sclRow = handle.sdaRow = static_cast<LONG>(row - rows.data());
+        handle.controllerIndex = static_cast<LONG>(ControllerNumber(row->descriptor)) - 1;
     }
     handle.activationPending = 1;
 }
@@ -135,7 +131,7 @@ int PinPairLookup(Handle& handle, DWORD scl, DWORD sda) {
     // A pin that translates to nothing matches no row (it would otherwise equal a row's
     // missing partner).
     if (IsNoPin(queryScl) && IsNoPin(querySda)) return -1;
-    std::span<const PinPair> pairs = Process().pinPairs;
+    std::span<const PinRow> pairs = Process().pinPairs;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         DWORD rowSda = MapPin(handle, pairs[i].sda);
         DWORD rowScl = MapPin(handle, pairs[i].scl);
@@ -176,7 +172,7 @@ bool Create(ParamHandle* header, const Variant& variant) {
 bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     ProcessState& process = Process();
-    std::span<const PinPair> pairs = process.pinPairs;
+    std::span<const PinRow> pairs = process.pinPairs;
     if (handle.sclRow < 0 || handle.sdaRow < 0 || static_cast<std::size_t>(handle.sclRow) >= pairs.size() ||
         static_cast<std::size_t>(handle.sdaRow) >= pairs.size()) {
         I2cNoteFailure(I2cFailureCause::NoSuchInstance);  // no pins of a controller
