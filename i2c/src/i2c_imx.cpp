@@ -9,6 +9,7 @@
 #include "ce/format.h"
 #include "ce/modules.h"
 #include "cpu_id.h"
+#include "i2c_bus_bytes.h"
 #include "i2c_failure.h"
 #include "liblog.h"
 
@@ -101,10 +102,7 @@ bool BindSdk(HMODULE library, SdkEntryPoints& sdk) {
 DWORD RegisterAddressBytes(const Handle& handle, BYTE (&bytes)[4]) {
     const I2cBusParams& bus = Bus(handle);
     DWORD k = bus.registerAddrSize / 8;
-    for (DWORD i = 0; i < k; ++i) {
-        DWORD shift = bus.registerAddrLE ? 8 * i : 8 * (k - 1 - i);
-        bytes[i] = static_cast<BYTE>(bus.registerAddr >> shift);
-    }
+    I2cToBusBytes(bus.registerAddr, std::span(bytes).first(k), bus.registerAddrLE != 0);
     return k;
 }
 
