@@ -10,6 +10,7 @@
 #include "ce/modules.h"
 #include "cpu_id.h"
 #include "i2c_bus_bytes.h"
+#include "i2c_bus_defaults.h"
 #include "i2c_failure.h"
 #include "liblog.h"
 
@@ -55,12 +56,7 @@ int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
 void ApplyDefaults(Handle& handle) {
     I2cBusParams& bus = handle.common.bus;
     LONG n = handle.common.param.instanceNumber;
-    bus.bitRateHz = 100000;
-    bus.slaveAddr = 0;
-    bus.slaveAddrSize = 7;
-    bus.registerAddr = 0;
-    bus.registerAddrSize = 0;
-    bus.timeout = 100;
+    I2cApplyCommonDefaults(bus);
     handle.altPinout = n == 2 ? 1 : 0;
     bus.busResetOnOpen = 0;
     handle.controllerIndex = n - 1;

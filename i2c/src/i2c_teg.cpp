@@ -7,6 +7,7 @@
 
 #include "ce/sync.h"
 #include "cpu_id.h"
+#include "i2c_bus_defaults.h"
 #include "i2c_param_checks.h"
 #include "kernel_map.h"
 #include "liblog.h"
@@ -63,12 +64,8 @@ int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
 
 void TegraI2cDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
-    bus.timeout = 100;
-    bus.bitRateHz = 100000;
-    bus.slaveAddrSize = 7;
-    bus.registerAddr = 0xFFFFFFFF;
-    bus.registerAddrSize = 0;
-    bus.slaveAddr = 0;
+    I2cApplyCommonDefaults(bus);
+    bus.registerAddr = 0xFFFFFFFF;  // this family's own: no register chosen
     bus.ioScl = bus.ioSda = kNoPin;
     handle.controllerNumber = 1;
     handle.controllerIndex = 0;

@@ -9,6 +9,7 @@
 #include "ce/sync.h"
 #include "cpu_id.h"
 #include "kernel_map.h"
+#include "i2c_bus_defaults.h"
 #include "i2c_param_checks.h"
 #include "liblog.h"
 
@@ -57,13 +58,8 @@ int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
 void ApplyDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
     const LONG instance = handle.common.param.instanceNumber;
-    bus.bitRateHz = 100000;
+    I2cApplyCommonDefaults(bus);
     handle.controllerIndex = instance - 1;
-    bus.slaveAddr = 0;
-    bus.registerAddr = 0;
-    bus.registerAddrSize = 0;
-    bus.timeout = 100;
-    bus.slaveAddrSize = 7;
     bus.ioScl = bus.ioSda = kNoPin;
     if (const PinRow* row = i2c_pins::DefaultRowOf(PinPairs(), instance)) {
         bus.ioScl = row->scl;
