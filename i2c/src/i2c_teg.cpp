@@ -68,13 +68,13 @@ void TegraI2cDefaults(Handle& handle) {
     bus.registerAddr = 0xFFFFFFFF;  // this family's own: no register chosen
     bus.ioScl = bus.ioSda = kNoPin;
     handle.controllerNumber = 1;
-    handle.controllerIndex = 0;
+    handle.defaultControllerIndex = 0;
     LONG instance = handle.common.param.instanceNumber;
     if (const PinRow* row = i2c_pins::DefaultRowOf(ActiveRows(), instance)) {
         bus.ioScl = row->scl;
         bus.ioSda = row->sda;
         handle.controllerNumber = ControllerNumber(row->descriptor);
-        handle.controllerIndex = handle.controllerNumber - 1;
+        handle.defaultControllerIndex = handle.controllerNumber - 1;
     }
     if (IsNoPin(bus.ioScl)) {
         LibLog(LogInfo, "I2C", kSource, 777, "Could not find default pin configuration for instance %d", instance);

@@ -42,12 +42,12 @@ struct Handle {
     I2cHandleHeader common;  // the engine's header and the ten common parameters
     GpioHandle gpio;
     TegraClkHandle* clock;
-    DWORD controllerNumber;  // 1-based, of the row the pins select
+    DWORD controllerNumber;  // 1-based, of the row the pins select (lock, registers, clock)
     DWORD sdaFunction;
     DWORD sclFunction;
     DWORD savedClockSource;
     KernelContext* kernelContext;
-    DWORD controllerIndex;  // 0-based, of the instance's default row: the packet headers carry it
+    DWORD defaultControllerIndex;  // 0-based, of the instance's default row: the packet headers carry it
     WCHAR lockName[10];      // "I2C", "I2C1".. after the controller the pins select
     HANDLE lock;
     HANDLE event;

@@ -60,7 +60,7 @@ DWORD RegisterAddressWord(const I2cBusParams& bus) {
 PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD payloadBytes) {
     const I2cBusParams& bus = handle.common.bus;
     const DWORD address = bus.slaveAddrSize == 7 ? (bus.slaveAddr & 0x3FF) << 1 : (bus.slaveAddr & 0x3FF) | reg::kTenBitAddress;
-    const DWORD controller = handle.controllerIndex << reg::kHeaderControllerShift;
+    const DWORD controller = handle.defaultControllerIndex << reg::kHeaderControllerShift;
     switch (kind) {
     case PacketKind::RegisterAddress:
         return {{controller | reg::kHeaderWritePacket, payloadBytes - 1, address | reg::kFlagRepeatStart}};
