@@ -263,7 +263,16 @@ int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
     return -1;
 }
 
-const I2cBackendOps kVybridBackend{sizeof(Handle), Create, Open, Close, Release, Read, Write, kParams.data(),
-                                   CheckParam, true, false};
+const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle),
+                                   .create = Create,
+                                   .open = Open,
+                                   .close = Close,
+                                   .release = Release,
+                                   .read = Read,
+                                   .write = Write,
+                                   .table = kParams.data(),
+                                   .beforeSet = CheckParam,
+                                   .keepOpenWhenCloseFails = true,
+                                   .refuseEmptyWrite = false};
 
 }  // namespace i2c_vyb
