@@ -268,17 +268,9 @@ bool CreateImx6(ParamHandle* header) { return Create(header, kImx6Variant); }
 bool CreateImx7(ParamHandle* header) { return Create(header, kImx7Variant); }
 
 constexpr I2cBackendOps Ops(bool (*create)(ParamHandle*)) {
-    return I2cBackendOps{.handleBytes = sizeof(Handle),
-                         .create = create,
-                         .open = Open,
-                         .close = Close,
-                         .release = Release,
-                         .read = Read,
-                         .write = Write,
-                         .table = kParams.data(),
-                         .beforeSet = BeforeSet,
-                         .keepOpenWhenCloseFails = false,
-                         .refuseEmptyWrite = false};
+    return I2cBackendOps{.handleBytes = sizeof(Handle), .create = create, .open = Open, .close = Close,
+                         .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                         .beforeSet = BeforeSet, .keepOpenWhenCloseFails = false, .refuseEmptyWrite = false};
 }
 
 const I2cBackendOps kImx6Backend = Ops(CreateImx6);

@@ -221,17 +221,9 @@ int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
 
 // Writes of length 0 are refused before the handle is looked at, as on the platform: the
 // register-level controllers take no empty packet, and no instance can be told apart that early.
-const I2cBackendOps kTegraBackend{.handleBytes = sizeof(Handle),
-                                  .create = Create,
-                                  .open = Open,
-                                  .close = Close,
-                                  .release = Release,
-                                  .read = Read,
-                                  .write = Write,
-                                  .table = kParams.data(),
-                                  .beforeSet = TegraI2cCheckParam,
-                                  .keepOpenWhenCloseFails = true,
-                                  .refuseEmptyWrite = true,
-                                  .probe = Probe};
+const I2cBackendOps kTegraBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
+                                  .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                                  .beforeSet = TegraI2cCheckParam, .keepOpenWhenCloseFails = true,
+                                  .refuseEmptyWrite = true, .probe = Probe};
 
 }  // namespace i2c_teg

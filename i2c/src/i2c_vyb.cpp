@@ -263,16 +263,8 @@ int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
     return -1;
 }
 
-const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle),
-                                   .create = Create,
-                                   .open = Open,
-                                   .close = Close,
-                                   .release = Release,
-                                   .read = Read,
-                                   .write = Write,
-                                   .table = kParams.data(),
-                                   .beforeSet = CheckParam,
-                                   .keepOpenWhenCloseFails = true,
-                                   .refuseEmptyWrite = false};
+const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
+                                   .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                                   .beforeSet = CheckParam, .keepOpenWhenCloseFails = true, .refuseEmptyWrite = false};
 
 }  // namespace i2c_vyb
