@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "app_state.h"
 #include "command_failure_report.h"
 #include "i2c.h"
+#include "i2c_bus_bytes.h"
 
 namespace {
 
@@ -63,20 +65,12 @@ void setRegisterAddress(DWORD registerAddress) {
 // The value's low `count` bytes in bus order: most significant first when big endian.
 std::array<BYTE, kValueBytes> toBusBytes(DWORD value, DWORD count, bool bigEndian) {
     std::array<BYTE, kValueBytes> bytes{};
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD byteIndex = bigEndian ? count - 1 - i : i;
-        bytes[i] = static_cast<BYTE>(value >> (8 * byteIndex));
-    }
+    I2cToBusBytes(value, std::span(bytes).first(count), !bigEndian);
     return bytes;
 }
 
 DWORD fromBusBytes(const std::array<BYTE, kValueBytes>& bytes, DWORD count, bool bigEndian) {
-    DWORD value = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD byteIndex = bigEndian ? count - 1 - i : i;
-        value |= static_cast<DWORD>(bytes[i]) << (8 * byteIndex);
-    }
-    return value;
+    return I2cFromBusBytes(std::span(bytes).first(count), !bigEndian);
 }
 
 class ConsoleScanListener : public ScanListener {

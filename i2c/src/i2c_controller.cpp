@@ -20,7 +20,7 @@ DWORD NumberOf(ParamHandle* handle, int family) {
     switch (family) {
     case CpuFamilyTegra:
         if (!Runs(i2c_teg::kTegraBackend, family)) return 0;
-        return reinterpret_cast<i2c_teg::Handle*>(handle)->controllerIndex;
+        return reinterpret_cast<i2c_teg::Handle*>(handle)->controllerNumber;
     case CpuFamilyVybrid:
         if (!Runs(i2c_vyb::kVybridBackend, family)) return 0;
         return static_cast<DWORD>(reinterpret_cast<i2c_vyb::Handle*>(handle)->controllerIndex + 1);

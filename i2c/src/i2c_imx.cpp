@@ -9,6 +9,8 @@
 #include "ce/format.h"
 #include "ce/modules.h"
 #include "cpu_id.h"
+#include "i2c_bus_bytes.h"
+#include "i2c_bus_defaults.h"
 #include "i2c_failure.h"
 #include "liblog.h"
 
@@ -28,8 +30,6 @@ const I2cBusParams& Bus(const Handle& handle) { return handle.common.bus; }
 // Through the active table, which the variant's GpioInit filled with its own translation.
 DWORD MapPin(Handle& handle, DWORD pin) { return GpioActiveOps().mapPin(handle.gpio, pin); }
 
-bool IsNoPin(DWORD pin) { return (pin & 0xFFFF0000u) == 0xFFFF0000u; }
-
 // Values checked before the engine stores them; refusals are silent.
 int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
@@ -39,7 +39,7 @@ int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
-        int found = row == I2cRowIoScl ? PinPairLookup(handle, v, kNoPinQuery) : PinPairLookup(handle, kNoPinQuery, v);
+        int found = row == I2cRowIoScl ? PinPairLookup(handle, v, kNoPin) : PinPairLookup(handle, kNoPin, v);
         if (found < 0) return 0;
         (row == I2cRowIoScl ? handle.sclRow : handle.sdaRow) = found;
         return 1;
@@ -56,12 +56,7 @@ int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
 void ApplyDefaults(Handle& handle) {
     I2cBusParams& bus = handle.common.bus;
     LONG n = handle.common.param.instanceNumber;
-    bus.bitRateHz = 100000;
-    bus.slaveAddr = 0;
-    bus.slaveAddrSize = 7;
-    bus.registerAddr = 0;
-    bus.registerAddrSize = 0;
-    bus.timeout = 100;
+    I2cApplyCommonDefaults(bus);
     handle.altPinout = n == 2 ? 1 : 0;
     bus.busResetOnOpen = 0;
     handle.controllerIndex = n - 1;
@@ -69,14 +64,12 @@ void ApplyDefaults(Handle& handle) {
     // instance's controller.
     bus.ioScl = bus.ioSda = 0;
     handle.sclRow = handle.sdaRow = -1;
-    std::span<const PinPair> pairs = Process().pinPairs;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (static_cast<LONG>(DefaultInstance(pairs[i].descriptor)) != n) continue;
-        bus.ioScl = pairs[i].scl;
-        bus.ioSda = pairs[i].sda;
-        handle.sclRow = handle.sdaRow = static_cast<LONG>(i);
-        handle.controllerIndex = static_cast<LONG>(ControllerNumber(pairs[i].descriptor)) - 1;
-        break;
+    std::span<const PinRow> rows = Process().pinPairs;
+    if (const PinRow* row = i2c_pins::DefaultRowOf(rows, n)) {
+        bus.ioScl = row->scl;
+        bus.ioSda = row->sda;
+        handle.sclRow = handle.sdaRow = static_cast<LONG>(row - rows.data());
+        handle.controllerIndex = static_cast<LONG>(ControllerNumber(row->descriptor)) - 1;
     }
     handle.activationPending = 1;
 }
@@ -105,10 +98,7 @@ bool BindSdk(HMODULE library, SdkEntryPoints& sdk) {
 DWORD RegisterAddressBytes(const Handle& handle, BYTE (&bytes)[4]) {
     const I2cBusParams& bus = Bus(handle);
     DWORD k = bus.registerAddrSize / 8;
-    for (DWORD i = 0; i < k; ++i) {
-        DWORD shift = bus.registerAddrLE ? 8 * i : 8 * (k - 1 - i);
-        bytes[i] = static_cast<BYTE>(bus.registerAddr >> shift);
-    }
+    I2cToBusBytes(bus.registerAddr, std::span(bytes).first(k), bus.registerAddrLE != 0);
     return k;
 }
 
@@ -135,7 +125,7 @@ int PinPairLookup(Handle& handle, DWORD scl, DWORD sda) {
     // A pin that translates to nothing matches no row (it would otherwise equal a row's
     // missing partner).
     if (IsNoPin(queryScl) && IsNoPin(querySda)) return -1;
-    std::span<const PinPair> pairs = Process().pinPairs;
+    std::span<const PinRow> pairs = Process().pinPairs;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         DWORD rowSda = MapPin(handle, pairs[i].sda);
         DWORD rowScl = MapPin(handle, pairs[i].scl);
@@ -176,7 +166,7 @@ bool Create(ParamHandle* header, const Variant& variant) {
 bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     ProcessState& process = Process();
-    std::span<const PinPair> pairs = process.pinPairs;
+    std::span<const PinRow> pairs = process.pinPairs;
     if (handle.sclRow < 0 || handle.sdaRow < 0 || static_cast<std::size_t>(handle.sclRow) >= pairs.size() ||
         static_cast<std::size_t>(handle.sdaRow) >= pairs.size()) {
         I2cNoteFailure(I2cFailureCause::NoSuchInstance);  // no pins of a controller
@@ -278,8 +268,9 @@ bool CreateImx6(ParamHandle* header) { return Create(header, kImx6Variant); }
 bool CreateImx7(ParamHandle* header) { return Create(header, kImx7Variant); }
 
 constexpr I2cBackendOps Ops(bool (*create)(ParamHandle*)) {
-    return I2cBackendOps{sizeof(Handle), create, Open, Close, Release, Read, Write, kParams.data(), BeforeSet,
-                         false, false};
+    return I2cBackendOps{.handleBytes = sizeof(Handle), .create = create, .open = Open, .close = Close,
+                         .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                         .beforeSet = BeforeSet, .keepOpenWhenCloseFails = false, .refuseEmptyWrite = false};
 }
 
 const I2cBackendOps kImx6Backend = Ops(CreateImx6);

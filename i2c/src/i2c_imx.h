@@ -8,25 +8,24 @@
 #include "ce/i2c_sdk.h"
 #include "gpio.h"
 #include "i2c_backend.h"
+#include "i2c_pin_rows.h"
 #include "param.h"
 
 namespace i2c_imx {
 
-// A row of a pin-pair table: SCL PinId, SDA PinId (0xFFFFFFFF: none) and a descriptor.
-struct PinPair {
-    DWORD scl;
-    DWORD sda;
-    DWORD descriptor;
-};
+using i2c_pins::IsNoPin;
+using i2c_pins::kNoPin;
+using i2c_pins::PinFunction;
+using i2c_pins::PinRow;
 
-// Descriptor fields.
-constexpr DWORD PinFunction(DWORD descriptor) { return descriptor & 0xF; }
-constexpr DWORD ControllerNumber(DWORD descriptor) { return (descriptor >> 4) & 0xF; }  // 1-based
-constexpr DWORD DefaultInstance(DWORD descriptor) { return (descriptor >> 8) & 0xF; }
+// The descriptor's controller is the 1-based controller number; bit 12 marks the bus driver's
+// default routing.
+constexpr DWORD ControllerNumber(DWORD descriptor) { return i2c_pins::ControllerField(descriptor); }
 constexpr bool IsDriverDefaultRouting(DWORD descriptor) { return (descriptor & 0x1000) != 0; }
 
-inline constexpr DWORD kNoPin = 0xFFFFFFFF;
-inline constexpr DWORD kNoPinQuery = 0xFFFF0000;
+// A row's missing partner in the tables (a no pin, translated as the rows' other pins are).
+inline constexpr DWORD kNoPartner = 0xFFFFFFFF;
+static_assert(IsNoPin(kNoPartner));
 
 struct Variant {
     const WCHAR* sdkLibrary;
@@ -37,9 +36,9 @@ struct Variant {
 
 extern const Variant kImx6Variant;
 extern const Variant kImx7Variant;
-std::span<const PinPair> Imx7PinPairs();
-std::span<const PinPair> Imx6ZentaroPinPairs();
-std::span<const PinPair> Imx6OmbrelPinPairs();
+std::span<const PinRow> Imx7PinPairs();
+std::span<const PinRow> Imx6ZentaroPinPairs();
+std::span<const PinRow> Imx6OmbrelPinPairs();
 
 // The entry points of the SDK library; one set serves every handle of the process.
 struct SdkEntryPoints {
@@ -73,7 +72,7 @@ static_assert(offsetof(Handle, common) == 0);
 // Process-wide choices made at creation (the family is fixed per module).
 struct ProcessState {
     const Variant* variant;
-    std::span<const PinPair> pinPairs;
+    std::span<const PinRow> pinPairs;
     SdkEntryPoints sdk;
 };
 ProcessState& Process();

@@ -28,8 +28,8 @@ enum class Loaded { No, WithThesePins, WithOtherPins };
 
 Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR* device) {
     ProcessState& process = Process();
-    const PinPair& sclRow = process.pinPairs[static_cast<std::size_t>(handle.sclRow)];
-    const PinPair& sdaRow = process.pinPairs[static_cast<std::size_t>(handle.sdaRow)];
+    const PinRow& sclRow = process.pinPairs[static_cast<std::size_t>(handle.sclRow)];
+    const PinRow& sdaRow = process.pinPairs[static_cast<std::size_t>(handle.sdaRow)];
     DEVMGR_DEVICE_INFORMATION info{};
     info.dwSize = sizeof info;
     HANDLE search = FindFirstDevice(DeviceSearchByLegacyName, device, &info);
@@ -54,8 +54,8 @@ Loaded FindLoadedDriver(const Handle& handle, const WCHAR* keyPath, const WCHAR*
 bool ActivateDriver(Handle& handle) {
     if (!handle.activationPending) return true;
     ProcessState& process = Process();
-    const PinPair& sclRow = process.pinPairs[static_cast<std::size_t>(handle.sclRow)];
-    const PinPair& sdaRow = process.pinPairs[static_cast<std::size_t>(handle.sdaRow)];
+    const PinRow& sclRow = process.pinPairs[static_cast<std::size_t>(handle.sclRow)];
+    const PinRow& sdaRow = process.pinPairs[static_cast<std::size_t>(handle.sdaRow)];
     int number = handle.controllerIndex + 1;
 
     WCHAR keyPath[64];

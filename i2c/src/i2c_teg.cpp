@@ -1,5 +1,5 @@
 // The Tegra back-end: parameters, defaults, pin selection, open and close, and the hand-over
-// of the resource-manager bus (controller index 9) to nv_i2c.
+// of the resource-manager bus (controller number 9) to nv_i2c.
 #include "i2c_teg.h"
 
 #include <atomic>
@@ -7,6 +7,8 @@
 
 #include "ce/sync.h"
 #include "cpu_id.h"
+#include "i2c_bus_defaults.h"
+#include "i2c_param_checks.h"
 #include "kernel_map.h"
 #include "liblog.h"
 
@@ -16,19 +18,16 @@ namespace {
 
 constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kTegra2SocId = 0x411FC09;
-constexpr DWORD kMinBitRateHz = 10000;
-constexpr DWORD kMaxBitRateHz = 3400000;
 constexpr DWORD kTegra3SocId = 0x412FC09;
 constexpr DWORD kController3 = 3;
 constexpr DWORD kLockWaitMs = 5000;
 constexpr DWORD kRegisterPageBytes = 4096;
 
 constexpr auto kParams = I2cParamTable();
+constexpr I2cSizeCheckLines kSizeCheckLines{718, 724};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
-
-bool IsNoPin(DWORD pin) { return pin >= kNoPin; }
 
 // The active pin table: every handle of the process is on the same module, so each create
 // stores the same choice.
@@ -44,7 +43,7 @@ void ChooseActiveTable() {
     activeTable.store(table, std::memory_order_relaxed);
 }
 
-bool IsResourceManagerBus(const Handle& handle) { return handle.controllerIndex == kResourceManagerController; }
+bool IsResourceManagerBus(const Handle& handle) { return handle.controllerNumber == kResourceManagerController; }
 
 int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
@@ -54,42 +53,28 @@ int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     case I2cRowIoScl: return TegraI2cFindRow(handle, value, kNoPin) >= 0 ? 1 : 0;
     case I2cRowIoSda: return TegraI2cFindRow(handle, kNoPin, value) >= 0 ? 1 : 0;
     case I2cRowBitRateHz:
-        if (value < kMinBitRateHz || value > kMaxBitRateHz) return 0;
+        if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
         if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
             TegraI2cSetClockRate(handle, value);
         }
         return 1;
-    case I2cRowSlaveAddrSize:
-        if (value == 7 || value == 10) return 1;
-        LibLog(LogError, "I2C", kSource, 718, "Invalid size, only 7 and 10 bits addresses are supported");
-        return 0;
-    case I2cRowRegisterAddrSize:
-        if (value <= 32) return 1;
-        LibLog(LogError, "I2C", kSource, 724, "Invalid size, size range is 0-32");
-        return 0;
-    default: return 1;
+    default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
     }
 }
 
 void TegraI2cDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
-    bus.timeout = 100;
-    bus.bitRateHz = 100000;
-    bus.slaveAddrSize = 7;
-    bus.registerAddr = 0xFFFFFFFF;
-    bus.registerAddrSize = 0;
-    bus.slaveAddr = 0;
+    I2cApplyCommonDefaults(bus);
+    bus.registerAddr = 0xFFFFFFFF;  // this family's own: no register chosen
     bus.ioScl = bus.ioSda = kNoPin;
-    handle.controllerIndex = 1;
-    handle.controllerNumber = 0;
+    handle.controllerNumber = 1;
+    handle.defaultControllerIndex = 0;
     LONG instance = handle.common.param.instanceNumber;
-    for (const PinRow& row : ActiveRows()) {
-        if (static_cast<LONG>(InstanceNumber(row.packed)) != instance) continue;
-        bus.ioScl = row.scl;
-        bus.ioSda = row.sda;
-        handle.controllerIndex = ControllerIndex(row.packed);
-        handle.controllerNumber = handle.controllerIndex - 1;
-        break;
+    if (const PinRow* row = i2c_pins::DefaultRowOf(ActiveRows(), instance)) {
+        bus.ioScl = row->scl;
+        bus.ioSda = row->sda;
+        handle.controllerNumber = ControllerNumber(row->descriptor);
+        handle.defaultControllerIndex = handle.controllerNumber - 1;
     }
     if (IsNoPin(bus.ioScl)) {
         LibLog(LogInfo, "I2C", kSource, 777, "Could not find default pin configuration for instance %d", instance);
@@ -103,12 +88,12 @@ bool TegraI2cSelect(Handle& handle) {
         return false;
     }
     const PinRow& row = ActiveRows()[static_cast<std::size_t>(found)];
-    handle.sdaFunction = handle.sclFunction = PinFunction(row.packed);
-    const DWORD index = ControllerIndex(row.packed);
-    if (index == handle.controllerIndex && handle.registerBase != 0) return true;
+    handle.sdaFunction = handle.sclFunction = PinFunction(row.descriptor);
+    const DWORD number = ControllerNumber(row.descriptor);
+    if (number == handle.controllerNumber && handle.registerBase != 0) return true;
     // The resource-manager pins pass the pin checks on every instance, but only instance 9
     // reaches that bus: on another instance they select a controller without registers.
-    const Controller* controller = ControllerOf(index);
+    const Controller* controller = ControllerOf(number);
     if (!controller) {
         LibLog(LogError, "I2C", kSource, 645, "Illegal Io configuration");
         return false;
@@ -116,10 +101,10 @@ bool TegraI2cSelect(Handle& handle) {
     handle.registerBase = controller->registerBase;
     if (handle.lock) CloseHandle(handle.lock);
     handle.lock = nullptr;
-    handle.controllerIndex = index;
+    handle.controllerNumber = number;
     TegraI2cMakeLock(handle);
     GpioLoadFromRegistry(handle.gpio);
-    if (index == kController3 && IsOmbrelModule() == 0 && CpuGetSocId() == kTegra3SocId) {
+    if (number == kController3 && IsOmbrelModule() == 0 && CpuGetSocId() == kTegra3SocId) {
         // These pads share the controller's lines on Tegra 3 Zentaro modules: keep them off the bus.
         for (DWORD pin : {MakePinId(PinTypeGpio, 149), MakePinId(PinTypeGpio, 150)}) {
             GpioSetAsGpio(handle.gpio, pin);
@@ -236,7 +221,9 @@ int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
 
 // Writes of length 0 are refused before the handle is looked at, as on the platform: the
 // register-level controllers take no empty packet, and no instance can be told apart that early.
-const I2cBackendOps kTegraBackend{sizeof(Handle),    Create, Open, Close, Release, Read, Write, kParams.data(),
-                                  TegraI2cCheckParam, true,   true, Probe};
+const I2cBackendOps kTegraBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
+                                  .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                                  .beforeSet = TegraI2cCheckParam, .keepOpenWhenCloseFails = true,
+                                  .refuseEmptyWrite = true, .probe = Probe};
 
 }  // namespace i2c_teg

@@ -1,5 +1,5 @@
 // The Tegra 2 / Tegra 3 back-end. Its handle, pin tables and controller table; the pin pair
-// with controller index 9 is the resource-manager bus (nv_i2c.h).
+// with controller number 9 is the resource-manager bus (nv_i2c.h).
 #pragma once
 
 #include <array>
@@ -8,36 +8,31 @@
 
 #include "gpio.h"
 #include "i2c_backend.h"
+#include "i2c_pin_rows.h"
 #include "kernel_map.h"
 #include "nv_i2c.h"
 #include "tegra_clock.h"
 
 namespace i2c_teg {
 
-// A row of a pin table: SCL, SDA and a packed word (bits 0-3 pad function, 4-7 controller
-// index, 8-11 instance number).
-struct PinRow {
-    DWORD scl;
-    DWORD sda;
-    DWORD packed;
-};
-static_assert(sizeof(PinRow) == 12);
+using i2c_pins::IsNoPin;
+using i2c_pins::kNoPin;
+using i2c_pins::PinFunction;
+using i2c_pins::PinRow;
 
-constexpr DWORD PinFunction(DWORD packed) { return packed & 0xF; }
-constexpr DWORD ControllerIndex(DWORD packed) { return (packed >> 4) & 0xF; }
-constexpr DWORD InstanceNumber(DWORD packed) { return (packed >> 8) & 0xF; }
-
+// The descriptor's controller is the 1-based controller number: 1-4 the register-level
+// controllers, 9 the resource-manager bus.
+constexpr DWORD ControllerNumber(DWORD descriptor) { return i2c_pins::ControllerField(descriptor); }
 inline constexpr DWORD kResourceManagerController = 9;
-inline constexpr DWORD kNoPin = 0xFFFF0000;  // this value and all above: no pin
 
-// The register-level controllers, by controller index 1-4.
+// The register-level controllers, by controller number 1-4.
 struct Controller {
     DWORD registerBase;
     DWORD clockIndex;
     DWORD irq;
 };
-// The controller of an index, or null for an index without registers (0, 9, ...).
-const Controller* ControllerOf(DWORD controllerIndex);
+// The controller of a number, or null for a number without registers (0, 9, ...).
+const Controller* ControllerOf(DWORD controllerNumber);
 
 std::span<const PinRow> ZentaroTegra3PinRows();
 std::span<const PinRow> OmbrelPinRows();
@@ -47,12 +42,12 @@ struct Handle {
     I2cHandleHeader common;  // the engine's header and the ten common parameters
     GpioHandle gpio;
     TegraClkHandle* clock;
-    DWORD controllerIndex;
+    DWORD controllerNumber;  // 1-based, of the row the pins select (lock, registers, clock)
     DWORD sdaFunction;
     DWORD sclFunction;
     DWORD savedClockSource;
     KernelContext* kernelContext;
-    DWORD controllerNumber;  // of the instance's default row: the packet headers carry it
+    DWORD defaultControllerIndex;  // 0-based, of the instance's default row: the packet headers carry it
     WCHAR lockName[10];      // "I2C", "I2C1".. after the controller the pins select
     HANDLE lock;
     HANDLE event;
@@ -70,7 +65,7 @@ static_assert(offsetof(Handle, common) == 0);
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda);
 
 // Steps of open, close and recovery (i2c_teg_controller.cpp).
-// Creates the system-wide lock of the selected controller (controllerIndex).
+// Creates the system-wide lock of the selected controller (controllerNumber).
 bool TegraI2cMakeLock(Handle& handle);
 // Takes the lock within waitMs and wires the interrupt; on failure nothing stays taken.
 bool TegraI2cAcquire(Handle& handle, DWORD waitMs);

@@ -37,10 +37,10 @@ bool TegraI2cMakeLock(Handle& handle) {
     if (handle.lock) return true;
     // Named after the controller the pins drive, not the instance's own: every handle of one
     // controller takes the same lock, whichever instance it was made for.
-    const DWORD number = handle.controllerIndex - 1;
-    const char16_t name[] = {u'I', u'2', u'C', static_cast<char16_t>(u'0' + number % 10), 0};
+    const DWORD index = handle.controllerNumber - 1;
+    const char16_t name[] = {u'I', u'2', u'C', static_cast<char16_t>(u'0' + index % 10), 0};
     std::copy(std::begin(name), std::end(name), handle.lockName);
-    if (number == 0) handle.lockName[3] = 0;
+    if (index == 0) handle.lockName[3] = 0;
     handle.lock = CreateMutexW(nullptr, FALSE, handle.lockName);
     // The first user of a controller in the system does not know what the bus was left in.
     if (handle.lock && GetLastError() != ERROR_ALREADY_EXISTS) handle.common.bus.busResetOnOpen = 1;
@@ -56,7 +56,7 @@ bool TegraI2cAcquire(Handle& handle, DWORD waitMs) {
         ReleaseMutex(handle.lock);
         return false;
     }
-    const Controller* controller = ControllerOf(handle.controllerIndex);
+    const Controller* controller = ControllerOf(handle.controllerNumber);
     handle.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!handle.event) {
         TegraI2cGiveBack(handle);

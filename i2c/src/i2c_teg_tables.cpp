@@ -36,8 +36,8 @@ constexpr std::array<Controller, 4> kControllers{{
 
 }  // namespace
 
-const Controller* ControllerOf(DWORD controllerIndex) {
-    return controllerIndex >= 1 && controllerIndex <= kControllers.size() ? &kControllers[controllerIndex - 1] : nullptr;
+const Controller* ControllerOf(DWORD controllerNumber) {
+    return controllerNumber >= 1 && controllerNumber <= kControllers.size() ? &kControllers[controllerNumber - 1] : nullptr;
 }
 
 std::span<const PinRow> ZentaroTegra3PinRows() { return kZentaroTegra3; }

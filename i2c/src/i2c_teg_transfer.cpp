@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ce/errors.h"
+#include "i2c_bus_bytes.h"
 #include "i2c_failure.h"
 #include "i2c_teg.h"
 #include "i2c_teg_engine.h"
@@ -48,15 +49,18 @@ private:
 DWORD RegisterAddressWord(const I2cBusParams& bus) {
     const DWORD n = RegisterBytes(bus);
     if (bus.registerAddrLE != 0 || n == 0) return bus.registerAddr;
-    DWORD word = n >= 4 ? 0 : bus.registerAddr & ~((1u << (8 * n)) - 1);
-    for (DWORD i = 0; i < n && i < 4; ++i) word |= ((bus.registerAddr >> (8 * (n - 1 - i))) & 0xFF) << (8 * i);
-    return word;
+    // The bytes in bus order fill the word from its low end; bits above them stay as they are.
+    std::array<BYTE, 4> bytes{};
+    const std::span<BYTE> used = std::span(bytes).first(std::min<DWORD>(n, 4));
+    I2cToBusBytes(bus.registerAddr, used, false);
+    const DWORD kept = n >= 4 ? 0 : bus.registerAddr & ~((1u << (8 * n)) - 1);
+    return kept | I2cFromBusBytes(used, true);
 }
 
 PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD payloadBytes) {
     const I2cBusParams& bus = handle.common.bus;
     const DWORD address = bus.slaveAddrSize == 7 ? (bus.slaveAddr & 0x3FF) << 1 : (bus.slaveAddr & 0x3FF) | reg::kTenBitAddress;
-    const DWORD controller = handle.controllerNumber << reg::kHeaderControllerShift;
+    const DWORD controller = handle.defaultControllerIndex << reg::kHeaderControllerShift;
     switch (kind) {
     case PacketKind::RegisterAddress:
         return {{controller | reg::kHeaderWritePacket, payloadBytes - 1, address | reg::kFlagRepeatStart}};

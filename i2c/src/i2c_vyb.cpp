@@ -9,6 +9,7 @@
 #include "ce/sync.h"
 #include "cpu_id.h"
 #include "kernel_map.h"
+#include "i2c_bus_defaults.h"
 #include "i2c_param_checks.h"
 #include "liblog.h"
 
@@ -21,6 +22,7 @@ constexpr DWORD kBusClearBudgetMs = 500;
 constexpr DWORD kBusClearHalfPeriodUs = 5;
 
 constexpr auto kParams = I2cParamTable();
+constexpr I2cSizeCheckLines kSizeCheckLines{615, 621};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
@@ -46,30 +48,23 @@ int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
         return 1;
     }
     case I2cRowBitRateHz:
-        if (!I2cCheckCommonParam(row, value, kSource, {615, 621})) return 0;
+        if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
         if (header->openFlag && value != Bus(handle).bitRateHz) ProgramDivider(handle, value);
         return 1;
-    default: return I2cCheckCommonParam(row, value, kSource, {615, 621});
+    default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
     }
 }
 
 void ApplyDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
     const LONG instance = handle.common.param.instanceNumber;
-    bus.bitRateHz = 100000;
+    I2cApplyCommonDefaults(bus);
     handle.controllerIndex = instance - 1;
-    bus.slaveAddr = 0;
-    bus.registerAddr = 0;
-    bus.registerAddrSize = 0;
-    bus.timeout = 100;
-    bus.slaveAddrSize = 7;
     bus.ioScl = bus.ioSda = kNoPin;
-    for (const PinPair& pair : PinPairs()) {
-        if (static_cast<LONG>(DefaultInstance(pair.descriptor)) != instance) continue;
-        bus.ioScl = pair.scl;
-        bus.ioSda = pair.sda;
-        handle.sclFunction = handle.sdaFunction = PinFunction(pair.descriptor);
-        break;
+    if (const PinRow* row = i2c_pins::DefaultRowOf(PinPairs(), instance)) {
+        bus.ioScl = row->scl;
+        bus.ioSda = row->sda;
+        handle.sclFunction = handle.sdaFunction = PinFunction(row->descriptor);
     }
     if (IsNoPin(bus.ioScl)) {
         LibLog(LogInfo, kLibrary, kSource, 669, "Could not find default pin configuration for instance %d", instance);
@@ -258,7 +253,7 @@ int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
     const PinId querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(gpio, sda);
     // A pin that does not translate selects nothing, not the rows whose pins do not either.
     if ((!IsNoPin(scl) && IsNoPin(queryScl)) || (!IsNoPin(sda) && IsNoPin(querySda))) return -1;
-    const std::span<const PinPair> pairs = PinPairs();
+    const std::span<const PinRow> pairs = PinPairs();
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const bool sclEqual = !IsNoPin(scl) && queryScl == GpioMapPin(gpio, pairs[i].scl);
         const bool sdaEqual = !IsNoPin(sda) && querySda == GpioMapPin(gpio, pairs[i].sda);
@@ -268,7 +263,8 @@ int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
     return -1;
 }
 
-const I2cBackendOps kVybridBackend{sizeof(Handle), Create, Open, Close, Release, Read, Write, kParams.data(),
-                                   CheckParam, true, false};
+const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
+                                   .release = Release, .read = Read, .write = Write, .table = kParams.data(),
+                                   .beforeSet = CheckParam, .keepOpenWhenCloseFails = true, .refuseEmptyWrite = false};
 
 }  // namespace i2c_vyb

@@ -8,6 +8,7 @@
 
 #include "gpio.h"
 #include "i2c_backend.h"
+#include "i2c_pin_rows.h"
 #include "vybrid_clock.h"
 
 namespace i2c_vyb {
@@ -37,20 +38,14 @@ inline constexpr BYTE IBIF = 0x02;  // interrupt flag (write 1 to clear)
 inline constexpr BYTE RXAK = 0x01;  // no acknowledge received
 }  // namespace reg
 
-// A row of the pin-pair table: SCL, SDA and a descriptor (bits 0-3 pin function, 4-7
-// controller index, 8-11 the instance whose default the pair is).
-struct PinPair {
-    PinId scl;
-    PinId sda;
-    DWORD descriptor;
-};
-constexpr DWORD PinFunction(DWORD descriptor) { return descriptor & 0xF; }
-constexpr DWORD DefaultInstance(DWORD descriptor) { return (descriptor >> 8) & 0xF; }
+using i2c_pins::IsNoPin;
+using i2c_pins::kNoPin;
+using i2c_pins::PinFunction;
+using i2c_pins::PinRow;
 
-inline constexpr PinId kNoPin = 0xFFFF0000;  // this value and all above: no pin
-constexpr bool IsNoPin(PinId pin) { return pin >= kNoPin; }
-
-std::span<const PinPair> PinPairs();
+// The controller is the instance's (instance N, controller index N-1); the rows' controller
+// field is not read.
+std::span<const PinRow> PinPairs();
 
 struct DividerRow {
     LONG code;  // IBFD value; -1 in the end marker

@@ -9,7 +9,7 @@ namespace {
 
 constexpr PinId Sodimm(DWORD pin) { return MakePinId(PinTypeSodimm, pin); }
 
-constexpr std::array<PinPair, 8> kPinPairs{{
+constexpr std::array<PinRow, 8> kPinPairs{{
     {Sodimm(196), Sodimm(194), 0x0102},
     {Sodimm(102), Sodimm(18), 0x0107},
     {Sodimm(74), Sodimm(50), 0x0105},
@@ -39,7 +39,7 @@ static_assert(kDividers.back().code == -1);
 
 }  // namespace
 
-std::span<const PinPair> PinPairs() { return kPinPairs; }
+std::span<const PinRow> PinPairs() { return kPinPairs; }
 std::span<const DividerRow> DividerRows() { return kDividers; }
 
 }  // namespace i2c_vyb

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ce/kernel.h"
+#include "i2c_bus_bytes.h"
 #include "i2c_failure.h"
 #include "i2c_vyb.h"
 #include "kernel_map.h"
@@ -159,12 +160,9 @@ LONG ReceiveBytes(const Controller& controller, BYTE* buffer, DWORD length) {
 // The low `count` bytes of the register address in the order they go on the bus.
 std::span<const BYTE> RegisterBytes(const Handle& handle, std::array<BYTE, 4>& bytes) {
     const I2cBusParams& bus = handle.common.bus;
-    const DWORD count = bus.registerAddrSize / 8;
-    for (DWORD i = 0; i < count; ++i) {
-        const DWORD shift = 8 * (bus.registerAddrLE ? i : count - 1 - i);
-        bytes[i] = static_cast<BYTE>(bus.registerAddr >> shift);
-    }
-    return {bytes.data(), count};
+    const std::span<BYTE> used = std::span(bytes).first(bus.registerAddrSize / 8);
+    I2cToBusBytes(bus.registerAddr, used, bus.registerAddrLE != 0);
+    return used;
 }
 
 LONG Write(const Controller& controller, const Handle& handle, std::span<const BYTE> registerBytes, const BYTE* data,

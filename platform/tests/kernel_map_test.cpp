@@ -13,6 +13,7 @@
 #include "ce/debug.h"
 #include "kernel_map.h"
 #include "probe.h"
+#include "register_field.h"
 #include "state_dir_fixture.h"
 #include "windows.h"
 
@@ -102,6 +103,23 @@ TEST_P(KernelMap, RegisterAccessByWidth) {
     EXPECT_EQ(RegisterRead(view, 32), 0x11FF33A4u);
     RegisterModify(view, 0xFFFFFFFF, 0xFFFFFFFF, 24);
     EXPECT_EQ(RegisterRead(view, 32), 0x11FF33A4u);
+    Unmap(view);
+}
+
+// A field changes only its own bits of the register, through the accessor; its value is cut to
+// its width.
+TEST_P(KernelMap, RegisterFieldModifiesOnlyItsBits) {
+    constexpr RegisterField kNibble{"NIBBLE", 12, 4};
+    static_assert(kNibble.Mask() == 0xF000 && kNibble.Extract(0x12345678) == 0x5);
+    static_assert(kNibble.Deposit(0x12345678, 0xA) == 0x1234A678 && kNibble.Deposit(0, 0x1F) == 0xF000);
+    static_assert(RegisterField{"ALL", 0, 32}.Mask() == 0xFFFFFFFF);
+    void* view = MapRegisters(kRam + 0x80, 4);
+    ASSERT_NE(view, nullptr);
+    RegisterWrite(view, 0x12345678, 32);
+    RegisterModifyField(view, kNibble, 0xA);
+    EXPECT_EQ(RegisterRead(view, 32), 0x1234A678u);
+    RegisterModifyField(view, kNibble, 0x13);
+    EXPECT_EQ(RegisterRead(view, 32), 0x12343678u);
     Unmap(view);
 }
 

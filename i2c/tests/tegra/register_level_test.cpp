@@ -127,7 +127,7 @@ protected:
 TEST(TegraPackets, HeaderWordsAndRegisterAddressWord) {
     i2c_teg::Handle handle{};
     I2cBusParams& bus = handle.common.bus;
-    handle.controllerNumber = 2;
+    handle.defaultControllerIndex = 2;
     bus.slaveAddr = 0x50;
     bus.slaveAddrSize = 7;
     using i2c_teg::PacketKind;
