@@ -41,7 +41,7 @@ private:
 class ImxGpio final : public ImxGpioBlock {
 public:
     ImxGpio(Board& board, const HardwareState& state, StateRef<ImxGpioState> ref, const ImxSocLayout& layout,
-            std::vector<ImxI2cPadWire> wires, std::vector<I2cBus*> buses)
+            std::vector<I2cPadWire> wires, std::vector<I2cBus*> buses)
         : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, std::move(buses), [&layout](std::uint32_t gpio) { return layout.PadNameOf(gpio); }),
           banks(*this), mainMux(*this, kImxMainWindow), lowPowerMux(*this, kImxLowPowerWindow) {}
 
@@ -69,7 +69,7 @@ private:
     const HardwareState& state_;
     StateRef<ImxGpioState> ref_;
     const ImxSocLayout& layout_;
-    std::vector<ImxI2cPadWire> wires_;
+    std::vector<I2cPadWire> wires_;
     mutable BoardI2cLines lines_;
 
 public:

@@ -42,7 +42,7 @@ private:
 class TegraGpio final : public TegraGpioBlock {
 public:
     TegraGpio(Board& board, const HardwareState& state, StateRef<TegraGpioState> ref, const TegraSocLayout& layout,
-              std::vector<TegraI2cPadWire> wires, std::vector<I2cBus*> buses)
+              std::vector<I2cPadWire> wires, std::vector<I2cBus*> buses)
         : board_(board), state_(state), ref_(ref), layout_(layout), wires_(std::move(wires)), lines_(board, std::move(buses)),
           gpio(*this), pinmux(*this) {}
 
@@ -67,7 +67,7 @@ private:
     const HardwareState& state_;
     StateRef<TegraGpioState> ref_;
     const TegraSocLayout& layout_;
-    std::vector<TegraI2cPadWire> wires_;
+    std::vector<I2cPadWire> wires_;
     mutable BoardI2cLines lines_;
 
 public:
@@ -88,24 +88,6 @@ void TegraPinmuxDevice::WriteWord(std::uint64_t wordOffset, std::uint32_t value,
     gpio_.Model().WritePinmux(static_cast<std::uint32_t>(wordOffset), value, byteMask);
 }
 
-// The pads the profile wires to each controller's lines, and the buses of those controllers.
-std::vector<TegraI2cPadWire> WiresOf(const Profile& profile) {
-    std::vector<TegraI2cPadWire> wires;
-    for (const I2cControllerConfig& controller : profile.i2c)
-        for (const I2cPadConfig& pad : controller.pads)
-            wires.push_back(TegraI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot});
-    return wires;
-}
-
-std::vector<I2cBus*> BusesOf(BoardAssembly& assembly) {
-    std::vector<I2cBus*> buses;
-    for (const I2cControllerConfig& controller : assembly.profile().i2c) {
-        if (buses.size() <= controller.index) buses.resize(controller.index + 1, nullptr);
-        buses[controller.index] = dynamic_cast<I2cBus*>(assembly.Find(controller.name));
-    }
-    return buses;
-}
-
 // A pad the SoC does not have, or a function its multiplexer cannot select, fails the board.
 bool PadsExist(BoardAssembly& assembly, const TegraSocLayout& layout) {
     for (const I2cControllerConfig& controller : assembly.profile().i2c) {
@@ -124,10 +106,9 @@ bool PadsExist(BoardAssembly& assembly, const TegraSocLayout& layout) {
 void InstallTegraGpio(BoardAssembly& assembly) {
     const TegraSocLayout* layout = TegraLayoutOf(assembly.profile());
     if (layout == nullptr || !PadsExist(assembly, *layout)) return;
-    std::vector<TegraI2cPadWire> wires = WiresOf(assembly.profile());
     auto gpio = std::make_unique<TegraGpio>(assembly.board(), assembly.state(),
                                             assembly.Reserve<TegraGpioState>("Tegra GPIO controller and pin multiplexer"),
-                                            *layout, std::move(wires), BusesOf(assembly));
+                                            *layout, PadWiresOfProfile(assembly.profile()), BoardBusesOf(assembly));
     assembly.Attach("GPIO controller", kTegraGpioBase, kTegraGpioSize, gpio->gpio);
     assembly.Attach("pin multiplexer", layout->pinmuxBase, kTegraPinmuxSize, gpio->pinmux);
     assembly.Add(kTegraGpioComponent, std::move(gpio));

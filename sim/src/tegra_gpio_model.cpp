@@ -45,11 +45,11 @@ void TegraGpioModel::PowerOn() {
     std::memset(&state_, 0, sizeof state_);
     // Everything comes up 0 (special function, no pull, driven, input disabled) but the pads of
     // the boot routing, which come up in their controller's function.
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (!wire.bootRouting || !HasPad(wire.gpio)) continue;
         const TegraPad& pad = layout_.pads[wire.gpio];
         std::uint32_t& word = state_.pinmux[pad.muxWord];
-        word = (word & ~(kTegra3FunctionMask << pad.muxShift)) | (std::uint32_t{wire.function} << pad.muxShift);
+        word = (word & ~(kTegra3FunctionMask << pad.muxShift)) | (std::uint32_t{wire.mode} << pad.muxShift);
         if (pad.perPin) word |= kTegra3InputEnable;
     }
     UpdateLines();
@@ -76,10 +76,10 @@ bool TegraGpioModel::DrivesAsGpio(std::uint32_t gpio) const {
     return HasPad(gpio) && Bit(state_.cnf, gpio) && Bit(state_.oe, gpio) && !Tristated(gpio);
 }
 
-bool TegraGpioModel::InControllerFunction(const TegraI2cPadWire& wire) const {
+bool TegraGpioModel::InControllerFunction(const I2cPadWire& wire) const {
     if (!HasPad(wire.gpio) || Bit(state_.cnf, wire.gpio) || Tristated(wire.gpio)) return false;
     const TegraPad& pad = layout_.pads[wire.gpio];
-    return Field(pad.muxWord, pad.muxShift, kTegra3FunctionMask) == wire.function;
+    return Field(pad.muxWord, pad.muxShift, kTegra3FunctionMask) == wire.mode;
 }
 
 bool TegraGpioModel::InputEnabled(std::uint32_t gpio) const {
@@ -90,7 +90,7 @@ bool TegraGpioModel::InputEnabled(std::uint32_t gpio) const {
 bool TegraGpioModel::PadLevel(std::uint32_t gpio) const {
     if (!HasPad(gpio)) return false;
     // A pad on an I2C line is that open-drain line, whatever drives it.
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.gpio != gpio) continue;
         if (lines_ != nullptr) return lines_->LineHigh(wire.controllerIndex, wire.line);
         return !GpioPullsLineLow(wire.controllerIndex, wire.line);
@@ -115,7 +115,7 @@ std::uint32_t TegraGpioModel::InputPort(unsigned bank, unsigned port) const {
 }
 
 bool TegraGpioModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const TegraI2cPadWire& wire : wires_)
+    for (const I2cPadWire& wire : wires_)
         if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) &&
             !Bit(state_.out, wire.gpio))
             return true;
@@ -125,7 +125,7 @@ bool TegraGpioModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) co
 // A controller whose lines the profile wires to no pad is not routed by the multiplexer.
 bool TegraGpioModel::ControllerReachesBus(unsigned controllerIndex) const {
     bool wired = false, scl = false, sda = false;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.controllerIndex != controllerIndex) continue;
         wired = true;
         if (!InControllerFunction(wire)) continue;
@@ -180,7 +180,7 @@ void TegraGpioModel::WriteGpio(std::uint32_t offset, std::uint32_t value, std::u
     }
     const std::uint32_t changed = before ^ *reg;
     if (changed == 0) return;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (BankOf(wire.gpio) == word->bank && PortOf(wire.gpio) == word->port && (changed & BitOf(wire.gpio)) != 0) {
             UpdateLines();
             return;
@@ -201,7 +201,7 @@ void TegraGpioModel::WritePinmux(std::uint32_t offset, std::uint32_t value, std:
     const std::uint32_t before = word;
     word = Merge(before, value, byteMask) & layout_.implementedBits[index];
     if (word == before) return;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         const TegraPad& pad = layout_.pads[wire.gpio];
         if (pad.muxWord == index || pad.tristateWord == index) {
             UpdateLines();

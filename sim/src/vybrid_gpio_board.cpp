@@ -39,7 +39,7 @@ private:
 
 class VybridGpio final : public VybridGpioBlock {
 public:
-    VybridGpio(Board& board, const HardwareState& state, StateRef<VybridGpioState> ref, std::vector<ImxI2cPadWire> wires,
+    VybridGpio(Board& board, const HardwareState& state, StateRef<VybridGpioState> ref, std::vector<I2cPadWire> wires,
                std::vector<I2cBus*> buses)
         : board_(board), state_(state), ref_(ref), wires_(std::move(wires)), lines_(board, std::move(buses)), ports(*this),
           iomux(*this) {}
@@ -60,7 +60,7 @@ private:
     Board& board_;
     const HardwareState& state_;
     StateRef<VybridGpioState> ref_;
-    std::vector<ImxI2cPadWire> wires_;
+    std::vector<I2cPadWire> wires_;
     mutable BoardI2cLines lines_;
 
 public:

@@ -8,6 +8,18 @@
 
 namespace sim {
 
+// The pad of `gpio` is on a line of the I2C controller (0-based, the profile's index); in
+// multiplexer mode (Tegra: function) `mode` the controller drives it. Pads of the boot routing
+// come up so.
+struct I2cPadWire {
+    unsigned controllerIndex;
+    I2cLine line;
+    std::uint16_t gpio;
+    std::uint8_t mode;
+    bool bootRouting;
+    std::uint16_t connectorPin = 0;  // the module's edge-connector pin wired to the pad, 0: none
+};
+
 class I2cPadLines {
 public:
     virtual ~I2cPadLines() = default;

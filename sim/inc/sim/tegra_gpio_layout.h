@@ -88,16 +88,6 @@ inline constexpr std::uint32_t kTegraPullUp = 2;
 
 enum class TegraPinmuxKind { PinGroups, PerPin };
 
-// The pad of `gpio` is on a line of the I2C controller (0-based, the profile's index); in
-// function `function` the controller drives it. Pads of the boot routing come up so.
-struct TegraI2cPadWire {
-    unsigned controllerIndex;
-    I2cLine line;
-    std::uint16_t gpio;
-    std::uint8_t function;
-    bool bootRouting;
-};
-
 // What a pad is made of, whichever the multiplexer.
 struct TegraPad {
     std::uint16_t muxWord = 0xFFFF;  // word holding the function (0xFFFF: none)
@@ -119,7 +109,7 @@ struct TegraSocLayout {
     TegraPinmuxKind pinmux;
     std::span<const TegraPad> pads;                  // by GPIO number
     std::span<const std::uint32_t> implementedBits;  // per pin-multiplexer word
-    std::span<const TegraI2cPadWire> i2cPads;
+    std::span<const I2cPadWire> i2cPads;
 };
 
 // Each SoC's pads by GPIO number and the implemented bits of each multiplexer word, worked out
@@ -148,7 +138,7 @@ struct TegraGpioState {
 
 class TegraGpioModel {
 public:
-    TegraGpioModel(const TegraSocLayout& layout, std::span<const TegraI2cPadWire> wires, TegraGpioState& state,
+    TegraGpioModel(const TegraSocLayout& layout, std::span<const I2cPadWire> wires, TegraGpioState& state,
                    I2cPadLines* lines = nullptr)
         : layout_(layout), wires_(wires), state_(state), lines_(lines) {}
 
@@ -170,13 +160,13 @@ private:
     bool HasPad(std::uint32_t gpio) const;
     bool Tristated(std::uint32_t gpio) const;
     bool DrivesAsGpio(std::uint32_t gpio) const;
-    bool InControllerFunction(const TegraI2cPadWire& wire) const;
+    bool InControllerFunction(const I2cPadWire& wire) const;
     bool InputEnabled(std::uint32_t gpio) const;
     std::uint32_t InputPort(unsigned bank, unsigned port) const;
     void UpdateLines() const;
 
     const TegraSocLayout& layout_;
-    std::span<const TegraI2cPadWire> wires_;
+    std::span<const I2cPadWire> wires_;
     TegraGpioState& state_;
     I2cPadLines* lines_;
 };

@@ -1,5 +1,5 @@
 // What the simulated Vybrid GPIO ports and IOMUXC are made of, and their register model over
-// plain state. The pads wired to I2C lines are described as on i.MX (ImxI2cPadWire): pad k
+// plain state. The pads wired to I2C lines are described as on i.MX (I2cPadWire): pad k
 // carries GPIO k, so a wire's GPIO number is its pad.
 #pragma once
 
@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kVybridPortPins[kVybridPorts] = {0xFFFFFFFF, 0xFF
 
 // Where the module's SoC routes each controller's lines; the boot routing is the one the
 // module comes up with.
-std::span<const ImxI2cPadWire> VybridI2cPads();
+std::span<const I2cPadWire> VybridI2cPads();
 
 
 struct VybridGpioState {
@@ -38,7 +38,7 @@ struct VybridGpioState {
 
 class VybridPadModel {
 public:
-    VybridPadModel(std::span<const ImxI2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines = nullptr)
+    VybridPadModel(std::span<const I2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines = nullptr)
         : wires_(wires), state_(state), lines_(lines) {}
 
     void PowerOn();
@@ -59,11 +59,11 @@ private:
     bool Drives(std::uint32_t gpio) const;
     bool PullLevel(std::uint32_t gpio) const;
     bool ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const;
-    bool LineHigh(const ImxI2cPadWire& wire) const;
+    bool LineHigh(const I2cPadWire& wire) const;
     std::uint32_t InputPort(unsigned port) const;
     void UpdateLines() const;
 
-    std::span<const ImxI2cPadWire> wires_;
+    std::span<const I2cPadWire> wires_;
     VybridGpioState& state_;
     I2cPadLines* lines_;
 };
