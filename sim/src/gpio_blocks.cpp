@@ -92,7 +92,8 @@ void InstallVybridGpio(BoardAssembly& assembly) {
         assembly, assembly.Reserve<VybridGpioState>("Vybrid GPIO ports and IOMUXC"),
         [](std::span<const I2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines) {
             return VybridPadModel(wires, state, lines);
-        });
+        },
+        VybridPadNameOf);
     gpio->AttachWindow(
         assembly, "GPIO ports", kVybridGpioBase, kVybridGpioSize,
         [](VybridPadModel model, std::uint64_t wordOffset) {
@@ -133,7 +134,8 @@ void InstallTegraGpio(BoardAssembly& assembly) {
         assembly, assembly.Reserve<TegraGpioState>("Tegra GPIO controller and pin multiplexer"),
         [layout](std::span<const I2cPadWire> wires, TegraGpioState& state, I2cPadLines* lines) {
             return TegraGpioModel(*layout, wires, state, lines);
-        });
+        },
+        TegraPadNameOf);
     gpio->AttachWindow(
         assembly, "GPIO controller", kTegraGpioBase, kTegraGpioSize,
         [](TegraGpioModel model, std::uint64_t wordOffset) { return model.ReadGpio(Word(wordOffset)); },

@@ -42,27 +42,11 @@ bool ImxPadModel::LineHigh(const I2cPadWire& wire) const {
 }
 
 void ImxPadModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-        const unsigned controller = wires_[i].controllerIndex;
-        bool seen = false;  // each controller once
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
-        if (seen) continue;
-        DriveLine(controller, I2cLine::Scl);
-        DriveLine(controller, I2cLine::Sda);
-        lines_->ConnectController(controller, ControllerHearsLine(controller, I2cLine::Scl) &&
-                                                  ControllerHearsLine(controller, I2cLine::Sda));
-    }
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
-// A pad driving high against a low line is reported once, when the fight begins.
-void ImxPadModel::DriveLine(unsigned controllerIndex, I2cLine line) const {
-    lines_->DrivePads(controllerIndex, line, GpioPullsLineLow(controllerIndex, line));
-    const std::optional<std::uint32_t> high = GpioDrivingLineHigh(controllerIndex, line);
-    const bool fighting = high && !lines_->LineHigh(controllerIndex, line);
-    const std::uint32_t bit = 1u << (2 * controllerIndex + (line == I2cLine::Sda ? 1 : 0));
-    if (fighting && (state_.contention & bit) == 0) lines_->ReportContention(controllerIndex, line, *high);
-    state_.contention = fighting ? state_.contention | bit : state_.contention & ~bit;
+bool ImxPadModel::ControllerReachesBus(unsigned controllerIndex) const {
+    return ControllerHearsLine(controllerIndex, I2cLine::Scl) && ControllerHearsLine(controllerIndex, I2cLine::Sda);
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {

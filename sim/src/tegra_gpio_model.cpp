@@ -76,6 +76,11 @@ bool TegraGpioModel::DrivesAsGpio(std::uint32_t gpio) const {
     return HasPad(gpio) && Bit(state_.cnf, gpio) && Bit(state_.oe, gpio) && !Tristated(gpio);
 }
 
+bool TegraGpioModel::OpenDrain(std::uint32_t gpio) const {
+    const TegraPad& pad = layout_.pads[gpio];
+    return pad.perPin && pad.openDrain && (state_.pinmux[pad.muxWord] & kTegra3OpenDrain) != 0;
+}
+
 bool TegraGpioModel::InControllerFunction(const I2cPadWire& wire) const {
     if (!HasPad(wire.gpio) || Bit(state_.cnf, wire.gpio) || Tristated(wire.gpio)) return false;
     const TegraPad& pad = layout_.pads[wire.gpio];
@@ -96,11 +101,10 @@ bool TegraGpioModel::PadLevel(std::uint32_t gpio) const {
         return !GpioPullsLineLow(wire.controllerIndex, wire.line);
     }
     const TegraPad& pad = layout_.pads[gpio];
-    const bool openDrain = pad.perPin && pad.openDrain && (state_.pinmux[pad.muxWord] & kTegra3OpenDrain) != 0;
     if (DrivesAsGpio(gpio)) {
         const bool high = Bit(state_.out, gpio);
         // An open-drain output only pulls low; released, the pad is left to its pull.
-        if (!high || !openDrain) return high;
+        if (!high || !OpenDrain(gpio)) return high;
     }
     return Field(pad.pullWord, pad.pullShift, 0x3) == kTegraPullUp;
 }
@@ -122,6 +126,14 @@ bool TegraGpioModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) co
     return false;
 }
 
+std::optional<std::uint32_t> TegraGpioModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    for (const I2cPadWire& wire : wires_)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) &&
+            Bit(state_.out, wire.gpio) && !OpenDrain(wire.gpio))
+            return wire.gpio;
+    return std::nullopt;
+}
+
 // A controller whose lines the profile wires to no pad is not routed by the multiplexer.
 bool TegraGpioModel::ControllerReachesBus(unsigned controllerIndex) const {
     bool wired = false, scl = false, sda = false;
@@ -135,16 +147,7 @@ bool TegraGpioModel::ControllerReachesBus(unsigned controllerIndex) const {
 }
 
 void TegraGpioModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-        const unsigned controller = wires_[i].controllerIndex;
-        bool seen = false;  // each controller once
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
-        if (seen) continue;
-        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
-        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
-        lines_->ConnectController(controller, ControllerReachesBus(controller));
-    }
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
 // Masked registers read as 0; so do the interrupt registers, which the module does not model.

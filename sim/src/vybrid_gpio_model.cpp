@@ -55,6 +55,13 @@ bool VybridPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) co
     return false;
 }
 
+std::optional<std::uint32_t> VybridPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    for (const I2cPadWire& wire : wires_)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && Drives(wire.gpio) && Latch(wire.gpio))
+            return wire.gpio;
+    return std::nullopt;
+}
+
 bool VybridPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
     for (const I2cPadWire& wire : wires_)
         if (wire.controllerIndex == controllerIndex && wire.line == line && ModeOf(Pad(wire.gpio)) == wire.mode)
@@ -72,10 +79,7 @@ bool VybridPadModel::LineHigh(const I2cPadWire& wire) const {
 }
 
 void VybridPadModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    AnnounceI2cLines(
-        wires_, *lines_, [this](unsigned controller, I2cLine line) { return GpioPullsLineLow(controller, line); },
-        [this](unsigned controller) { return ControllerReachesBus(controller); });
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
 bool VybridPadModel::PadLevel(std::uint32_t gpio) const {

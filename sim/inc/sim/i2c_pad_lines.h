@@ -2,7 +2,10 @@
 // board gives each model one, sim/src/board_i2c_lines.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "sim/profile.h"
 
@@ -31,5 +34,32 @@ public:
     // A GPIO output without open drain drives the line high while something else holds it low.
     virtual void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) = 0;
 };
+
+// Tells the buses what a block's pads do now, per wired controller (each once): whether its pads
+// as GPIOs pull each line low, and whether the controller reaches its lines. A pad driving high
+// against a low line is reported once, when the fight begins; `contention` (in the block's state,
+// bit 2 * controller + line, SDA 1) remembers the fights. `pads` is the block's pad model:
+// GpioPullsLineLow, GpioDrivingLineHigh (the GPIO) and ControllerReachesBus.
+template <class PadModel>
+void WireI2cLines(std::span<const I2cPadWire> wires, I2cPadLines& lines, std::uint32_t& contention,
+                  const PadModel& pads) {
+    const auto drive = [&](unsigned controller, I2cLine line) {
+        lines.DrivePads(controller, line, pads.GpioPullsLineLow(controller, line));
+        const std::optional<std::uint32_t> high = pads.GpioDrivingLineHigh(controller, line);
+        const bool fighting = high && !lines.LineHigh(controller, line);
+        const std::uint32_t bit = 1u << (2 * controller + (line == I2cLine::Sda ? 1 : 0));
+        if (fighting && (contention & bit) == 0) lines.ReportContention(controller, line, *high);
+        contention = fighting ? contention | bit : contention & ~bit;
+    };
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        const unsigned controller = wires[i].controllerIndex;
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires[j].controllerIndex == controller;
+        if (seen) continue;
+        drive(controller, I2cLine::Scl);
+        drive(controller, I2cLine::Sda);
+        lines.ConnectController(controller, pads.ControllerReachesBus(controller));
+    }
+}
 
 }  // namespace sim

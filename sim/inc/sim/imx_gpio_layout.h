@@ -49,22 +49,6 @@ struct ImxDaisyChain {
 
 
 
-// Tells the buses what the pads do now: per wired controller (each once), whether its pads as
-// GPIOs pull each line low, and whether the controller reaches its lines.
-template <class PullsLineLow, class ReachesBus>
-void AnnounceI2cLines(std::span<const I2cPadWire> wires, I2cPadLines& lines, PullsLineLow pullsLineLow,
-                      ReachesBus reachesBus) {
-    for (std::size_t i = 0; i < wires.size(); ++i) {
-        const unsigned controller = wires[i].controllerIndex;
-        bool seen = false;
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires[j].controllerIndex == controller;
-        if (seen) continue;
-        lines.DrivePads(controller, I2cLine::Scl, pullsLineLow(controller, I2cLine::Scl));
-        lines.DrivePads(controller, I2cLine::Sda, pullsLineLow(controller, I2cLine::Sda));
-        lines.ConnectController(controller, reachesBus(controller));
-    }
-}
-
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
 // the pad has a keeper, pullNotKeeper is set too; pull select 0 pulls down, the others up.
 struct ImxPullBits {
@@ -218,6 +202,8 @@ public:
     // The controller's input of the line comes from a pad in its mode whose daisy chain the
     // line's SELECT_INPUT register picks.
     bool ControllerHearsLine(unsigned controllerIndex, I2cLine line) const;
+    // The controller hears both its lines.
+    bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
     // The GPIO of a pad of the line that drives it high (an output without open drain), if any.
     std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
@@ -242,7 +228,6 @@ private:
     std::uint32_t PadStatus(unsigned bank, std::uint32_t* visible = nullptr) const;
     bool LineHigh(const I2cPadWire& wire) const;
     void UpdateLines() const;
-    void DriveLine(unsigned controllerIndex, I2cLine line) const;
 
     const ImxSocLayout& layout_;
     std::span<const I2cPadWire> wires_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 #include "sim/i2c_pad_lines.h"
@@ -124,6 +125,8 @@ extern const TegraSocLayout kTegra3Layout;
 
 // The layout of a profile's SoC, or null when the profile is no Tegra module.
 const TegraSocLayout* TegraLayoutOf(const Profile& profile);
+// The reference manual's name of the pad of `gpio` (PC4), null for none.
+const char* TegraPadNameOf(std::uint32_t gpio);
 
 // ---- the register model over plain state ----
 
@@ -133,6 +136,7 @@ struct TegraGpioState {
     std::uint32_t out[kTegraMaxBanks][kTegraPorts];
     std::uint32_t pinmux[kTegraPinmuxWords];
     std::uint32_t pinmuxWrites;
+    std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
 
 
@@ -152,6 +156,8 @@ public:
     bool PadLevel(std::uint32_t gpio) const;
     bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+    // A pad of the line, as an untristated GPIO output without open drain, driving it high.
+    std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
     std::uint32_t PinmuxWrites() const { return state_.pinmuxWrites; }
 
 private:
@@ -160,6 +166,7 @@ private:
     bool HasPad(std::uint32_t gpio) const;
     bool Tristated(std::uint32_t gpio) const;
     bool DrivesAsGpio(std::uint32_t gpio) const;
+    bool OpenDrain(std::uint32_t gpio) const;
     bool InControllerFunction(const I2cPadWire& wire) const;
     bool InputEnabled(std::uint32_t gpio) const;
     std::uint32_t InputPort(unsigned bank, unsigned port) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sim/imx_gpio_layout.h"
@@ -29,11 +30,14 @@ inline constexpr std::uint32_t kVybridPortPins[kVybridPorts] = {0xFFFFFFFF, 0xFF
 // Where the module's SoC routes each controller's lines; the boot routing is the one the
 // module comes up with.
 std::span<const I2cPadWire> VybridI2cPads();
+// The reference manual's name of pad `gpio` (PTB14), null for none.
+const char* VybridPadNameOf(std::uint32_t gpio);
 
 
 struct VybridGpioState {
     std::uint32_t pdor[kVybridPorts];
     std::uint32_t iomux[kVybridIomuxWords];
+    std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
 
 class VybridPadModel {
@@ -51,6 +55,8 @@ public:
     bool PadLevel(std::uint32_t gpio) const;
     bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+    // A pad of the line, as a GPIO output without open drain, driving it high.
+    std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
 
 private:
     std::uint32_t Pad(std::uint32_t gpio) const { return state_.iomux[gpio]; }
