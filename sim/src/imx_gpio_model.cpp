@@ -81,25 +81,20 @@ bool ImxPadModel::PullLevel(std::uint32_t gpio) const {
 }
 
 bool ImxPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && !GpioLatch(wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && !GpioLatch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 std::optional<std::uint32_t> ImxPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio))
-            return wire.gpio;
-    return std::nullopt;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 bool ImxPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && layout_.pads[wire.gpio].Present() &&
-            (Mux(wire.gpio) & kImxMuxModeMask) == wire.mode)
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) {
+        return layout_.pads[wire.gpio].Present() && (Mux(wire.gpio) & kImxMuxModeMask) == wire.mode;
+    };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 // A pad in a function's mode feeds it unless the function's input is daisy-chained to another pad.
@@ -110,10 +105,8 @@ bool ImxPadModel::PadFeedsFunction(std::uint32_t gpio, std::uint32_t mode) const
 }
 
 bool ImxPadModel::ControllerHearsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && PadFeedsFunction(wire.gpio, wire.mode))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return PadFeedsFunction(wire.gpio, wire.mode); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 bool ImxPadModel::PadLevel(std::uint32_t gpio) const {

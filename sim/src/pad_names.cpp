@@ -23,7 +23,7 @@ constexpr VybridPadRun kVybridPadRuns[] = {
 constexpr std::size_t PadsOfRuns() {
     std::size_t pads = 0;
     for (const VybridPadRun& run : kVybridPadRuns)
-        pads += static_cast<std::size_t>(run.lastBit >= run.firstBit ? run.lastBit - run.firstBit + 1 : run.firstBit - run.lastBit + 1);
+        pads += static_cast<std::size_t>((run.lastBit >= run.firstBit ? run.lastBit - run.firstBit : run.firstBit - run.lastBit) + 1);
     return pads;
 }
 static_assert(PadsOfRuns() == kVybridGpioPads, "every Vybrid pad gets one name");

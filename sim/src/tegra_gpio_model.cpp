@@ -119,19 +119,15 @@ std::uint32_t TegraGpioModel::InputPort(unsigned bank, unsigned port) const {
 }
 
 bool TegraGpioModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) &&
-            !Bit(state_.out, wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && !Bit(state_.out, wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 std::optional<std::uint32_t> TegraGpioModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) &&
-            Bit(state_.out, wire.gpio) && !OpenDrain(wire.gpio))
-            return wire.gpio;
-    return std::nullopt;
+    const auto test = [this](const I2cPadWire& wire) {
+        return DrivesAsGpio(wire.gpio) && Bit(state_.out, wire.gpio) && !OpenDrain(wire.gpio);
+    };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 // A controller whose lines the profile wires to no pad is not routed by the multiplexer.

@@ -49,24 +49,18 @@ bool VybridPadModel::PullLevel(std::uint32_t gpio) const {
 }
 
 bool VybridPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && Drives(wire.gpio) && !Latch(wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return Drives(wire.gpio) && !Latch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 std::optional<std::uint32_t> VybridPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && Drives(wire.gpio) && Latch(wire.gpio))
-            return wire.gpio;
-    return std::nullopt;
+    const auto test = [this](const I2cPadWire& wire) { return Drives(wire.gpio) && Latch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 bool VybridPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const I2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && ModeOf(Pad(wire.gpio)) == wire.mode)
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return ModeOf(Pad(wire.gpio)) == wire.mode; };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 bool VybridPadModel::ControllerReachesBus(unsigned controllerIndex) const {

@@ -35,6 +35,15 @@ public:
     virtual void ReportContention(unsigned controllerIndex, I2cLine line, std::uint32_t gpio) = 0;
 };
 
+// The GPIO of the first pad wired to the controller's line for which `test(wire)` holds.
+template <class Test>
+std::optional<std::uint32_t> FindPadOfLine(std::span<const I2cPadWire> wires, unsigned controllerIndex, I2cLine line,
+                                           Test test) {
+    for (const I2cPadWire& wire : wires)
+        if (wire.controllerIndex == controllerIndex && wire.line == line && test(wire)) return wire.gpio;
+    return std::nullopt;
+}
+
 // Tells the buses what a block's pads do now, per wired controller (each once): whether its pads
 // as GPIOs pull each line low, and whether the controller reaches its lines. A pad driving high
 // against a low line is reported once, when the fight begins; `contention` (in the block's state,
