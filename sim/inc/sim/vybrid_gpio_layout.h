@@ -1,5 +1,5 @@
 // What the simulated Vybrid GPIO ports and IOMUXC are made of, and their register model over
-// plain state. The pads wired to I2C lines are described as on i.MX (I2cPadWire): pad k
+// plain state. The pads wired to I2C lines are I2cPadWires as on the other families: pad k
 // carries GPIO k, so a wire's GPIO number is its pad.
 #pragma once
 
