@@ -10,7 +10,7 @@
 
 #include "sim/component.h"
 #include "sim/i2c_bus.h"
-#include "sim/imx_gpio_layout.h"
+#include "sim/i2c_pad_lines.h"
 
 namespace sim {
 
@@ -50,11 +50,11 @@ private:
 };
 
 // The pads the profile wires to each I2C controller's lines.
-inline std::vector<ImxI2cPadWire> PadWiresOfProfile(const Profile& profile) {
-    std::vector<ImxI2cPadWire> wires;
+inline std::vector<I2cPadWire> PadWiresOfProfile(const Profile& profile) {
+    std::vector<I2cPadWire> wires;
     for (const I2cControllerConfig& controller : profile.i2c)
         for (const I2cPadConfig& pad : controller.pads)
-            wires.push_back(ImxI2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot, pad.pin});
+            wires.push_back(I2cPadWire{controller.index, pad.signal, pad.gpio, pad.mode, pad.boot, pad.pin});
     return wires;
 }
 

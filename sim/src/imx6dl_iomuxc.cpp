@@ -476,7 +476,7 @@ using Tables = Derived<kPads, kDaisyChains, -1>;
 
 // Where the module wires each controller's lines, and the module's connector pin on each pad;
 // the boot routing is the one the module comes up with.
-constexpr ImxI2cPadWire kI2cWires[] = {
+constexpr I2cPadWire kI2cWires[] = {
     {0, I2cLine::Scl, 3, 2, true, 196},
     {0, I2cLine::Sda, 6, 2, true, 194},
     {0, I2cLine::Scl, 5, 6, false, 176},

@@ -473,7 +473,7 @@ using Tables = Derived<kPads, kDaisyChains, -1>;
 
 // Where the module wires each controller's lines, and the module's connector pin on each pad;
 // the boot routing is the one the module comes up with.
-constexpr ImxI2cPadWire kI2cWires[] = {
+constexpr I2cPadWire kI2cWires[] = {
     {0, I2cLine::Scl, 155, 4, true, 211},
     {0, I2cLine::Sda, 154, 4, true, 209},
     {0, I2cLine::Scl, 85, 6, false, 262},

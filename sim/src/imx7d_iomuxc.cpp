@@ -601,7 +601,7 @@ using Tables = Derived<kPads, kDaisyChains, 7>;
 
 // Where the module wires each controller's lines, and the module's connector pin on each pad;
 // the boot routing is the one the module comes up with.
-constexpr ImxI2cPadWire kI2cWires[] = {
+constexpr I2cPadWire kI2cWires[] = {
     {0, I2cLine::Scl, 200, 3, true, 196},
     {0, I2cLine::Sda, 201, 3, true, 194},
     {0, I2cLine::Scl, 91, 6, false, 144},

@@ -25,7 +25,7 @@ void ImxPadModel::PowerOn() {
         state_.iomux[window][pad.pad / 4] = layout_.padControlReset;
     }
     // The boot routing comes up with its pads in their I2C mode and their inputs selected.
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (!wire.bootRouting || !layout_.pads[wire.gpio].Present()) continue;
         const unsigned window = layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow;
         state_.iomux[window][layout_.pads[wire.gpio].mux / 4] = wire.mode;
@@ -36,33 +36,17 @@ void ImxPadModel::PowerOn() {
     for (unsigned bank = 0; bank < kImxGpioBanks; ++bank) state_.banks[bank].sampled = PadStatus(bank);
 }
 
-bool ImxPadModel::LineHigh(const ImxI2cPadWire& wire) const {
+bool ImxPadModel::LineHigh(const I2cPadWire& wire) const {
     if (lines_ != nullptr) return lines_->LineHigh(wire.controllerIndex, wire.line);
     return !GpioPullsLineLow(wire.controllerIndex, wire.line);
 }
 
 void ImxPadModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-        const unsigned controller = wires_[i].controllerIndex;
-        bool seen = false;  // each controller once
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
-        if (seen) continue;
-        DriveLine(controller, I2cLine::Scl);
-        DriveLine(controller, I2cLine::Sda);
-        lines_->ConnectController(controller, ControllerHearsLine(controller, I2cLine::Scl) &&
-                                                  ControllerHearsLine(controller, I2cLine::Sda));
-    }
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
-// A pad driving high against a low line is reported once, when the fight begins.
-void ImxPadModel::DriveLine(unsigned controllerIndex, I2cLine line) const {
-    lines_->DrivePads(controllerIndex, line, GpioPullsLineLow(controllerIndex, line));
-    const std::optional<std::uint32_t> high = GpioDrivingLineHigh(controllerIndex, line);
-    const bool fighting = high && !lines_->LineHigh(controllerIndex, line);
-    const std::uint32_t bit = 1u << (2 * controllerIndex + (line == I2cLine::Sda ? 1 : 0));
-    if (fighting && (state_.contention & bit) == 0) lines_->ReportContention(controllerIndex, line, *high);
-    state_.contention = fighting ? state_.contention | bit : state_.contention & ~bit;
+bool ImxPadModel::ControllerReachesBus(unsigned controllerIndex) const {
+    return ControllerHearsLine(controllerIndex, I2cLine::Scl) && ControllerHearsLine(controllerIndex, I2cLine::Sda);
 }
 
 std::uint32_t ImxPadModel::Mux(std::uint32_t gpio) const {
@@ -97,25 +81,20 @@ bool ImxPadModel::PullLevel(std::uint32_t gpio) const {
 }
 
 bool ImxPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && !GpioLatch(wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && !GpioLatch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 std::optional<std::uint32_t> ImxPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio))
-            return wire.gpio;
-    return std::nullopt;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && GpioLatch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 bool ImxPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && layout_.pads[wire.gpio].Present() &&
-            (Mux(wire.gpio) & kImxMuxModeMask) == wire.mode)
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) {
+        return layout_.pads[wire.gpio].Present() && (Mux(wire.gpio) & kImxMuxModeMask) == wire.mode;
+    };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 // A pad in a function's mode feeds it unless the function's input is daisy-chained to another pad.
@@ -126,16 +105,14 @@ bool ImxPadModel::PadFeedsFunction(std::uint32_t gpio, std::uint32_t mode) const
 }
 
 bool ImxPadModel::ControllerHearsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && PadFeedsFunction(wire.gpio, wire.mode))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return PadFeedsFunction(wire.gpio, wire.mode); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 bool ImxPadModel::PadLevel(std::uint32_t gpio) const {
     if (gpio >= layout_.pads.size() || !layout_.pads[gpio].Present()) return false;
     // A pad on an I2C line is that open-drain line, whatever its mode.
-    for (const ImxI2cPadWire& wire : wires_)
+    for (const I2cPadWire& wire : wires_)
         if (wire.gpio == gpio) return LineHigh(wire);
     if (DrivesAsGpio(gpio)) return GpioLatch(gpio);
     return PullLevel(gpio);
@@ -152,7 +129,7 @@ std::uint32_t ImxPadModel::PadStatus(unsigned bank, std::uint32_t* visible) cons
         seen |= 1u << bit;
         if (DrivesAsGpio(gpio) ? GpioLatch(gpio) : PullLevel(gpio)) levels |= 1u << bit;
     }
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         const std::uint32_t bit = 1u << (wire.gpio % 32);
         if (wire.gpio / 32 != bank || (seen & bit) == 0) continue;
         levels = LineHigh(wire) ? levels | bit : levels & ~bit;
@@ -198,7 +175,7 @@ void ImxPadModel::DetectInterrupts() {
 void ImxPadModel::DetectInterruptsAfter(unsigned bank, bool lines) {
     std::uint32_t banks = bank < kImxGpioBanks ? 1u << bank : 0u;
     if (lines)
-        for (const ImxI2cPadWire& wire : wires_) banks |= 1u << (wire.gpio / 32);
+        for (const I2cPadWire& wire : wires_) banks |= 1u << (wire.gpio / 32);
     for (unsigned b = 0; b < kImxGpioBanks; ++b)
         if ((banks >> b & 1u) != 0) DetectInterrupts(b);
 }
@@ -236,7 +213,7 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     // The buses hear of changes to the pads on their lines.
     const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
     bool lines = false;
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.gpio / 32 == bank && (changed & Bit(wire.gpio)) != 0) {
             UpdateLines();
             lines = true;
@@ -272,7 +249,7 @@ void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::u
     }
     const std::uint32_t gpio = layout_.registers->gpio[window][offset / 4];
     bool lines = false;
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         const bool inWindow = (layout_.InLowPowerWindow(wire.gpio) ? kImxLowPowerWindow : kImxMainWindow) == window;
         if (inWindow && (layout_.pads[wire.gpio].mux == offset || layout_.pads[wire.gpio].pad == offset)) {
             UpdateLines();

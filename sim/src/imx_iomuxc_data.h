@@ -93,15 +93,15 @@ struct Derived {
 // Each wire's pad, in the wire's mode, is the SCL or SDA input of the line it is wired to, and
 // all wires of a controller reach one I2C block of the SoC ("I2C3_SCL" and "I2C3_SDA").
 template <std::size_t W>
-constexpr bool WiresFollowTheDaisyChains(const ImxI2cPadWire (&wires)[W], const ImxSocLayout& layout) {
-    for (const ImxI2cPadWire& wire : wires) {
+constexpr bool WiresFollowTheDaisyChains(const I2cPadWire (&wires)[W], const ImxSocLayout& layout) {
+    for (const I2cPadWire& wire : wires) {
         const ImxDaisyChain* chain = layout.DaisyChainOf(wire.gpio, wire.mode);
         if (chain == nullptr) return false;
         const std::string_view input = chain->input;
         if (input.size() != 8 || input.substr(0, 3) != "I2C" ||
             input.substr(4) != (wire.line == I2cLine::Scl ? "_SCL" : "_SDA"))
             return false;
-        for (const ImxI2cPadWire& other : wires) {
+        for (const I2cPadWire& other : wires) {
             if (other.controllerIndex != wire.controllerIndex) continue;
             const ImxDaisyChain* otherChain = layout.DaisyChainOf(other.gpio, other.mode);
             if (otherChain == nullptr || otherChain->input[3] != chain->input[3]) return false;

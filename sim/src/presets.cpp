@@ -164,7 +164,7 @@ std::string Format(const char* format, auto... values) {
 }
 
 // The controller with its devices and, on i.MX, the SoC pads the module wires to its lines.
-std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadWire> wires) {
+std::string ControllerText(const ControllerSpec& bus, std::span<const I2cPadWire> wires) {
     std::string text = Format("\n[[i2c]]\nname = \"%s\"\nindex = %u\n", bus.name, bus.index);
     if (bus.registerBase) text += Format("register_base = 0x%08X\n", bus.registerBase);
     if (bus.irq) text += Format("irq = %u\n", bus.irq);
@@ -172,7 +172,7 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
         text += Format("[[i2c.devices]]\nkind = \"%s\"\nname = \"%s\"\naddress = 0x%02X\n", device.kind, device.name, device.address);
         if (device.sizeBytes) text += Format("size = %u\n", device.sizeBytes);
     }
-    for (const ImxI2cPadWire& wire : wires) {
+    for (const I2cPadWire& wire : wires) {
         if (wire.controllerIndex != bus.index) continue;
         text += Format("[[i2c.pads]]\nline = \"%s\"\ngpio = %u\nmode = %u\n", wire.line == I2cLine::Scl ? "scl" : "sda",
                        static_cast<unsigned>(wire.gpio), static_cast<unsigned>(wire.mode));
@@ -183,7 +183,7 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const ImxI2cPadW
 }
 
 // The pads an i.MX, Vybrid or Tegra preset's SoC can route its controllers to.
-std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
+std::vector<I2cPadWire> PadWiresOf(const PresetSpec& preset) {
     Profile soc;
     soc.mainId = preset.mainId;
     if (preset.socQuery != kNone) soc.socQuery = static_cast<std::uint32_t>(preset.socQuery);
@@ -191,11 +191,8 @@ std::vector<ImxI2cPadWire> PadWiresOf(const PresetSpec& preset) {
     soc.moduleType = preset.ombrel ? ModuleType::Ombrel : ModuleType::Zentaro;
     if (const ImxSocLayout* layout = ImxLayoutOf(soc)) return {layout->i2cPads.begin(), layout->i2cPads.end()};
     if (IsVybridProfile(soc)) return {VybridI2cPads().begin(), VybridI2cPads().end()};
-    std::vector<ImxI2cPadWire> wires;
-    if (const TegraSocLayout* tegra = TegraLayoutOf(soc))
-        for (const TegraI2cPadWire& pad : tegra->i2cPads)
-            wires.push_back({pad.controllerIndex, pad.line, pad.gpio, pad.function, pad.bootRouting});
-    return wires;
+    if (const TegraSocLayout* tegra = TegraLayoutOf(soc)) return {tegra->i2cPads.begin(), tegra->i2cPads.end()};
+    return {};
 }
 
 std::string PresetToml(const PresetSpec& preset) {
@@ -245,14 +242,14 @@ I2cDeviceConfig DeviceOf(const DeviceSpec& spec) {
     return device;
 }
 
-I2cControllerConfig ControllerOf(const ControllerSpec& bus, std::span<const ImxI2cPadWire> wires) {
+I2cControllerConfig ControllerOf(const ControllerSpec& bus, std::span<const I2cPadWire> wires) {
     I2cControllerConfig controller;
     controller.name = bus.name;
     controller.index = bus.index;
     controller.registerBase = bus.registerBase;
     controller.irq = bus.irq;
     for (const auto& device : bus.devices) controller.devices.push_back(DeviceOf(device));
-    for (const ImxI2cPadWire& wire : wires) {
+    for (const I2cPadWire& wire : wires) {
         if (wire.controllerIndex != bus.index) continue;
         controller.pads.push_back({wire.line, static_cast<std::uint16_t>(wire.gpio), static_cast<std::uint8_t>(wire.mode),
                                    wire.bootRouting, static_cast<std::uint16_t>(wire.connectorPin), 0});

@@ -12,13 +12,13 @@ constexpr I2cLine kSda = I2cLine::Sda;
 // Controllers by the profile's index: I2C1 0, I2C2 1, I2C3 2, I2C4 3, the power bus (I2C9) 4.
 // Tegra 2: GEN1_I2C (group RM, function I2C1), GEN2_I2C (PTA, I2C2), CAM_I2C (DTF, I2C3), PWR_I2C
 // (I2CP); its fourth controller has no GPIO pads.
-constexpr std::array<TegraI2cPadWire, 8> kTegra2I2cPads{{
+constexpr std::array<I2cPadWire, 8> kTegra2I2cPads{{
     {0, kScl, 20, 0, true},  {0, kSda, 21, 0, true},  {1, kScl, 157, 0, true}, {1, kSda, 158, 0, true},
     {2, kScl, 218, 0, true}, {2, kSda, 219, 0, true}, {4, kScl, 206, 0, true}, {4, kSda, 207, 0, true},
 }};
 
 // Tegra 3: GEN1_I2C (I2C1), GEN2_I2C (I2C2), CAM_I2C (function 1, I2C3), DDC (I2C4), PWR_I2C (I2CPWR).
-constexpr std::array<TegraI2cPadWire, 10> kTegra3I2cPads{{
+constexpr std::array<I2cPadWire, 10> kTegra3I2cPads{{
     {0, kScl, 20, 0, true},  {0, kSda, 21, 0, true},  {1, kScl, 157, 0, true}, {1, kSda, 158, 0, true},
     {2, kScl, 217, 1, true}, {2, kSda, 218, 1, true}, {3, kScl, 172, 0, true}, {3, kSda, 173, 0, true},
     {4, kScl, 206, 0, true}, {4, kSda, 207, 0, true},

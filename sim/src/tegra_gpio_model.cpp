@@ -45,11 +45,11 @@ void TegraGpioModel::PowerOn() {
     std::memset(&state_, 0, sizeof state_);
     // Everything comes up 0 (special function, no pull, driven, input disabled) but the pads of
     // the boot routing, which come up in their controller's function.
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (!wire.bootRouting || !HasPad(wire.gpio)) continue;
         const TegraPad& pad = layout_.pads[wire.gpio];
         std::uint32_t& word = state_.pinmux[pad.muxWord];
-        word = (word & ~(kTegra3FunctionMask << pad.muxShift)) | (std::uint32_t{wire.function} << pad.muxShift);
+        word = (word & ~(kTegra3FunctionMask << pad.muxShift)) | (std::uint32_t{wire.mode} << pad.muxShift);
         if (pad.perPin) word |= kTegra3InputEnable;
     }
     UpdateLines();
@@ -76,10 +76,15 @@ bool TegraGpioModel::DrivesAsGpio(std::uint32_t gpio) const {
     return HasPad(gpio) && Bit(state_.cnf, gpio) && Bit(state_.oe, gpio) && !Tristated(gpio);
 }
 
-bool TegraGpioModel::InControllerFunction(const TegraI2cPadWire& wire) const {
+bool TegraGpioModel::OpenDrain(std::uint32_t gpio) const {
+    const TegraPad& pad = layout_.pads[gpio];
+    return pad.perPin && pad.openDrain && (state_.pinmux[pad.muxWord] & kTegra3OpenDrain) != 0;
+}
+
+bool TegraGpioModel::InControllerFunction(const I2cPadWire& wire) const {
     if (!HasPad(wire.gpio) || Bit(state_.cnf, wire.gpio) || Tristated(wire.gpio)) return false;
     const TegraPad& pad = layout_.pads[wire.gpio];
-    return Field(pad.muxWord, pad.muxShift, kTegra3FunctionMask) == wire.function;
+    return Field(pad.muxWord, pad.muxShift, kTegra3FunctionMask) == wire.mode;
 }
 
 bool TegraGpioModel::InputEnabled(std::uint32_t gpio) const {
@@ -90,17 +95,16 @@ bool TegraGpioModel::InputEnabled(std::uint32_t gpio) const {
 bool TegraGpioModel::PadLevel(std::uint32_t gpio) const {
     if (!HasPad(gpio)) return false;
     // A pad on an I2C line is that open-drain line, whatever drives it.
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.gpio != gpio) continue;
         if (lines_ != nullptr) return lines_->LineHigh(wire.controllerIndex, wire.line);
         return !GpioPullsLineLow(wire.controllerIndex, wire.line);
     }
     const TegraPad& pad = layout_.pads[gpio];
-    const bool openDrain = pad.perPin && pad.openDrain && (state_.pinmux[pad.muxWord] & kTegra3OpenDrain) != 0;
     if (DrivesAsGpio(gpio)) {
         const bool high = Bit(state_.out, gpio);
         // An open-drain output only pulls low; released, the pad is left to its pull.
-        if (!high || !openDrain) return high;
+        if (!high || !OpenDrain(gpio)) return high;
     }
     return Field(pad.pullWord, pad.pullShift, 0x3) == kTegraPullUp;
 }
@@ -115,17 +119,21 @@ std::uint32_t TegraGpioModel::InputPort(unsigned bank, unsigned port) const {
 }
 
 bool TegraGpioModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const TegraI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && DrivesAsGpio(wire.gpio) &&
-            !Bit(state_.out, wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return DrivesAsGpio(wire.gpio) && !Bit(state_.out, wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
+}
+
+std::optional<std::uint32_t> TegraGpioModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    const auto test = [this](const I2cPadWire& wire) {
+        return DrivesAsGpio(wire.gpio) && Bit(state_.out, wire.gpio) && !OpenDrain(wire.gpio);
+    };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 // A controller whose lines the profile wires to no pad is not routed by the multiplexer.
 bool TegraGpioModel::ControllerReachesBus(unsigned controllerIndex) const {
     bool wired = false, scl = false, sda = false;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.controllerIndex != controllerIndex) continue;
         wired = true;
         if (!InControllerFunction(wire)) continue;
@@ -135,16 +143,7 @@ bool TegraGpioModel::ControllerReachesBus(unsigned controllerIndex) const {
 }
 
 void TegraGpioModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-        const unsigned controller = wires_[i].controllerIndex;
-        bool seen = false;  // each controller once
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires_[j].controllerIndex == controller;
-        if (seen) continue;
-        lines_->DrivePads(controller, I2cLine::Scl, GpioPullsLineLow(controller, I2cLine::Scl));
-        lines_->DrivePads(controller, I2cLine::Sda, GpioPullsLineLow(controller, I2cLine::Sda));
-        lines_->ConnectController(controller, ControllerReachesBus(controller));
-    }
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
 // Masked registers read as 0; so do the interrupt registers, which the module does not model.
@@ -180,7 +179,7 @@ void TegraGpioModel::WriteGpio(std::uint32_t offset, std::uint32_t value, std::u
     }
     const std::uint32_t changed = before ^ *reg;
     if (changed == 0) return;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (BankOf(wire.gpio) == word->bank && PortOf(wire.gpio) == word->port && (changed & BitOf(wire.gpio)) != 0) {
             UpdateLines();
             return;
@@ -201,7 +200,7 @@ void TegraGpioModel::WritePinmux(std::uint32_t offset, std::uint32_t value, std:
     const std::uint32_t before = word;
     word = Merge(before, value, byteMask) & layout_.implementedBits[index];
     if (word == before) return;
-    for (const TegraI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         const TegraPad& pad = layout_.pads[wire.gpio];
         if (pad.muxWord == index || pad.tristateWord == index) {
             UpdateLines();

@@ -28,7 +28,7 @@ void VybridPadModel::PowerOn() {
     std::memset(&state_, 0, sizeof state_);
     // Every pad comes up as 0: GPIO mode, both buffers off. The pads of the boot routing come up
     // in their controller's mode.
-    for (const ImxI2cPadWire& wire : wires_)
+    for (const I2cPadWire& wire : wires_)
         if (wire.bootRouting && wire.gpio < kVybridGpioPads) state_.iomux[wire.gpio] = std::uint32_t{wire.mode} << kVybridPadMuxShift;
     UpdateLines();
 }
@@ -49,38 +49,36 @@ bool VybridPadModel::PullLevel(std::uint32_t gpio) const {
 }
 
 bool VybridPadModel::GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && Drives(wire.gpio) && !Latch(wire.gpio))
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return Drives(wire.gpio) && !Latch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
+}
+
+std::optional<std::uint32_t> VybridPadModel::GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const {
+    const auto test = [this](const I2cPadWire& wire) { return Drives(wire.gpio) && Latch(wire.gpio); };
+    return FindPadOfLine(wires_, controllerIndex, line, test);
 }
 
 bool VybridPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const {
-    for (const ImxI2cPadWire& wire : wires_)
-        if (wire.controllerIndex == controllerIndex && wire.line == line && ModeOf(Pad(wire.gpio)) == wire.mode)
-            return true;
-    return false;
+    const auto test = [this](const I2cPadWire& wire) { return ModeOf(Pad(wire.gpio)) == wire.mode; };
+    return FindPadOfLine(wires_, controllerIndex, line, test).has_value();
 }
 
 bool VybridPadModel::ControllerReachesBus(unsigned controllerIndex) const {
     return ControllerOwnsLine(controllerIndex, I2cLine::Scl) && ControllerOwnsLine(controllerIndex, I2cLine::Sda);
 }
 
-bool VybridPadModel::LineHigh(const ImxI2cPadWire& wire) const {
+bool VybridPadModel::LineHigh(const I2cPadWire& wire) const {
     if (lines_ != nullptr) return lines_->LineHigh(wire.controllerIndex, wire.line);
     return !GpioPullsLineLow(wire.controllerIndex, wire.line);
 }
 
 void VybridPadModel::UpdateLines() const {
-    if (lines_ == nullptr) return;
-    AnnounceI2cLines(
-        wires_, *lines_, [this](unsigned controller, I2cLine line) { return GpioPullsLineLow(controller, line); },
-        [this](unsigned controller) { return ControllerReachesBus(controller); });
+    if (lines_ != nullptr) WireI2cLines(wires_, *lines_, state_.contention, *this);
 }
 
 bool VybridPadModel::PadLevel(std::uint32_t gpio) const {
     if (gpio >= kVybridGpioPads) return false;
-    for (const ImxI2cPadWire& wire : wires_)
+    for (const I2cPadWire& wire : wires_)
         if (wire.gpio == gpio) return LineHigh(wire);
     if (Drives(gpio)) return Latch(gpio);
     return PullLevel(gpio);
@@ -118,7 +116,7 @@ void VybridPadModel::WritePort(unsigned port, std::uint32_t offset, std::uint32_
     latch &= kVybridPortPins[port];
     const std::uint32_t changed = before ^ latch;
     if (changed == 0) return;
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.gpio / 32 == port && (changed & Bit(wire.gpio)) != 0) {
             UpdateLines();
             return;
@@ -137,7 +135,7 @@ void VybridPadModel::WriteIomux(std::uint32_t offset, std::uint32_t value, std::
     const std::uint32_t before = word;
     word = Merge(word, value, byteMask) & (kind == IomuxWord::Pad ? kVybridPadBits : kVybridInputSelectBits);
     if (kind != IomuxWord::Pad || word == before) return;
-    for (const ImxI2cPadWire& wire : wires_) {
+    for (const I2cPadWire& wire : wires_) {
         if (wire.gpio == offset / 4) {
             UpdateLines();
             return;

@@ -290,13 +290,9 @@ TEST_F(ImxGpioSimTest, OpenDrainOutputsDriveOnlyLow) {
 TEST_F(ImxGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
     Open("imx6");
     std::vector<std::string> notices;
-    board_->SetNoticeSink([&](const std::string& text) { notices.push_back(text); });
+    CollectNotices(notices);
     sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C1");
-    sim::I2cFaultConfig hold;
-    hold.kind = sim::I2cFaultKind::LineStuckLow;
-    hold.stuckLine = sim::I2cLine::Sda;
-    std::string error;
-    ASSERT_TRUE(bus.SetFault(hold, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(HoldLow(bus, sim::I2cLine::Sda));
     // I2C1's SDA is GPIO_6 (GPIO 6: mux 0x234, pad control 0x604).
     Write(kImx6Iomuxc + 0x604, 0x1B0B0 | 0x800);  // open drain
     Write(kImx6Gpio1 + DR, 1u << 6);

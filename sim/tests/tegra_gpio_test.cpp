@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board_register_test.h"
 #include "sim/board.h"
@@ -131,6 +132,27 @@ TEST_F(TegraGpioSimTest, ControllersReachTheirBusesOnlyThroughTheirPads) {
     Write(kTegra2Pinmux + 0x14, 1u << 25);  // RM (GPIO 20 and 21) tristated
     EXPECT_FALSE(Connected("I2C1"));
     EXPECT_TRUE(Connected("I2C4"));  // no pads of its own
+}
+
+// As on i.MX: a GPIO output driving a held line high is reported once, when the fight begins,
+// with the pad named by its GPIO port; with open drain the pad only lets go.
+TEST_F(TegraGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
+    Open("tegra3");
+    std::vector<std::string> notices;
+    CollectNotices(notices);
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C1");
+    ASSERT_NO_FATAL_FAILURE(HoldLow(bus, sim::I2cLine::Sda));
+    // GPIO 21 (I2C1 SDA: bank 0, port 2, bit 5), its pin register at 0x1A0 with open drain.
+    Write(kTegra3Pinmux + 0x1A0, 0x60);
+    for (const std::uint64_t reg : {OUT, CNF, OE}) Write(kGpio + 0x08 + reg, 0x20);
+    EXPECT_TRUE(notices.empty());
+    Write(kTegra3Pinmux + 0x1A0, 0x20);  // push-pull: the pad drives high
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 21 (pad PC5) drives the line high while it is held low");
+    EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins
+    Write(kGpio + 0x08 + OUT, 0);
+    Write(kGpio + 0x08 + OUT, 0x20);  // a new fight
+    EXPECT_EQ(notices.size(), 2u);
 }
 
 TEST_F(TegraGpioSimTest, OnlyTegraBoardsHaveTheBlockAndItsPadsMustExist) {

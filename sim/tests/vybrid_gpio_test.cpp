@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board_register_test.h"
 #include "sim/board.h"
@@ -145,6 +146,30 @@ TEST_F(VybridGpioSimTest, PadsOfAnI2cControllerAreOnItsBus) {
     EXPECT_EQ(Read(kGpio1 + PDIR) & bit, 0u);
     bus.ClearFaults();
     EXPECT_EQ(Read(kGpio1 + PDIR) & bit, bit);
+}
+
+// As on i.MX: a GPIO output driving a held line high is reported once, when the fight begins;
+// with open drain the pad only lets go.
+TEST_F(VybridGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
+    Open("vybrid");
+    std::vector<std::string> notices;
+    CollectNotices(notices);
+    sim::I2cBus& bus = *sim::FindI2cBus(*board_, "I2C1");
+    ASSERT_NO_FATAL_FAILURE(HoldLow(bus, sim::I2cLine::Sda));
+    // PTB15 (GPIO 37, port 1 bit 5) carries the SDA of the bus.
+    const std::uint32_t bit = 1u << 5;
+    Write(kGpio1 + PSOR, bit);
+    Write(PadRegister(37), OBE | IBE | ODE);
+    EXPECT_TRUE(notices.empty());
+    Write(PadRegister(37), OBE | IBE);  // push-pull: the pad drives high
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 37 (pad PTB15) drives the line high while it is held low");
+    Write(PadRegister(37), OBE | IBE | PKE);  // still fighting: no second notice
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins
+    Write(kGpio1 + PCOR, bit);
+    Write(kGpio1 + PSOR, bit);  // a new fight
+    EXPECT_EQ(notices.size(), 2u);
 }
 
 TEST_F(VybridGpioSimTest, OnlyVybridBoardsHaveTheBlock) {

@@ -47,33 +47,7 @@ struct ImxDaisyChain {
     constexpr std::uint32_t Gpio() const { return (bank - 1u) * 32u + io; }
 };
 
-// The pad of `gpio` is on the line of the I2C controller (0-based); in multiplexer mode `mode`
-// the controller drives it. Pads of the boot routing come up in that mode.
-struct ImxI2cPadWire {
-    unsigned controllerIndex;
-    I2cLine line;
-    std::uint16_t gpio;
-    std::uint8_t mode;
-    bool bootRouting;
-    std::uint16_t connectorPin = 0;  // the module's edge-connector pin wired to the pad, 0: none
-};
 
-
-// Tells the buses what the pads do now: per wired controller (each once), whether its pads as
-// GPIOs pull each line low, and whether the controller reaches its lines.
-template <class PullsLineLow, class ReachesBus>
-void AnnounceI2cLines(std::span<const ImxI2cPadWire> wires, I2cPadLines& lines, PullsLineLow pullsLineLow,
-                      ReachesBus reachesBus) {
-    for (std::size_t i = 0; i < wires.size(); ++i) {
-        const unsigned controller = wires[i].controllerIndex;
-        bool seen = false;
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = wires[j].controllerIndex == controller;
-        if (seen) continue;
-        lines.DrivePads(controller, I2cLine::Scl, pullsLineLow(controller, I2cLine::Scl));
-        lines.DrivePads(controller, I2cLine::Sda, pullsLineLow(controller, I2cLine::Sda));
-        lines.ConnectController(controller, reachesBus(controller));
-    }
-}
 
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
 // the pad has a keeper, pullNotKeeper is set too; pull select 0 pulls down, the others up.
@@ -108,7 +82,7 @@ struct ImxSocLayout {
     std::span<const ImxPadRegisters> pads;        // by GPIO number, kImxGpioCount entries
     std::span<const ImxDaisyChain> daisyChains;
     std::span<const std::uint16_t> inputSelects;  // offsets in the main window
-    std::span<const ImxI2cPadWire> i2cPads;       // where the SoC can route each controller's lines
+    std::span<const I2cPadWire> i2cPads;       // where the SoC can route each controller's lines
     ImxPullBits pulls;
     std::uint32_t openDrainEnable;  // pad control bit; 0: the pads drive both ways, always
     std::uint32_t padControlBits;   // implemented bits of a pad control register
@@ -210,7 +184,7 @@ struct ImxGpioState {
 // drives it low. Every change of a wired pad's drive or routing goes to the buses.
 class ImxPadModel {
 public:
-    ImxPadModel(const ImxSocLayout& layout, std::span<const ImxI2cPadWire> wires, ImxGpioState& state,
+    ImxPadModel(const ImxSocLayout& layout, std::span<const I2cPadWire> wires, ImxGpioState& state,
                 I2cPadLines* lines = nullptr, ImxGpioInterruptLines* interrupts = nullptr)
         : layout_(layout), wires_(wires), state_(state), lines_(lines), interrupts_(interrupts) {}
 
@@ -228,6 +202,8 @@ public:
     // The controller's input of the line comes from a pad in its mode whose daisy chain the
     // line's SELECT_INPUT register picks.
     bool ControllerHearsLine(unsigned controllerIndex, I2cLine line) const;
+    // The controller hears both its lines.
+    bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
     // The GPIO of a pad of the line that drives it high (an output without open drain), if any.
     std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
@@ -250,12 +226,11 @@ private:
     bool PullLevel(std::uint32_t gpio) const;
     // The levels of a bank's pads as the GPIO block sees them; `visible`: the pads it sees.
     std::uint32_t PadStatus(unsigned bank, std::uint32_t* visible = nullptr) const;
-    bool LineHigh(const ImxI2cPadWire& wire) const;
+    bool LineHigh(const I2cPadWire& wire) const;
     void UpdateLines() const;
-    void DriveLine(unsigned controllerIndex, I2cLine line) const;
 
     const ImxSocLayout& layout_;
-    std::span<const ImxI2cPadWire> wires_;
+    std::span<const I2cPadWire> wires_;
     ImxGpioState& state_;
     I2cPadLines* lines_;
     ImxGpioInterruptLines* interrupts_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 #include "sim/i2c_pad_lines.h"
@@ -88,16 +89,6 @@ inline constexpr std::uint32_t kTegraPullUp = 2;
 
 enum class TegraPinmuxKind { PinGroups, PerPin };
 
-// The pad of `gpio` is on a line of the I2C controller (0-based, the profile's index); in
-// function `function` the controller drives it. Pads of the boot routing come up so.
-struct TegraI2cPadWire {
-    unsigned controllerIndex;
-    I2cLine line;
-    std::uint16_t gpio;
-    std::uint8_t function;
-    bool bootRouting;
-};
-
 // What a pad is made of, whichever the multiplexer.
 struct TegraPad {
     std::uint16_t muxWord = 0xFFFF;  // word holding the function (0xFFFF: none)
@@ -119,7 +110,7 @@ struct TegraSocLayout {
     TegraPinmuxKind pinmux;
     std::span<const TegraPad> pads;                  // by GPIO number
     std::span<const std::uint32_t> implementedBits;  // per pin-multiplexer word
-    std::span<const TegraI2cPadWire> i2cPads;
+    std::span<const I2cPadWire> i2cPads;
 };
 
 // Each SoC's pads by GPIO number and the implemented bits of each multiplexer word, worked out
@@ -134,6 +125,8 @@ extern const TegraSocLayout kTegra3Layout;
 
 // The layout of a profile's SoC, or null when the profile is no Tegra module.
 const TegraSocLayout* TegraLayoutOf(const Profile& profile);
+// The reference manual's name of the pad of `gpio` (PC4), null for none.
+const char* TegraPadNameOf(std::uint32_t gpio);
 
 // ---- the register model over plain state ----
 
@@ -143,12 +136,13 @@ struct TegraGpioState {
     std::uint32_t out[kTegraMaxBanks][kTegraPorts];
     std::uint32_t pinmux[kTegraPinmuxWords];
     std::uint32_t pinmuxWrites;
+    std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
 
 
 class TegraGpioModel {
 public:
-    TegraGpioModel(const TegraSocLayout& layout, std::span<const TegraI2cPadWire> wires, TegraGpioState& state,
+    TegraGpioModel(const TegraSocLayout& layout, std::span<const I2cPadWire> wires, TegraGpioState& state,
                    I2cPadLines* lines = nullptr)
         : layout_(layout), wires_(wires), state_(state), lines_(lines) {}
 
@@ -162,6 +156,8 @@ public:
     bool PadLevel(std::uint32_t gpio) const;
     bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+    // A pad of the line, as an untristated GPIO output without open drain, driving it high.
+    std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
     std::uint32_t PinmuxWrites() const { return state_.pinmuxWrites; }
 
 private:
@@ -170,13 +166,14 @@ private:
     bool HasPad(std::uint32_t gpio) const;
     bool Tristated(std::uint32_t gpio) const;
     bool DrivesAsGpio(std::uint32_t gpio) const;
-    bool InControllerFunction(const TegraI2cPadWire& wire) const;
+    bool OpenDrain(std::uint32_t gpio) const;
+    bool InControllerFunction(const I2cPadWire& wire) const;
     bool InputEnabled(std::uint32_t gpio) const;
     std::uint32_t InputPort(unsigned bank, unsigned port) const;
     void UpdateLines() const;
 
     const TegraSocLayout& layout_;
-    std::span<const TegraI2cPadWire> wires_;
+    std::span<const I2cPadWire> wires_;
     TegraGpioState& state_;
     I2cPadLines* lines_;
 };

@@ -1,9 +1,10 @@
 // What the simulated Vybrid GPIO ports and IOMUXC are made of, and their register model over
-// plain state. The pads wired to I2C lines are described as on i.MX (ImxI2cPadWire): pad k
+// plain state. The pads wired to I2C lines are I2cPadWires as on the other families: pad k
 // carries GPIO k, so a wire's GPIO number is its pad.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sim/imx_gpio_layout.h"
@@ -28,17 +29,20 @@ inline constexpr std::uint32_t kVybridPortPins[kVybridPorts] = {0xFFFFFFFF, 0xFF
 
 // Where the module's SoC routes each controller's lines; the boot routing is the one the
 // module comes up with.
-std::span<const ImxI2cPadWire> VybridI2cPads();
+std::span<const I2cPadWire> VybridI2cPads();
+// The reference manual's name of pad `gpio` (PTB14), null for none.
+const char* VybridPadNameOf(std::uint32_t gpio);
 
 
 struct VybridGpioState {
     std::uint32_t pdor[kVybridPorts];
     std::uint32_t iomux[kVybridIomuxWords];
+    std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
 
 class VybridPadModel {
 public:
-    VybridPadModel(std::span<const ImxI2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines = nullptr)
+    VybridPadModel(std::span<const I2cPadWire> wires, VybridGpioState& state, I2cPadLines* lines = nullptr)
         : wires_(wires), state_(state), lines_(lines) {}
 
     void PowerOn();
@@ -51,6 +55,8 @@ public:
     bool PadLevel(std::uint32_t gpio) const;
     bool ControllerReachesBus(unsigned controllerIndex) const;
     bool GpioPullsLineLow(unsigned controllerIndex, I2cLine line) const;
+    // A pad of the line, as a GPIO output without open drain, driving it high.
+    std::optional<std::uint32_t> GpioDrivingLineHigh(unsigned controllerIndex, I2cLine line) const;
 
 private:
     std::uint32_t Pad(std::uint32_t gpio) const { return state_.iomux[gpio]; }
@@ -59,11 +65,11 @@ private:
     bool Drives(std::uint32_t gpio) const;
     bool PullLevel(std::uint32_t gpio) const;
     bool ControllerOwnsLine(unsigned controllerIndex, I2cLine line) const;
-    bool LineHigh(const ImxI2cPadWire& wire) const;
+    bool LineHigh(const I2cPadWire& wire) const;
     std::uint32_t InputPort(unsigned port) const;
     void UpdateLines() const;
 
-    std::span<const ImxI2cPadWire> wires_;
+    std::span<const I2cPadWire> wires_;
     VybridGpioState& state_;
     I2cPadLines* lines_;
 };
