@@ -1,4 +1,5 @@
-// The Vybrid's and the Tegra's names of the pads, for the board's notices.
+// The Vybrid's and the Tegra's names of the pads, for the board's notices: a Vybrid pad by its
+// number, a Tegra one by its GPIO port and bit.
 #include <array>
 #include <string>
 
@@ -8,36 +9,10 @@
 namespace sim {
 namespace {
 
-// The Vybrid numbers its pads port by port, but not in the ports' bit order: runs of a port's
-// bits, in the IOMUXC's order (PTD counts down).
-struct VybridPadRun {
-    char port;
-    int firstBit;
-    int lastBit;  // below firstBit: the run counts down
-};
-constexpr VybridPadRun kVybridPadRuns[] = {
-    {'A', 6, 6},    {'A', 8, 12},   {'A', 16, 31}, {'B', 0, 22},  {'C', 0, 17}, {'D', 31, 16},
-    {'D', 13, 0},   {'B', 23, 28},  {'C', 26, 31}, {'E', 0, 28},  {'A', 7, 7},
-};
-
-constexpr std::size_t PadsOfRuns() {
-    std::size_t pads = 0;
-    for (const VybridPadRun& run : kVybridPadRuns)
-        pads += static_cast<std::size_t>((run.lastBit >= run.firstBit ? run.lastBit - run.firstBit : run.firstBit - run.lastBit) + 1);
-    return pads;
-}
-static_assert(PadsOfRuns() == kVybridGpioPads, "every Vybrid pad gets one name");
-
+// A Vybrid GPIO is its pad: the pad goes by its number.
 std::array<std::string, kVybridGpioPads> VybridPadNames() {
     std::array<std::string, kVybridGpioPads> names;
-    std::size_t pad = 0;
-    for (const VybridPadRun& run : kVybridPadRuns) {
-        const int step = run.lastBit >= run.firstBit ? 1 : -1;
-        for (int bit = run.firstBit;; bit += step) {
-            names[pad++] = std::string("PT") + run.port + std::to_string(bit);
-            if (bit == run.lastBit) break;
-        }
-    }
+    for (std::size_t pad = 0; pad < names.size(); ++pad) names[pad] = std::to_string(pad);
     return names;
 }
 

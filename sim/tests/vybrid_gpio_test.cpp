@@ -163,7 +163,7 @@ TEST_F(VybridGpioSimTest, AGpioDrivingAHeldLineHighIsAContention) {
     EXPECT_TRUE(notices.empty());
     Write(PadRegister(37), OBE | IBE);  // push-pull: the pad drives high
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 37 (pad PTB15) drives the line high while it is held low");
+    EXPECT_EQ(notices[0], "I2C1 SDA: contention: GPIO 37 (pad 37) drives the line high while it is held low");
     Write(PadRegister(37), OBE | IBE | PKE);  // still fighting: no second notice
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(bus.LineHigh(sim::I2cLine::Sda));  // the low side wins
