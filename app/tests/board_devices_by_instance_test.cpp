@@ -68,8 +68,8 @@ Claims ReadmeClaims(const std::string& readme) {
 
 // The slaves of a board's controllers, as tandrel-board lists them ("  0x50  eeprom ...").
 std::set<unsigned> BoardSlaves(const std::string& scratch, const std::string& board) {
-    const app_testing::ProcessResult listed =
-        app_testing::RunBuiltProgram(scratch, "tandrel-board", {"devices"}, {"TANDREL_BOARD=" + board});
+    const ce_testing::ProcessResult listed =
+        ce_testing::RunBuiltProgram(scratch, "tandrel-board", {"devices"}, {"TANDREL_BOARD=" + board});
     std::set<unsigned> slaves;
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) {
@@ -117,8 +117,8 @@ TEST(BoardDevicesByInstance, EachInstanceReachesTheSlavesTheReadmeListsForIt) {
             SCOPED_TRACE("/i " + std::to_string(instance));
             std::vector<std::string> words{"/i", std::to_string(instance)};
             for (unsigned address : slaves) words.insert(words.end(), {"/a", std::to_string(address), "/r", "0"});
-            const app_testing::ProcessResult run =
-                app_testing::RunBuiltProgram(state.path(), "tandrel", words, {std::string("TANDREL_BOARD=") + board});
+            const ce_testing::ProcessResult run =
+                ce_testing::RunBuiltProgram(state.path(), "tandrel", words, {std::string("TANDREL_BOARD=") + board});
             const std::set<unsigned> failed = FailedReads(run.err, slaves);
             std::set<unsigned> reached;
             for (unsigned address : slaves) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using app_testing::ProcessResult;
+using ce_testing::ProcessResult;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,7 +35,7 @@ class TandrelCli : public ce_testing::FreshModuleTest {
 protected:
     ProcessResult run(const std::vector<std::string>& words, const std::vector<std::string>& extra = {},
                       const std::vector<std::string>& wrapper = {}) {
-        return app_testing::RunBuiltProgram(state_.path(), "tandrel", words, extra, wrapper);
+        return ce_testing::RunBuiltProgram(state_.path(), "tandrel", words, extra, wrapper);
     }
 };
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using app_testing::ProcessResult;
+using ce_testing::ProcessResult;
 
 // One board in a fresh state folder of its own.
 class Board {
@@ -62,7 +62,7 @@ public:
 
 private:
     ProcessResult Run(const std::string& program, const std::vector<std::string>& words) const {
-        return app_testing::RunBuiltProgram(state_.path(), program, words, {"TANDREL_BOARD=" + name_});
+        return ce_testing::RunBuiltProgram(state_.path(), program, words, {"TANDREL_BOARD=" + name_});
     }
 
     std::string name_;

@@ -1,16 +1,10 @@
 #include "tool_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "sim/profile.h"
-
-extern char** environ;
 
 namespace i2c_tool_test {
 namespace {
@@ -58,31 +52,7 @@ void ToolTest::SetUp() {
 }
 
 ToolRun ToolTest::Program(const std::string& program, const std::vector<std::string>& words) {
-    std::vector<std::string> copies{ce_testing::BinDir() + "/" + program};
-    copies.insert(copies.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : copies) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const std::string outPath = PathOf("stdout.txt");
-    const std::string errPath = PathOf("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ToolRun run;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadBytes(outPath);
-    run.err = ReadBytes(errPath);
-    return run;
+    return ce_testing::RunBuiltProgram(state_.path(), program, words);
 }
 
 }  // namespace i2c_tool_test

@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "built_program.h"
 #include "state_dir_fixture.h"
 
 namespace i2c_tool_test {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = ce_testing::ProcessResult;
 
 class ToolTest : public ce_testing::FreshModuleTest {
 protected:

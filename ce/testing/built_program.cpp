@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace app_testing {
+namespace ce_testing {
 
 namespace {
 
@@ -75,4 +75,4 @@ ProcessResult RunBuiltProgram(const std::string& scratch, const std::string& pro
     return result;
 }
 
-}  // namespace app_testing
+}  // namespace ce_testing

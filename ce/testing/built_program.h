@@ -1,10 +1,11 @@
-// Runs the built programs (tandrel, tandrel-board) as a user would, in the test's state folder.
+// Runs the built programs (tandrel, tandrel-board, tandrel-i2c) as a user would, in the test's
+// state folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace app_testing {
+namespace ce_testing {
 
 struct ProcessResult {
     int exitCode = -1000;
@@ -19,4 +20,4 @@ ProcessResult RunBuiltProgram(const std::string& scratch, const std::string& pro
                               const std::vector<std::string>& words, const std::vector<std::string>& extra = {},
                               const std::vector<std::string>& wrapper = {});
 
-}  // namespace app_testing
+}  // namespace ce_testing
