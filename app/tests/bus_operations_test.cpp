@@ -217,6 +217,7 @@ TEST_F(BusOperations, AShortCountIsAFailure) {
         Bus().failWrites = Bus().failReads = true;
         Bus().failedTransferResult = c.result;
         Bus().failureCause = c.noted;
+        Bus().failureByte = 1;  // past the register byte: the first data byte
         EXPECT_EQ(WriteRegister(0x10, 0x1234), 0);
         EXPECT_EQ(LastBusFailure().cause, c.reported);
         EXPECT_EQ(WriteString(0x10, bytes, 3), 0);
@@ -230,12 +231,12 @@ TEST_F(BusOperations, AShortCountIsAFailure) {
     EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::None);
     EXPECT_EQ(ReadString(0x10, bytes, 3), 3);
 
-    // A write's short count includes its register byte: stopped at its last data byte, it
-    // comes back as the data length, with the cause beside it.
+    // A write's short count includes its register byte: stopped at its last data byte (the
+    // third byte after the address), it comes back as the data length, with the cause beside it.
     Bus().onTransfer = [](const i2c_testing::RecordedTransfer&) { I2cNoteFailure(I2cFailureCause::DataNack, 2); };
     EXPECT_EQ(WriteRegister(0x10, 0x1234), 0);
     EXPECT_EQ(LastBusFailure().cause, I2cFailureCause::DataNack);
-    EXPECT_EQ(LastBusFailure().byteIndex, 2u);
+    EXPECT_EQ(LastBusFailure().byteIndex, 1u);
 }
 
 TEST_F(BusOperations, WithoutHandleEveryOperationFails) {

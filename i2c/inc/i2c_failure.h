@@ -16,7 +16,10 @@ enum class I2cFailureCause : DWORD {
     AddressTooWide,   // SlaveAddr does not fit SlaveAddrSize; nothing was sent
     AddressNeeded,    // no slave address was chosen; nothing was sent
     AddressNack,      // no acknowledge at the address
-    DataNack,         // no acknowledge at data byte `byteIndex` (0 is the first byte after the address)
+    DataNack,         // no acknowledge at data byte `byteIndex` (0 is the first byte of the caller's data);
+                      // a back-end notes the index of the byte after the address, register bytes
+                      // included, and the front-end turns a register byte's into RegisterNack
+    RegisterNack,     // no acknowledge at register-address byte `byteIndex`
     Nack,             // no acknowledge, where the controller does not tell at which byte
     ArbitrationLost,  // another master won the bus
     Timeout,          // the transfer did not complete in time
@@ -29,7 +32,7 @@ enum class I2cFailureCause : DWORD {
 
 struct I2cFailure {
     I2cFailureCause cause;
-    DWORD byteIndex;  // for DataNack
+    DWORD byteIndex;  // for DataNack and RegisterNack
 };
 
 // The cause recorded for this thread's last transfer.
@@ -39,6 +42,9 @@ I2cFailure I2cLastFailure();
 void I2cNoteFailure(I2cFailureCause cause, DWORD byteIndex = 0);
 // Clears the record (the front-end, at the start of each transfer).
 void I2cClearFailure();
+// The front-end, after a transfer with `registerBytes` register-address bytes: a byte NACK the
+// back-end noted by its place after the address becomes a register byte's or a data byte's.
+void I2cSplitByteNack(DWORD registerBytes);
 // One line of text without an end of line, e.g. "no acknowledge at address 0x50"; the slave
 // address is the one the transfer went to. Returns the length written (always terminated).
 std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* text, std::size_t size);

@@ -16,6 +16,15 @@ void I2cNoteFailure(I2cFailureCause cause, DWORD byteIndex) {
 
 void I2cClearFailure() { t_lastFailure = I2cFailure{I2cFailureCause::None, 0}; }
 
+void I2cSplitByteNack(DWORD registerBytes) {
+    if (t_lastFailure.cause != I2cFailureCause::DataNack) return;
+    if (t_lastFailure.byteIndex < registerBytes) {
+        t_lastFailure.cause = I2cFailureCause::RegisterNack;
+    } else {
+        t_lastFailure.byteIndex -= registerBytes;
+    }
+}
+
 std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* text, std::size_t size) {
     if (!text || size == 0) return 0;
     const unsigned address = static_cast<unsigned>(slaveAddr);
@@ -37,6 +46,10 @@ std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* t
                                 static_cast<unsigned>(failure.byteIndex), address);
         break;
     case I2cFailureCause::Nack: written = std::snprintf(text, size, "no acknowledge from 0x%02x", address); break;
+    case I2cFailureCause::RegisterNack:
+        written = std::snprintf(text, size, "no acknowledge at register-address byte %u from 0x%02x",
+                                static_cast<unsigned>(failure.byteIndex), address);
+        break;
     case I2cFailureCause::ArbitrationLost: written = std::snprintf(text, size, "arbitration lost"); break;
     case I2cFailureCause::Timeout: written = std::snprintf(text, size, "time-out talking to 0x%02x", address); break;
     case I2cFailureCause::BusHeld: written = std::snprintf(text, size, "the bus is held low"); break;

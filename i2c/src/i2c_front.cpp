@@ -71,8 +71,13 @@ bool addressFits(const ParamHandle* handle, int line) {
     return false;
 }
 
-// A transfer that did not move every byte failed, whether or not its back-end said why.
-LONG withCause(LONG result, DWORD length) {
+// A transfer that did not move every byte failed, whether or not its back-end said why; a byte
+// the slave refused is named as a register-address byte or a data byte of the caller's.
+LONG withCause(const ParamHandle* handle, LONG result, DWORD length) {
+    // (A back-end's short count may hold its register bytes: a count equal to the length can
+    // still come with a refused byte.)
+    const DWORD registerBits = reinterpret_cast<const I2cHandleHeader*>(handle)->bus.registerAddrSize;
+    I2cSplitByteNack(registerBits <= 32 ? registerBits / 8 : 0);
     if (result != static_cast<LONG>(length)) I2cNoteFailure(I2cFailureCause::Unknown);
     return result;
 }
@@ -161,7 +166,7 @@ LONG I2cRead(I2cHandle handle, BYTE* buffer, DWORD length) {
         return notOpen();
     }
     if (!addressFits(locked.get(), kReadAddressLine)) return -1;
-    return withCause(ops->read(locked.get(), buffer, length), length);
+    return withCause(locked.get(), ops->read(locked.get(), buffer, length), length);
 }
 
 LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
@@ -183,7 +188,7 @@ LONG I2cWrite(I2cHandle handle, const BYTE* buffer, DWORD length) {
         return notOpen();
     }
     if (!addressFits(locked.get(), kWriteAddressLine)) return -1;
-    return withCause(ops->write(locked.get(), buffer, length), length);
+    return withCause(locked.get(), ops->write(locked.get(), buffer, length), length);
 }
 
 LONG I2cProbe(I2cHandle handle) {

@@ -123,9 +123,8 @@ LONG SendBytes(const Controller& controller, std::span<const BYTE> registerBytes
     for (; sent < total; ++sent) {
         const bool registerByte = sent < registerCount;
         controller.Write(reg::IBDR, registerByte ? registerBytes[sent] : data[sent - registerCount]);
-        // A refused register-address byte has no cause of its own to name.
-        const I2cFailureCause nack = registerByte ? I2cFailureCause::Unknown : I2cFailureCause::DataNack;
-        if (!Acknowledged(controller.WaitStatus(), nack, registerByte ? 0 : sent - registerCount)) break;
+        // The front-end tells a register-address byte from a data byte.
+        if (!Acknowledged(controller.WaitStatus(), I2cFailureCause::DataNack, sent)) break;
     }
     return static_cast<LONG>(sent);
 }

@@ -34,7 +34,7 @@ void finish(RecordedTransfer transfer) {
 }
 
 LONG failure() {
-    if (Bus().failureCause != I2cFailureCause::None) I2cNoteFailure(Bus().failureCause);
+    if (Bus().failureCause != I2cFailureCause::None) I2cNoteFailure(Bus().failureCause, Bus().failureByte);
     return Bus().failedTransferResult;
 }
 

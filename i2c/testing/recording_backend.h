@@ -37,6 +37,7 @@ struct RecordingBus {
     bool failReads = false;
     bool failWrites = false;
     I2cFailureCause failureCause = I2cFailureCause::None;  // noted by a failing transfer
+    DWORD failureByte = 0;  // and its byte, by its place after the address (register bytes included)
     std::deque<BYTE> readBytes;      // handed out by reads; missing bytes read as 0xFF
     std::set<DWORD> answering;       // slave addresses that acknowledge; empty: all do
     DWORD refusedBitRate = 0;        // the before-set hook refuses this BitRateHz value

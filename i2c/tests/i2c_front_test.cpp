@@ -192,6 +192,7 @@ TEST(I2cFailureText, NamesTheCauseAndTheAddress) {
         {{I2cFailureCause::AddressNack, 0}, "no acknowledge at address 0x50"},
         {{I2cFailureCause::DataNack, 2}, "no acknowledge at data byte 2 from 0x50"},
         {{I2cFailureCause::AddressOwned, 0}, "address 0x50 is owned by a kernel driver"},
+        {{I2cFailureCause::RegisterNack, 1}, "no acknowledge at register-address byte 1 from 0x50"},
     };
     for (const Case& c : cases) {
         std::array<char, 64> text{};
@@ -227,6 +228,32 @@ TEST_F(I2cFront, ProbeIsAnAddressOnlyWriteOnAnOpenBus) {
         EXPECT_EQ(I2cProbe(h), address == 0x50 ? 1 : 0) << address;
     }
     EXPECT_THAT(callsAfterCreate(), ElementsAre("open", "write 0", "write 0"));
+}
+
+// A back-end names a refused byte by its place after the address; the caller hears whether it
+// was a register-address byte or which of its own data bytes.
+TEST_F(I2cFront, ARefusedByteIsARegisterByteOrADataByteOfTheCallers) {
+    I2cHandle h = make();
+    ASSERT_EQ(I2cOpen(h), 1);
+    ASSERT_EQ(I2cSetParam(h, u"RegisterAddrSize", 16, TRUE), 1);
+    Bus().failWrites = true;
+    Bus().failureCause = I2cFailureCause::DataNack;
+    const struct {
+        DWORD place;
+        I2cFailure heard;
+    } cases[] = {
+        {0, {I2cFailureCause::RegisterNack, 0}},
+        {1, {I2cFailureCause::RegisterNack, 1}},
+        {2, {I2cFailureCause::DataNack, 0}},
+        {4, {I2cFailureCause::DataNack, 2}},
+    };
+    std::array<BYTE, 4> data{};
+    for (const auto& c : cases) {
+        Bus().failureByte = c.place;
+        EXPECT_EQ(I2cWrite(h, data.data(), 4), -1);
+        EXPECT_EQ(I2cLastFailure().cause, c.heard.cause) << c.place;
+        EXPECT_EQ(I2cLastFailure().byteIndex, c.heard.byteIndex) << c.place;
+    }
 }
 
 TEST_F(I2cFront, PinsAndBusResetOnlyBeforeOpen) {

@@ -77,9 +77,9 @@ TEST_F(ErrorsTest, FailedTransfersNameTheirCause) {
     };
     const FaultCase cases[] = {
         {{}, {{"get", "1", "0x51", "0"}, 1, "read from I2C1: no acknowledge at address 0x51\n"}},
-        // The register byte and the first data byte are taken, the second is not.
+        // The address and the register byte are taken, the first data byte is not.
         {{"nack", "0x50", "2"},
-         {{"set", "1", "0x50", "0x10", "1", "2", "3"}, 1, "write to I2C1: no acknowledge at data byte 1 from 0x50\n"}},
+         {{"set", "1", "0x50", "0x10", "1", "2", "3"}, 1, "write to I2C1: no acknowledge at data byte 0 from 0x50\n"}},
         {{"hold-sda", "forever"}, {{"get", "1", "0x50", "0"}, 1, "read from I2C1: the bus is held low\n"}},
         {{"arbitration", "1"}, {{"get", "1", "0x50", "0"}, 1, "read from I2C1: arbitration lost\n"}},
         {{"stuck", "scl"}, {{"get", "1", "0x50", "0"}, 1, "read from I2C1: the bus is held low\n"}},

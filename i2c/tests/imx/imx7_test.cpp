@@ -194,8 +194,8 @@ TEST_F(Imx7, EachFailedTransferNamesItsCause) {
     const Case cases[] = {
         {nullptr, 0x51, false, I2cFailureCause::AddressNack, 0},
         {nullptr, 0x51, true, I2cFailureCause::AddressNack, 0},
-        {"nack 0x50 2", 0x50, false, I2cFailureCause::DataNack, 1},
-        {"nack 0x50 1", 0x50, true, I2cFailureCause::DataNack, 0},  // at the register byte
+        {"nack 0x50 2", 0x50, false, I2cFailureCause::DataNack, 0},  // the first data byte
+        {"nack 0x50 1", 0x50, true, I2cFailureCause::RegisterNack, 0},  // at the register byte
         {"arbitration 1", 0x50, false, I2cFailureCause::ArbitrationLost, 0},
         {"stuck sda", 0x50, true, I2cFailureCause::BusHeld, 0},
         {nullptr, 0x50, true, I2cFailureCause::None, 0},

@@ -237,8 +237,8 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
     };
     const Case cases[] = {
         {nullptr, 0x33, "S 33W N P", I2cFailureCause::AddressNack, 0},                  // nobody there
-        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P", I2cFailureCause::DataNack, 1},     // stops acknowledging
-        {"nack 0x50 1", 0x50, "S 50W A 10 N P", I2cFailureCause::DataNack, 0},          // refuses the register
+        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P", I2cFailureCause::DataNack, 0},     // stops acknowledging
+        {"nack 0x50 1", 0x50, "S 50W A 10 N P", I2cFailureCause::RegisterNack, 0},      // refuses the register
         {"arbitration 1", 0x50, nullptr, I2cFailureCause::ArbitrationLost, 0},          // another master wins
         {"hold-sda forever", 0x50, nullptr, I2cFailureCause::BusHeld, 0},               // a slave holds SDA
     };
@@ -269,7 +269,7 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
     Run("tandrel-board fault I2C1 nack 0x4C 1");
     Target(0x4C, 0x00);
     EXPECT_EQ(I2cRead(i2c_->get(), &value, 1), -1);
-    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::DataNack);
+    EXPECT_EQ(I2cLastFailure().cause, I2cFailureCause::RegisterNack);
     EXPECT_EQ(I2cLastFailure().byteIndex, 0u);
 }
 

@@ -183,12 +183,14 @@ TEST_F(VybridTransfer, FailureCauses) {
         bool clockGateOff;
         I2cFailure expected;
     };
+    // The back-end names a refused byte by its place after the address, register bytes
+    // included; the front-end tells register bytes from data bytes.
     const Case cases[] = {
         {"nobody at the address", "", 0x11, 0, false, false, {I2cFailureCause::AddressNack, 0}},
         {"nobody at a read address", "", 0x11, 8, true, false, {I2cFailureCause::AddressNack, 0}},
-        {"first data byte refused", nackAfter(2), 0x30, 8, false, false, {I2cFailureCause::DataNack, 0}},
-        {"third data byte refused", nackAfter(4), 0x30, 8, false, false, {I2cFailureCause::DataNack, 2}},
-        {"register byte refused", nackAfter(2), 0x30, 16, false, false, {I2cFailureCause::Unknown, 0}},
+        {"first data byte refused", nackAfter(2), 0x30, 8, false, false, {I2cFailureCause::DataNack, 1}},
+        {"third data byte refused", nackAfter(4), 0x30, 8, false, false, {I2cFailureCause::DataNack, 3}},
+        {"second register byte refused", nackAfter(2), 0x30, 16, false, false, {I2cFailureCause::DataNack, 1}},
         {"another master wins", "[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 1\n", 0x30, 8, false,
          false, {I2cFailureCause::ArbitrationLost, 0}},
         {"SDA held low", "[[i2c.faults]]\nkind = \"line-stuck-low\"\nline = \"sda\"\n", 0x30, 8, true, false,
