@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
 	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace \
 	dpkg-dev lintian desktop-file-utils man-db bash-completion file \
-	clang libclang-rt-14-dev
+	clang libclang-rt-14-dev clang-format
 
 # The ARMv7 (armhf) cross build and what its tests run on: the armhf libraries of a multiarch
 # system and user-mode emulation.
@@ -21,7 +21,7 @@ FUZZ_OPTIONS ?=
 JOBS ?= $(shell nproc)
 BIN := build/default/bin
 
-.PHONY: setup setup-armhf build-armhf test-armhf test-imx-board package package-host package-armhf test-package configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
+.PHONY: format setup setup-armhf build-armhf test-armhf test-imx-board package package-host package-armhf test-package configure build run gui test test-asan test-tsan test-host fuzz bench screenshot readme-screenshot clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -151,6 +151,10 @@ bench: build
 	@echo "== whole processes"; bench/tandrel_cli.sh
 	@echo "== the bus handed over between processes"; bench/tandrel_scans.sh
 	@echo "== the dialog's first frame"; bench/tandrel_dialog.sh
+
+# Lays every C++ file out as .clang-format says (the ctest `format` checks it).
+format:
+	tools/check-format.sh --fix
 
 clean:
 	rm -rf build

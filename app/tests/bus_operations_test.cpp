@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"StringModeWidthUsesFourBytes", 1, 255, 0, 0x10, 0x11223344, 8, {0x10, 0x11, 0x22, 0x33, 0x44}},
         WriteCase{"NegativeWidthUsesFourBytes", 1, -1, 1, 0x10, 0x11223344, 8, {0x10, 0x44, 0x33, 0x22, 0x11}},
         WriteCase{"WidthZeroSendsTheRegisterOnly", 1, 0, 0, 0x10, 0x1234, 8, {0x10}}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WriteCase>& testInfo) { return testInfo.param.name; });
 
 struct ReadCase {
     const char* name;
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Register24", 3, 1, 0, 0x123456, {0x01}, 24, {0x12, 0x34, 0x56}, 0x01},
         ReadCase{"Register32UsesAll32Bits", 4, 1, 0, 0x12345678, {0x01}, 32, {0x12, 0x34, 0x56, 0x78}, 0x01},
         ReadCase{"StringModeWidthReadsFourBytes", 1, 255, 0, 0x10, {1, 2, 3, 4}, 8, {0x10}, 0x01020304}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(BusOperations, FailedReadsGiveZeroAndCloseTheBus) {
     DWORD value = 0xDEADBEEF;

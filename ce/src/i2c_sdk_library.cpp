@@ -36,7 +36,7 @@ constexpr INT32 kMaxPackets = 64;
 
 class SdkHandle : public CeKernelObject {
 public:
-    explicit SdkHandle(sim::I2cBus& bus) : bus(bus) {}
+    explicit SdkHandle(sim::I2cBus& onBus) : bus(onBus) {}
     sim::I2cBus& bus;
     DWORD timeoutMs = kDefaultTimeoutMs;
     DWORD alternatePinout = 0;

@@ -42,7 +42,7 @@ class DeviceObject : public CeKernelObject {};
 
 class I2cObject : public CeKernelObject {
 public:
-    explicit I2cObject(sim::I2cBus& bus) : bus(bus) {}
+    explicit I2cObject(sim::I2cBus& onBus) : bus(onBus) {}
     sim::I2cBus& bus;
 };
 

@@ -23,7 +23,7 @@ constexpr std::size_t kMaxValueNameUnits = 16383;
 // An open key: the id of its row, valid only with the database it was opened in.
 class RegistryKey final : public CeKernelObject {
 public:
-    RegistryKey(KeyId id, std::uint64_t generation) : id(id), generation(generation) {}
+    RegistryKey(KeyId row, std::uint64_t openedIn) : id(row), generation(openedIn) {}
     const KeyId id;
     const std::uint64_t generation;
 };

@@ -183,4 +183,4 @@ TEST_P(RegistryEnumeration, AHundredThousandItemsAreListedWhileAnotherProcessCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RegistryEnumeration, ::testing::Values(kValues, kSubKeys),
-                         [](const ::testing::TestParamInfo<ItemKind>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ItemKind>& testInfo) { return std::string(testInfo.param.name); });

@@ -51,7 +51,8 @@ ParamHandle* ParamHandleCreate(DWORD handleBytes, const char* libraryName, const
     if (!libraryName || std::strlen(libraryName) > kLibraryNameChars) return nullptr;
     const std::size_t instanceChars = WcsLen(instanceName);
     if (instanceChars > kMaxInstanceChars) return nullptr;
-    const DWORD words = handleBytes / sizeof(DWORD) + (handleBytes % sizeof(DWORD) ? 1 : 0);
+    constexpr DWORD kWordBytes = sizeof(DWORD);
+    const DWORD words = handleBytes / kWordBytes + (handleBytes % kWordBytes ? 1 : 0);
     if (words < sizeof(ParamHandle) / sizeof(DWORD) + 1) return nullptr;  // no room for the tail guard
 
     void* block = std::calloc(words, sizeof(DWORD));

@@ -270,6 +270,6 @@ TEST_P(Interrupts, TheIdsOfAProcessThatEndedDropTheirInterruptsAndAreFreeAgain) 
 INSTANTIATE_TEST_SUITE_P(Boards, Interrupts,
                          ::testing::Values(Board{"tegra2_user", "0x411FC090", false}, Board{"tegra2_kernel", "0x411FC090", true},
                                            Board{"tegra3_user", "0x412FC099", false}, Board{"tegra3_kernel", "0x412FC099", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

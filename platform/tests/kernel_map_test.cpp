@@ -232,7 +232,7 @@ TEST_P(KernelMap, ThinWrappersOfTheKernelServices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, KernelMap, ::testing::Values(Mode{"UserMode", false}, Mode{"Privileged", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Two processes of one state folder share one board.
 TEST(OneBoard, ARegisterWrittenByOneProcessIsReadByAnother) {

@@ -215,7 +215,7 @@ TEST_P(TegraClock, TheCounterAdvancesWithModuleTimeAndTheDelayWaitsAtLeastItsTim
 INSTANTIATE_TEST_SUITE_P(Boards, TegraClock,
                          ::testing::Values(Board{"tegra2_user", false, false}, Board{"tegra2_kernel", false, true},
                                            Board{"tegra3_user", true, false}, Board{"tegra3_kernel", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TegraClockElsewhere, TheDelayReturnsAtOnceOnAnotherSoc) {
     ce_testing::TempStateDir state;

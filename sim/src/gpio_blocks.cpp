@@ -56,7 +56,7 @@ void InstallImxGpio(BoardAssembly& assembly) {
         [layout](std::span<const I2cPadWire> wires, ImxGpioState& state, I2cPadLines* lines) {
             return ImxPadModel(*layout, wires, state, lines);
         },
-        [layout](std::uint32_t gpio) { return layout->PadNameOf(gpio); });
+        [layout](std::uint32_t pad) { return layout->PadNameOf(pad); });
     const std::uint64_t spacing = layout->bankSpacing;
     gpio->AttachWindow(
         assembly, "GPIO banks", layout->gpioBase, kImxGpioBanks * spacing,

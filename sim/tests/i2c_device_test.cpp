@@ -183,7 +183,7 @@ TEST_F(I2cDs1307, TimeWrittenBeforeARepeatedStartIsKept) {
     // Set 12:34:56 running, then read it back in the same transfer.
     ASSERT_EQ(t.bus->Start().status, sim::I2cStatus::Ack);
     t.bus->Address(0x68 << 1);
-    for (std::uint8_t byte : {0x00, 0x56, 0x34, 0x12}) ASSERT_EQ(t.bus->WriteByte(byte).status, sim::I2cStatus::Ack);
+    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x56, 0x34, 0x12}) ASSERT_EQ(t.bus->WriteByte(byte).status, sim::I2cStatus::Ack);
     t.bus->RepeatedStart();
     t.bus->Address(0x68 << 1);
     t.bus->WriteByte(0x00);

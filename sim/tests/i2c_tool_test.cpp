@@ -98,7 +98,7 @@ TEST_F(I2cToolTest, TheClockShowsTheTimeNowInItsOwnHourMode) {
     // 12:00:00 PM on 2024-02-28 in 12-hour mode, running; then two minutes pass without a bus access.
     ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
     bus_->Address(0x68 << 1);
-    for (std::uint8_t byte : {0x00, 0x00, 0x00, 0x72, 0x03, 0x28, 0x02, 0x24}) bus_->WriteByte(byte);
+    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x00, 0x00, 0x72, 0x03, 0x28, 0x02, 0x24}) bus_->WriteByte(byte);
     sim::WaitUntilNs(bus_->Stop().doneNs);
     {
         sim::Board::Lock lock(*board_);
@@ -110,7 +110,7 @@ TEST_F(I2cToolTest, TheClockShowsTheTimeNowInItsOwnHourMode) {
     // Halted in 24-hour mode: 23:59:59 stands.
     ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
     bus_->Address(0x68 << 1);
-    for (std::uint8_t byte : {0x00, 0xD9, 0x59, 0x23}) bus_->WriteByte(byte);
+    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0xD9, 0x59, 0x23}) bus_->WriteByte(byte);
     sim::WaitUntilNs(bus_->Stop().doneNs);
     EXPECT_NE(Tool("devices I2C1").output.find("2024-02-28 23:59:59, clock halted"), std::string::npos);
 }

@@ -162,7 +162,7 @@ TEST(I2cTraceVcd, DecodesToTheSameStepsAsTheText) {
             for (const std::string& w : Words(Notation(line))) {
                 if (w == "I2C1") continue;
                 if (w.size() == 4 && (w[3] == 'W' || w[3] == 'R')) {
-                    const unsigned address = std::stoul(w.substr(0, 3), nullptr, 16);
+                    const auto address = static_cast<unsigned>(std::stoul(w.substr(0, 3), nullptr, 16));
                     char first[8];
                     std::snprintf(first, sizeof first, "%02X%c", 0x78 | (address >> 8), w[3]);
                     expected.push_back(first);

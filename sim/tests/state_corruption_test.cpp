@@ -98,6 +98,6 @@ TEST_P(StateCorruptionTest, EveryModelSurvivesRandomDamageToItsBlock) {
 INSTANTIATE_TEST_SUITE_P(Families, StateCorruptionTest,
                          ::testing::Values(Family{"imx6", {}}, Family{"imx7", {}}, Family{"vybrid", VybridBringUp()},
                                            Family{"tegra2", kTegraBringUp}, Family{"tegra3", kTegraBringUp}),
-                         [](const auto& info) { return std::string(info.param.preset); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.preset); });
 
 }  // namespace

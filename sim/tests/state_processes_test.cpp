@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, StoppedHolderTest,
                          ::testing::Values(HeldLock{"board", HoldBoardLock, "tandrel /a 0x50 /r 0"},
                                            HeldLock{"layout", HoldStateLayoutLock, "tandrel-board reset"},
                                            HeldLock{"eeprom", HoldEepromLayoutLock, "tandrel /a 0x50 /r 0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class StateProcessesTest : public ce_testing::FreshModuleTest {};
 

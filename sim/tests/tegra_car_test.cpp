@@ -134,7 +134,7 @@ TEST_P(TegraCarTest, TheMicrosecondCounterIsModuleTimeAndAnswersOnlyWhileClocked
 INSTANTIATE_TEST_SUITE_P(Socs, TegraCarTest,
                          ::testing::Values(SocCase{"tegra2", 3, 13000000, 216000000},
                                            SocCase{"tegra3", 5, 12000000, 408000000}),
-                         [](const auto& info) { return std::string(info.param.preset); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.preset); });
 
 TEST(TegraCarBoards, OnlyBoardsWithTegraClocksHaveTheController) {
     ce_testing::TempStateDir state;

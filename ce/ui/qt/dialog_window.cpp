@@ -158,9 +158,9 @@ void DialogWindow::ConnectUserInput(int index) {
         connect(edit, &QLineEdit::textEdited, this, [this, index] { UserEdited(index); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         connect(combo, &QComboBox::activated, this, [this, index] { UserSelected(index); });
-        if (QLineEdit* edit = combo->lineEdit()) {
-            edit->installEventFilter(this);
-            connect(edit, &QLineEdit::textEdited, this, [this, index] { UserEdited(index); });
+        if (QLineEdit* comboEdit = combo->lineEdit()) {
+            comboEdit->installEventFilter(this);
+            connect(comboEdit, &QLineEdit::textEdited, this, [this, index] { UserEdited(index); });
         }
     }
 }

@@ -83,7 +83,7 @@ TEST_F(GeometryTest, PlatformFaceIsReplacedByTheSansFaceAndUnitsFollowTheFontSiz
 // A combo box's closed field follows the dialog font, about as tall as a one-line edit of the
 // template (12 to 14 dialog units), at every font size and so at every screen resolution.
 TEST_F(GeometryTest, ClosedComboBoxHeightFollowsTheDialogFont) {
-    for (WORD points : {6, 8, 12, 16}) {
+    for (WORD points : std::initializer_list<WORD>{6, 8, 12, 16}) {
         SCOPED_TRACE(points);
         const DialogTemplate dialog{WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 104, u"Font", points,
                                     u"MS Shell Dlg", kRows};
