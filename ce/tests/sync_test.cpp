@@ -137,8 +137,8 @@ TEST_F(NamedMutex, ThreadsOfOneProcessExcludeEachOther) {
         DWORD result;
     } args{b, 0};
     HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* args = static_cast<Args*>(p);
-        args->result = WaitForSingleObject(args->handle, 100);
+        auto* waiter = static_cast<Args*>(p);
+        waiter->result = WaitForSingleObject(waiter->handle, 100);
         return 7;
     }, &args, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
