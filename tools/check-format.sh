@@ -34,8 +34,11 @@ if [ "$fix" = 1 ]; then
     exit 0
 fi
 
-unformatted=$(list_sources | xargs -0 -r -n 50 -P "$(nproc)" "$formatter" --dry-run 2>&1 |
-    sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (warning|error): code should be clang-formatted.*/\1/p' | sort -u)
+# Each file is checked on its own and named in one short write, so parallel checks never mix
+# their lines.
+unformatted=$(list_sources | xargs -0 -r -n 50 -P "$(nproc)" sh -c \
+    'formatter=$1; shift; for f; do "$formatter" --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' \
+    sh "$formatter" | sort)
 if [ -n "$unformatted" ]; then
     echo "$unformatted" | sed 's/^/format: not laid out as .clang-format says: /'
     echo "format: $(echo "$unformatted" | wc -l) file(s); lay them out with: make format"
