@@ -5,6 +5,8 @@
 #include <span>
 
 #include "ce/types.h"
+#include "gpio.h"
+#include "i2c_backend.h"
 
 namespace i2c_pins {
 
@@ -33,5 +35,38 @@ inline const PinRow* DefaultRowOf(std::span<const PinRow> rows, LONG instance) {
     }
     return nullptr;
 }
+
+enum class Line { Scl, Sda };
+// The line whose pin a parameter row (IoScl or IoSda) holds.
+constexpr Line LineOfRow(DWORD paramRow) { return paramRow == I2cRowIoScl ? Line::Scl : Line::Sda; }
+
+// What a family's look-up makes of the pins before it compares them.
+struct PinLookupRules {
+    // A query pin that translates to no pin selects no row; otherwise that side of the query
+    // counts as not asked.
+    bool refuseUntranslatedQuery;
+    // The rows' pins are translated like the query's; otherwise they are compared as stored.
+    bool translateRows;
+};
+
+// A pin's translation to the SoC pin it carries, through the family's GPIO handle.
+struct PinTranslation {
+    PinId (*map)(GpioHandle, PinId);
+    GpioHandle gpio;
+    PinId operator()(PinId pin) const { return map(gpio, pin); }
+};
+
+// A family's pin table with the way it is searched.
+struct PinLookup {
+    std::span<const PinRow> rows;
+    PinLookupRules rules;
+    PinTranslation translate;
+
+    // The first row whose pins the query names (a side that is no pin is not asked), or -1.
+    // A query that asks nothing selects no row.
+    int Find(PinId scl, PinId sda) const;
+    // The first row with `pin` on `line`, the other line not asked: the IoScl and IoSda checks.
+    int Find(Line line, PinId pin) const { return line == Line::Scl ? Find(pin, kNoPin) : Find(kNoPin, pin); }
+};
 
 }  // namespace i2c_pins

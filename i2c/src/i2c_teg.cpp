@@ -25,6 +25,9 @@ constexpr DWORD kRegisterPageBytes = 4096;
 
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{718, 724};
+// The rows hold SoC pins and are compared as stored; a query pin that translates to nothing
+// leaves that side unasked.
+constexpr i2c_pins::PinLookupRules kPinLookup{.refuseUntranslatedQuery = false, .translateRows = false};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
@@ -43,6 +46,8 @@ void ChooseActiveTable() {
     activeTable.store(table, std::memory_order_relaxed);
 }
 
+i2c_pins::PinLookup Pins(const Handle& handle) { return {ActiveRows(), kPinLookup, {GpioMapPin, handle.gpio}}; }
+
 bool IsResourceManagerBus(const Handle& handle) { return handle.controllerNumber == kResourceManagerController; }
 
 int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
@@ -50,8 +55,8 @@ int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     DWORD value;
     std::memcpy(&value, newValue, sizeof value);
     switch (row) {
-    case I2cRowIoScl: return TegraI2cFindRow(handle, value, kNoPin) >= 0 ? 1 : 0;
-    case I2cRowIoSda: return TegraI2cFindRow(handle, kNoPin, value) >= 0 ? 1 : 0;
+    case I2cRowIoScl:
+    case I2cRowIoSda: return Pins(handle).Find(i2c_pins::LineOfRow(row), value) >= 0 ? 1 : 0;
     case I2cRowBitRateHz:
         if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
         if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
@@ -206,17 +211,7 @@ LONG Probe(ParamHandle* header) {
 }  // namespace
 
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
-    DWORD queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(handle.gpio, scl);
-    DWORD querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(handle.gpio, sda);
-    std::span<const PinRow> rows = ActiveRows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bool match;
-        if (IsNoPin(queryScl)) match = !IsNoPin(querySda) && querySda == rows[i].sda;
-        else if (IsNoPin(querySda)) match = queryScl == rows[i].scl;
-        else match = queryScl == rows[i].scl && querySda == rows[i].sda;
-        if (match) return static_cast<int>(i);
-    }
-    return -1;
+    return Pins(handle).Find(scl, sda);
 }
 
 // Writes of length 0 are refused before the handle is looked at, as on the platform: the

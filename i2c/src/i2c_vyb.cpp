@@ -9,6 +9,7 @@
 #include "ce/sync.h"
 #include "cpu_id.h"
 #include "kernel_map.h"
+#include "i2c_bus_clear.h"
 #include "i2c_bus_defaults.h"
 #include "i2c_param_checks.h"
 #include "liblog.h"
@@ -23,9 +24,12 @@ constexpr DWORD kBusClearHalfPeriodUs = 5;
 
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{615, 621};
+// Rows and query alike are translated; a pin that translates to nothing selects no row.
+constexpr i2c_pins::PinLookupRules kPinLookup{.refuseUntranslatedQuery = true, .translateRows = true};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
+i2c_pins::PinLookup Pins(const Handle& handle) { return {PinPairs(), kPinLookup, {GpioMapPin, handle.gpio}}; }
 
 // Log lines print the lock's handle as a 32-bit word.
 DWORD LockWord(const Handle& handle) { return static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(handle.hI2CMutex)); }
@@ -41,10 +45,10 @@ int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
-        const bool scl = row == I2cRowIoScl;
-        const int found = VybridI2cFindPinPair(handle.gpio, scl ? value : kNoPin, scl ? kNoPin : value);
+        const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), value);
         if (found < 0) return 0;
-        (scl ? handle.sclFunction : handle.sdaFunction) = PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
+        (row == I2cRowIoScl ? handle.sclFunction : handle.sdaFunction) =
+            PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
         return 1;
     }
     case I2cRowBitRateHz:
@@ -132,47 +136,23 @@ bool Create(ParamHandle* header) {
     return true;
 }
 
-// Frees a bus that a slave holds low: SCL clocked until SDA is released, then a STOP, with
-// the lines driven as GPIOs (pulled low as outputs, released as inputs).
-bool ClearBusy(Handle& handle) {
-    const DWORD deadline = GetTickCount() + kBusClearBudgetMs;
-    bool timedOut = false;
-    GpioHandle gpio = handle.gpio;
-    const PinId scl = GpioMapPin(gpio, Bus(handle).ioScl);
-    const PinId sda = GpioMapPin(gpio, Bus(handle).ioSda);
-    const auto wait = [&] { VybridClkDelayUs(handle.clock, kBusClearHalfPeriodUs); };
-    const auto pastDeadline = [&] { return GetTickCount() > deadline; };
+// The bus clear: both pins made GPIOs before either is let go; the STOP starts with SCL low
+// (SCL low, SDA low, SCL let go, SDA let go); SCL goes back to the controller first.
+using i2c_pins::Line;
+using i2c_pins::LineAction;
+constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Scl}, {LineAction::MakeGpio, Line::Sda},
+                                              {LineAction::Release, Line::Sda}, {LineAction::Release, Line::Scl}};
+constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Scl}, {LineAction::Pull, Line::Sda},
+                                             {LineAction::Release, Line::Scl}, {LineAction::Release, Line::Sda}};
+constexpr i2c_pins::BusClearStyle kClearStyle{kClearSetUp, kClearStop, {Line::Scl, Line::Sda}};
 
-    GpioSetAsGpio(gpio, scl);
-    GpioSetAsGpio(gpio, sda);
-    GpioSetDir(gpio, sda, 0);
-    GpioSetDir(gpio, scl, 0);
-    GpioSetLevel(gpio, scl, 0);
-    GpioSetLevel(gpio, sda, 0);
-    wait();
-    for (;;) {
-        while (GpioGetLevel(gpio, sda) == 0 && !timedOut) {
-            GpioSetDir(gpio, scl, 1);
-            wait();
-            GpioSetDir(gpio, scl, 0);
-            wait();
-            timedOut = pastDeadline();
-        }
-        GpioSetDir(gpio, scl, 1);
-        wait();
-        GpioSetDir(gpio, sda, 1);
-        wait();
-        GpioSetDir(gpio, scl, 0);
-        wait();
-        GpioSetDir(gpio, sda, 0);
-        wait();
-        timedOut = timedOut || pastDeadline();
-        if (GpioGetLevel(gpio, sda) != 0 || timedOut) break;
-    }
-    const GpioOps& ops = GpioActiveOps();  // the pin function is set only through the operation table
-    ops.setAltFn(gpio, scl, static_cast<INT>(handle.sclFunction));
-    ops.setAltFn(gpio, sda, static_cast<INT>(handle.sdaFunction));
-    return !timedOut;
+bool ClearBusy(Handle& handle) {
+    GpioHandle gpio = handle.gpio;
+    const i2c_pins::BusClearPins pins{gpio, GpioMapPin(gpio, Bus(handle).ioScl), GpioMapPin(gpio, Bus(handle).ioSda),
+                                      handle.sclFunction, handle.sdaFunction};
+    const i2c_pins::HalfBitWait halfBit{
+        [](void* clock) { VybridClkDelayUs(static_cast<VybridClock*>(clock), kBusClearHalfPeriodUs); }, handle.clock};
+    return i2c_pins::ClearBus(pins, kClearStyle, halfBit, kBusClearBudgetMs);
 }
 
 bool Open(ParamHandle* header) {
@@ -246,21 +226,6 @@ BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz) {
     while (rows[row].divider < ratio) ++row;  // the end marker stops every search
     if (rows[row].code < 0) --row;
     return static_cast<BYTE>(rows[row].code);
-}
-
-int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
-    const PinId queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(gpio, scl);
-    const PinId querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(gpio, sda);
-    // A pin that does not translate selects nothing, not the rows whose pins do not either.
-    if ((!IsNoPin(scl) && IsNoPin(queryScl)) || (!IsNoPin(sda) && IsNoPin(querySda))) return -1;
-    const std::span<const PinRow> pairs = PinPairs();
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const bool sclEqual = !IsNoPin(scl) && queryScl == GpioMapPin(gpio, pairs[i].scl);
-        const bool sdaEqual = !IsNoPin(sda) && querySda == GpioMapPin(gpio, pairs[i].sda);
-        const bool match = IsNoPin(scl) ? sdaEqual : IsNoPin(sda) ? sclEqual : sclEqual && sdaEqual;
-        if (match) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,

@@ -86,9 +86,6 @@ static_assert(offsetof(Handle, common) == 0);
 // the ratio, rounded up; past the table, its last row.
 BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz);
 
-// The first pin pair that the query selects (either pin may be kNoPin), or -1.
-int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda);
-
 // Transfer error codes.
 enum TransferError : DWORD {
     TransferOk = 0,
