@@ -188,7 +188,7 @@ bool Close(ParamHandle* header) {
 
 BOOL Release(ParamHandle* header) {
     Handle& handle = Of(header);
-    RegisterWrite(handle.registers + reg::IBCR, reg::MDIS, 8);
+    RegisterWrite(handle.registers + reg::IBCR, reg::kControlDisabled, 8);
     Unmap(const_cast<BYTE*>(handle.registers));
     handle.registers = nullptr;
     LibLog(LogInfo, kLibrary, kSource, 762, "Deinit: hI2CMutex=%x", LockWord(handle));
