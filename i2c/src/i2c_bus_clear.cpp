@@ -9,7 +9,7 @@ namespace {
 
 class Lines {
 public:
-    Lines(const BusClearPins& pins, HalfBitWait halfBit) : pins_(pins), halfBit_(halfBit) {}
+    Lines(const BusClearPins& pins, BusClearDelay delay) : pins_(pins), delay_(delay) {}
 
     PinId Pin(Line line) const { return line == Line::Scl ? pins_.scl : pins_.sda; }
     void Do(LineStep step) const {
@@ -19,7 +19,7 @@ public:
         case LineAction::Release: GpioSetDir(pins_.gpio, Pin(step.line), 0); break;
         }
     }
-    void Wait() const { halfBit_.wait(halfBit_.clock); }
+    void Wait() const { delay_.delayUs(delay_.clock, kBusClearHalfBitUs); }
     bool SdaLow() const { return GpioGetLevel(pins_.gpio, pins_.sda) == 0; }
     void Restore(Line line) const {
         // The pin function is set only through the operation table.
@@ -29,14 +29,14 @@ public:
 
 private:
     const BusClearPins& pins_;
-    HalfBitWait halfBit_;
+    BusClearDelay delay_;
 };
 
 }  // namespace
 
-bool ClearBus(const BusClearPins& pins, const BusClearStyle& style, HalfBitWait halfBit, DWORD budgetMs) {
-    const DWORD deadline = I2cDeadlineIn(budgetMs);
-    const Lines lines(pins, halfBit);
+bool ClearBus(const BusClearPins& pins, const BusClearStyle& style, BusClearDelay delay) {
+    const DWORD deadline = I2cDeadlineIn(kBusClearBudgetMs);
+    const Lines lines(pins, delay);
     bool timedOut = false;
 
     for (const LineStep step : style.setUp) lines.Do(step);

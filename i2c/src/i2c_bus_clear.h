@@ -1,6 +1,6 @@
 // Frees a bus that a slave holds low: the two lines driven as GPIOs, open-drain (an output
 // whose latch holds 0 pulls a line low, an input lets it go), SCL clocked until the slave lets
-// SDA go, then a STOP, within a budget of time. Families differ in the order they take and
+// SDA go, then a STOP, at 5 µs a half bit within 500 ms. Families differ in the order they take and
 // give back the pins and in the STOP they send; those are their style.
 #pragma once
 
@@ -40,13 +40,16 @@ struct BusClearPins {
     DWORD sdaFunction;
 };
 
-// The family's wait of half a bit, on its own clock.
-struct HalfBitWait {
-    void (*wait)(void* clock);
+inline constexpr DWORD kBusClearBudgetMs = 500;
+inline constexpr DWORD kBusClearHalfBitUs = 5;
+
+// The family's microsecond delay, on its own clock.
+struct BusClearDelay {
+    void (*delayUs)(void* clock, DWORD microseconds);
     void* clock;
 };
 
-// True when SDA was let go within `budgetMs`; the pins are the controller's again either way.
-bool ClearBus(const BusClearPins& pins, const BusClearStyle& style, HalfBitWait halfBit, DWORD budgetMs);
+// True when SDA was let go within the budget; the pins are the controller's again either way.
+bool ClearBus(const BusClearPins& pins, const BusClearStyle& style, BusClearDelay delay);
 
 }  // namespace i2c_pins

@@ -39,8 +39,7 @@ i2c_pins::PinLookup Pins(const Handle& handle) {
 // Values checked before the engine stores them; refusals are silent.
 int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD v;
-    std::memcpy(&v, newValue, sizeof v);
+    const DWORD v = I2cNewValue(newValue);
     const SdkEntryPoints& sdk = Process().sdk;
     switch (row) {
     case I2cRowIoScl:
@@ -68,12 +67,9 @@ void ApplyDefaults(Handle& handle) {
     handle.controllerIndex = n - 1;
     // Without a default pair the rows stay unset, so such a handle never opens another
     // instance's controller.
-    bus.ioScl = bus.ioSda = 0;
     handle.sclRow = handle.sdaRow = -1;
     std::span<const PinRow> rows = Process().pinPairs;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(rows, n)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, rows, n, 0)) {
         handle.sclRow = handle.sdaRow = static_cast<LONG>(row - rows.data());
         handle.controllerIndex = static_cast<LONG>(ControllerNumber(row->descriptor)) - 1;
     }

@@ -7,6 +7,7 @@
 #include "ce/types.h"
 #include "gpio.h"
 #include "i2c_backend.h"
+#include "liblog.h"
 
 namespace i2c_pins {
 
@@ -34,6 +35,22 @@ inline const PinRow* DefaultRowOf(std::span<const PinRow> rows, LONG instance) {
         if (static_cast<LONG>(DefaultInstance(row.descriptor)) == instance) return &row;
     }
     return nullptr;
+}
+
+// The instance's default pins into IoScl and IoSda (`withoutRow` for both when it has none);
+// the row that gave them, or null.
+inline const PinRow* TakeDefaultPins(I2cBusParams& bus, std::span<const PinRow> rows, LONG instance, DWORD withoutRow) {
+    const PinRow* row = DefaultRowOf(rows, instance);
+    bus.ioScl = row ? row->scl : withoutRow;
+    bus.ioSda = row ? row->sda : withoutRow;
+    return row;
+}
+
+// The register-level back-ends' note of an instance left without pins, at their own line.
+inline void LogIfNoDefaultPins(const I2cBusParams& bus, LONG instance, const char* source, int line) {
+    if (IsNoPin(bus.ioScl)) {
+        LibLog(LogInfo, "I2C", source, line, "Could not find default pin configuration for instance %d", instance);
+    }
 }
 
 enum class Line { Scl, Sda };

@@ -3,7 +3,6 @@
 #include "i2c_teg.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "ce/sync.h"
 #include "cpu_id.h"
@@ -20,7 +19,6 @@ constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kTegra2SocId = 0x411FC09;
 constexpr DWORD kTegra3SocId = 0x412FC09;
 constexpr DWORD kController3 = 3;
-constexpr DWORD kLockWaitMs = 5000;
 constexpr DWORD kRegisterPageBytes = 4096;
 
 constexpr auto kParams = I2cParamTable();
@@ -52,8 +50,7 @@ bool IsResourceManagerBus(const Handle& handle) { return handle.controllerNumber
 
 int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD value;
-    std::memcpy(&value, newValue, sizeof value);
+    const DWORD value = I2cNewValue(newValue);
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: return Pins(handle).Find(i2c_pins::LineOfRow(row), value) >= 0 ? 1 : 0;
@@ -71,19 +68,14 @@ void TegraI2cDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
     I2cApplyCommonDefaults(bus);
     bus.registerAddr = 0xFFFFFFFF;  // this family's own: no register chosen
-    bus.ioScl = bus.ioSda = kNoPin;
     handle.controllerNumber = 1;
     handle.defaultControllerIndex = 0;
-    LONG instance = handle.common.param.instanceNumber;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(ActiveRows(), instance)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    const LONG instance = handle.common.param.instanceNumber;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, ActiveRows(), instance, kNoPin)) {
         handle.controllerNumber = ControllerNumber(row->descriptor);
         handle.defaultControllerIndex = handle.controllerNumber - 1;
     }
-    if (IsNoPin(bus.ioScl)) {
-        LibLog(LogInfo, "I2C", kSource, 777, "Could not find default pin configuration for instance %d", instance);
-    }
+    i2c_pins::LogIfNoDefaultPins(bus, instance, kSource, 777);
 }
 
 bool TegraI2cSelect(Handle& handle) {
@@ -139,7 +131,7 @@ bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     if (IsResourceManagerBus(handle)) return nv_i2c::NvI2cOpen(handle.resourceManager) == 0;
     if (!TegraI2cSelect(handle)) return false;
-    if (!TegraI2cAcquire(handle, kLockWaitMs)) {
+    if (!TegraI2cAcquire(handle, kI2cLockWaitMs)) {
         LibLog(LogError, "I2C", kSource, 887, "TimeOut waiting for Mutex");
         return false;
     }

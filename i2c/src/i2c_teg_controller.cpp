@@ -15,8 +15,6 @@ namespace {
 
 constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kErrorNoSystemResources = 1450;
-constexpr DWORD kBusClearMs = 500;
-constexpr DWORD kBusClearHalfBitUs = 5;
 constexpr DWORD kResetSettleUs = 20;
 constexpr DWORD kResetPulse = 2;            // TegraClkReset mode: assert, hold, release
 constexpr DWORD kRatePolicyHigh = 2;
@@ -113,9 +111,9 @@ bool TegraI2cReinit(Handle& handle) {
 bool TegraI2cBusClear(Handle& handle) {
     const I2cBusParams& bus = handle.common.bus;
     const i2c_pins::BusClearPins pins{handle.gpio, bus.ioScl, bus.ioSda, handle.sclFunction, handle.sdaFunction};
-    const i2c_pins::HalfBitWait halfBit{
-        [](void* clock) { TegraClkDelayUs(static_cast<TegraClkHandle*>(clock), kBusClearHalfBitUs); }, handle.clock};
-    return i2c_pins::ClearBus(pins, kClearStyle, halfBit, kBusClearMs);
+    const i2c_pins::BusClearDelay delay{
+        [](void* clock, DWORD us) { TegraClkDelayUs(static_cast<TegraClkHandle*>(clock), us); }, handle.clock};
+    return i2c_pins::ClearBus(pins, kClearStyle, delay);
 }
 
 }  // namespace i2c_teg

@@ -3,7 +3,6 @@
 #include "i2c_vyb.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ce/errors.h"
 #include "ce/sync.h"
@@ -18,9 +17,6 @@ namespace i2c_vyb {
 
 namespace {
 
-constexpr DWORD kLockWaitMs = 5000;
-constexpr DWORD kBusClearBudgetMs = 500;
-constexpr DWORD kBusClearHalfPeriodUs = 5;
 
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{615, 621};
@@ -40,8 +36,7 @@ void ProgramDivider(Handle& handle, DWORD bitRateHz) {
 
 int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD value;
-    std::memcpy(&value, newValue, sizeof value);
+    const DWORD value = I2cNewValue(newValue);
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
@@ -64,15 +59,10 @@ void ApplyDefaults(Handle& handle) {
     const LONG instance = handle.common.param.instanceNumber;
     I2cApplyCommonDefaults(bus);
     handle.controllerIndex = instance - 1;
-    bus.ioScl = bus.ioSda = kNoPin;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(PinPairs(), instance)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, PinPairs(), instance, kNoPin)) {
         handle.sclFunction = handle.sdaFunction = PinFunction(row->descriptor);
     }
-    if (IsNoPin(bus.ioScl)) {
-        LibLog(LogInfo, kLibrary, kSource, 669, "Could not find default pin configuration for instance %d", instance);
-    }
+    i2c_pins::LogIfNoDefaultPins(bus, instance, kSource, 669);
 }
 
 // What create acquired, given back in reverse order; parts not acquired are null.
@@ -150,15 +140,15 @@ bool ClearBusy(Handle& handle) {
     GpioHandle gpio = handle.gpio;
     const i2c_pins::BusClearPins pins{gpio, GpioMapPin(gpio, Bus(handle).ioScl), GpioMapPin(gpio, Bus(handle).ioSda),
                                       handle.sclFunction, handle.sdaFunction};
-    const i2c_pins::HalfBitWait halfBit{
-        [](void* clock) { VybridClkDelayUs(static_cast<VybridClock*>(clock), kBusClearHalfPeriodUs); }, handle.clock};
-    return i2c_pins::ClearBus(pins, kClearStyle, halfBit, kBusClearBudgetMs);
+    const i2c_pins::BusClearDelay delay{
+        [](void* clock, DWORD us) { VybridClkDelayUs(static_cast<VybridClock*>(clock), us); }, handle.clock};
+    return i2c_pins::ClearBus(pins, kClearStyle, delay);
 }
 
 bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     LibLog(LogInfo, kLibrary, kSource, 131, "GetI2CLock: hI2CMutex=%x", LockWord(handle));
-    const DWORD waited = WaitForSingleObject(handle.hI2CMutex, kLockWaitMs);
+    const DWORD waited = WaitForSingleObject(handle.hI2CMutex, kI2cLockWaitMs);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         LibLog(LogWarning, kLibrary, kSource, 793, "GetI2CLock() Timeout");
         return false;
