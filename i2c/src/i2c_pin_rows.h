@@ -1,5 +1,6 @@
-// What every back-end's pin table is made of: per row the SCL and SDA pins and a descriptor.
-// A family's tables differ in their rows, not in their shape.
+// What every back-end's pin table is made of (per row the SCL and SDA pins and a descriptor),
+// an instance's default pins, and the look-up of a row by its pins. A family's tables differ in
+// their rows, and its look-up in its rules, not in their shape or code.
 #pragma once
 
 #include <span>
