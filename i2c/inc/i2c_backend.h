@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "ce/types.h"
 #include "param.h"
@@ -78,6 +79,13 @@ constexpr std::array<ParamDesc, I2cCommonRowCount + ExtraRows + 1> I2cParamTable
     for (const ParamDesc& desc : extraRows) table[row++] = desc;
     table[row] = ParamDesc{nullptr, 0, 0, 0, nullptr};
     return table;
+}
+
+// The value a before-set hook is asked about (every row of an I2C table is a DWORD).
+inline DWORD I2cNewValue(const void* newValue) {
+    DWORD value;
+    std::memcpy(&value, newValue, sizeof value);
+    return value;
 }
 
 struct I2cBackendOps {

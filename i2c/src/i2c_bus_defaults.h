@@ -6,6 +6,8 @@
 
 inline constexpr DWORD kI2cDefaultBitRateHz = 100000;
 inline constexpr DWORD kI2cDefaultTimeoutMs = 100;
+// How long an open waits for a bus lock that another handle holds.
+inline constexpr DWORD kI2cLockWaitMs = 5000;
 
 inline void I2cApplyCommonDefaults(I2cBusParams& bus) {
     bus.bitRateHz = kI2cDefaultBitRateHz;

@@ -27,19 +27,24 @@ constexpr DWORD kMaxPacketBytes = 0xFFFF;  // the SDK's byte count is 16 bits
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 const I2cBusParams& Bus(const Handle& handle) { return handle.common.bus; }
 
+// The rows' pins are connector pins and are translated like the query's; a query pin that
+// translates to nothing leaves that side unasked.
+constexpr i2c_pins::PinLookupRules kPinLookup{.refuseUntranslatedQuery = false, .translateRows = true};
+
 // Through the active table, which the variant's GpioInit filled with its own translation.
-DWORD MapPin(Handle& handle, DWORD pin) { return GpioActiveOps().mapPin(handle.gpio, pin); }
+i2c_pins::PinLookup Pins(const Handle& handle) {
+    return {Process().pinPairs, kPinLookup, {GpioActiveOps().mapPin, handle.gpio}};
+}
 
 // Values checked before the engine stores them; refusals are silent.
 int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD v;
-    std::memcpy(&v, newValue, sizeof v);
+    const DWORD v = I2cNewValue(newValue);
     const SdkEntryPoints& sdk = Process().sdk;
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
-        int found = row == I2cRowIoScl ? PinPairLookup(handle, v, kNoPin) : PinPairLookup(handle, kNoPin, v);
+        const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), v);
         if (found < 0) return 0;
         (row == I2cRowIoScl ? handle.sclRow : handle.sdaRow) = found;
         return 1;
@@ -62,12 +67,9 @@ void ApplyDefaults(Handle& handle) {
     handle.controllerIndex = n - 1;
     // Without a default pair the rows stay unset, so such a handle never opens another
     // instance's controller.
-    bus.ioScl = bus.ioSda = 0;
     handle.sclRow = handle.sdaRow = -1;
     std::span<const PinRow> rows = Process().pinPairs;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(rows, n)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, rows, n, 0)) {
         handle.sclRow = handle.sdaRow = static_cast<LONG>(row - rows.data());
         handle.controllerIndex = static_cast<LONG>(ControllerNumber(row->descriptor)) - 1;
     }
@@ -117,25 +119,6 @@ I2C_PACKET Packet(const Handle& handle, BYTE direction, BYTE* bytes, DWORD count
 ProcessState& Process() {
     static ProcessState state{};
     return state;
-}
-
-int PinPairLookup(Handle& handle, DWORD scl, DWORD sda) {
-    DWORD queryScl = MapPin(handle, scl);
-    DWORD querySda = MapPin(handle, sda);
-    // A pin that translates to nothing matches no row (it would otherwise equal a row's
-    // missing partner).
-    if (IsNoPin(queryScl) && IsNoPin(querySda)) return -1;
-    std::span<const PinRow> pairs = Process().pinPairs;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        DWORD rowSda = MapPin(handle, pairs[i].sda);
-        DWORD rowScl = MapPin(handle, pairs[i].scl);
-        bool match;
-        if (IsNoPin(queryScl)) match = querySda == rowSda;
-        else if (IsNoPin(querySda)) match = queryScl == rowScl;
-        else match = queryScl == rowScl && querySda == rowSda;
-        if (match) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 bool Create(ParamHandle* header, const Variant& variant) {

@@ -77,7 +77,6 @@ struct ProcessState {
 };
 ProcessState& Process();
 
-int PinPairLookup(Handle& handle, DWORD scl, DWORD sda);
 // Records the cause of a failed transfer from the first packet that says why it failed.
 void NoteTransferFailure(std::span<const I2C_PACKET> packets);
 bool ActivateDriver(Handle& handle);

@@ -3,7 +3,6 @@
 #include "i2c_teg.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "ce/sync.h"
 #include "cpu_id.h"
@@ -20,11 +19,13 @@ constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kTegra2SocId = 0x411FC09;
 constexpr DWORD kTegra3SocId = 0x412FC09;
 constexpr DWORD kController3 = 3;
-constexpr DWORD kLockWaitMs = 5000;
 constexpr DWORD kRegisterPageBytes = 4096;
 
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{718, 724};
+// The rows hold SoC pins and are compared as stored; a query pin that translates to nothing
+// leaves that side unasked.
+constexpr i2c_pins::PinLookupRules kPinLookup{.refuseUntranslatedQuery = false, .translateRows = false};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
@@ -43,15 +44,16 @@ void ChooseActiveTable() {
     activeTable.store(table, std::memory_order_relaxed);
 }
 
+i2c_pins::PinLookup Pins(const Handle& handle) { return {ActiveRows(), kPinLookup, {GpioMapPin, handle.gpio}}; }
+
 bool IsResourceManagerBus(const Handle& handle) { return handle.controllerNumber == kResourceManagerController; }
 
 int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD value;
-    std::memcpy(&value, newValue, sizeof value);
+    const DWORD value = I2cNewValue(newValue);
     switch (row) {
-    case I2cRowIoScl: return TegraI2cFindRow(handle, value, kNoPin) >= 0 ? 1 : 0;
-    case I2cRowIoSda: return TegraI2cFindRow(handle, kNoPin, value) >= 0 ? 1 : 0;
+    case I2cRowIoScl:
+    case I2cRowIoSda: return Pins(handle).Find(i2c_pins::LineOfRow(row), value) >= 0 ? 1 : 0;
     case I2cRowBitRateHz:
         if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
         if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
@@ -66,19 +68,14 @@ void TegraI2cDefaults(Handle& handle) {
     I2cBusParams& bus = Bus(handle);
     I2cApplyCommonDefaults(bus);
     bus.registerAddr = 0xFFFFFFFF;  // this family's own: no register chosen
-    bus.ioScl = bus.ioSda = kNoPin;
     handle.controllerNumber = 1;
     handle.defaultControllerIndex = 0;
-    LONG instance = handle.common.param.instanceNumber;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(ActiveRows(), instance)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    const LONG instance = handle.common.param.instanceNumber;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, ActiveRows(), instance, kNoPin)) {
         handle.controllerNumber = ControllerNumber(row->descriptor);
         handle.defaultControllerIndex = handle.controllerNumber - 1;
     }
-    if (IsNoPin(bus.ioScl)) {
-        LibLog(LogInfo, "I2C", kSource, 777, "Could not find default pin configuration for instance %d", instance);
-    }
+    i2c_pins::LogIfNoDefaultPins(bus, instance, kSource, 777);
 }
 
 bool TegraI2cSelect(Handle& handle) {
@@ -134,7 +131,7 @@ bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     if (IsResourceManagerBus(handle)) return nv_i2c::NvI2cOpen(handle.resourceManager) == 0;
     if (!TegraI2cSelect(handle)) return false;
-    if (!TegraI2cAcquire(handle, kLockWaitMs)) {
+    if (!TegraI2cAcquire(handle, kI2cLockWaitMs)) {
         LibLog(LogError, "I2C", kSource, 887, "TimeOut waiting for Mutex");
         return false;
     }
@@ -206,17 +203,7 @@ LONG Probe(ParamHandle* header) {
 }  // namespace
 
 int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
-    DWORD queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(handle.gpio, scl);
-    DWORD querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(handle.gpio, sda);
-    std::span<const PinRow> rows = ActiveRows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bool match;
-        if (IsNoPin(queryScl)) match = !IsNoPin(querySda) && querySda == rows[i].sda;
-        else if (IsNoPin(querySda)) match = queryScl == rows[i].scl;
-        else match = queryScl == rows[i].scl && querySda == rows[i].sda;
-        if (match) return static_cast<int>(i);
-    }
-    return -1;
+    return Pins(handle).Find(scl, sda);
 }
 
 // Writes of length 0 are refused before the handle is looked at, as on the platform: the

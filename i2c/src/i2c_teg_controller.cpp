@@ -2,6 +2,7 @@
 // controller reset and the bus clear through the pins as GPIOs.
 #include "ce/errors.h"
 #include "ce/sync.h"
+#include "i2c_bus_clear.h"
 #include "i2c_teg.h"
 #include "i2c_teg_engine.h"
 #include "i2c_teg_registers.h"
@@ -14,14 +15,21 @@ namespace {
 
 constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kErrorNoSystemResources = 1450;
-constexpr DWORD kBusClearMs = 500;
-constexpr DWORD kBusClearHalfBitUs = 5;
 constexpr DWORD kResetSettleUs = 20;
 constexpr DWORD kResetPulse = 2;            // TegraClkReset mode: assert, hold, release
 constexpr DWORD kRatePolicyHigh = 2;
 
 DWORD RateLow(DWORD bitRateHz) { return 8 * bitRateHz - (8 * bitRateHz) / 10; }
 DWORD RateHigh(DWORD bitRateHz) { return 8 * bitRateHz; }
+
+// The bus clear: each pin made a GPIO and let go, SDA first; the STOP is SDA pulled low and let
+// go while SCL is high; SDA goes back to the controller first.
+using i2c_pins::Line;
+using i2c_pins::LineAction;
+constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Sda}, {LineAction::Release, Line::Sda},
+                                              {LineAction::MakeGpio, Line::Scl}, {LineAction::Release, Line::Scl}};
+constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Sda}, {LineAction::Release, Line::Sda}};
+constexpr i2c_pins::BusClearStyle kClearStyle{kClearSetUp, kClearStop, {Line::Sda, Line::Scl}};
 
 void ReleaseInterrupt(Handle& handle) {
     if (handle.sysIntr != 0) {
@@ -102,38 +110,10 @@ bool TegraI2cReinit(Handle& handle) {
 
 bool TegraI2cBusClear(Handle& handle) {
     const I2cBusParams& bus = handle.common.bus;
-    const GpioOps& gpio = GpioActiveOps();
-    const auto delay = [&] { TegraClkDelayUs(handle.clock, kBusClearHalfBitUs); };
-    const DWORD deadline = GetTickCount() + kBusClearMs;
-    bool timedOut = false;
-
-    // Both lines as open-drain GPIOs: an output at level 0 pulls low, an input lets go.
-    GpioSetAsGpio(handle.gpio, bus.ioSda);
-    GpioSetDir(handle.gpio, bus.ioSda, 0);
-    GpioSetAsGpio(handle.gpio, bus.ioScl);
-    GpioSetDir(handle.gpio, bus.ioScl, 0);
-    GpioSetLevel(handle.gpio, bus.ioScl, 0);
-    GpioSetLevel(handle.gpio, bus.ioSda, 0);
-    delay();
-    do {
-        // Clock the slave until it lets SDA go.
-        while (GpioGetLevel(handle.gpio, bus.ioSda) == 0 && !timedOut) {
-            GpioSetDir(handle.gpio, bus.ioScl, 1);
-            delay();
-            GpioSetDir(handle.gpio, bus.ioScl, 0);
-            delay();
-            if (PastDeadline(deadline)) timedOut = true;
-        }
-        // STOP: SDA low, then released while SCL is high.
-        GpioSetDir(handle.gpio, bus.ioSda, 1);
-        delay();
-        GpioSetDir(handle.gpio, bus.ioSda, 0);
-        delay();
-        if (PastDeadline(deadline)) timedOut = true;
-    } while (GpioGetLevel(handle.gpio, bus.ioSda) == 0 && !timedOut);
-    gpio.setAltFn(handle.gpio, bus.ioSda, static_cast<INT>(handle.sdaFunction));
-    gpio.setAltFn(handle.gpio, bus.ioScl, static_cast<INT>(handle.sclFunction));
-    return !timedOut;
+    const i2c_pins::BusClearPins pins{handle.gpio, bus.ioScl, bus.ioSda, handle.sclFunction, handle.sdaFunction};
+    const i2c_pins::BusClearDelay delay{
+        [](void* clock, DWORD us) { TegraClkDelayUs(static_cast<TegraClkHandle*>(clock), us); }, handle.clock};
+    return i2c_pins::ClearBus(pins, kClearStyle, delay);
 }
 
 }  // namespace i2c_teg

@@ -56,6 +56,4 @@ LONG Engine::Fail(DWORD error) const {
     return -1;
 }
 
-bool PastDeadline(DWORD deadline) { return static_cast<LONG>(GetTickCount() - deadline) > 0; }
-
 }  // namespace i2c_teg

@@ -36,7 +36,4 @@ private:
     Handle& handle_;
 };
 
-// True once GetTickCount has passed `deadline` (wrapping).
-bool PastDeadline(DWORD deadline);
-
 }  // namespace i2c_teg

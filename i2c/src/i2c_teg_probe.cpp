@@ -3,7 +3,7 @@
 // the quick write is missing. A missing acknowledge is the usual answer here, so it is written
 // back and nothing else; the controller reset stays for real failures.
 #include "ce/errors.h"
-#include "ce/sync.h"
+#include "i2c_deadline.h"
 #include "i2c_failure.h"
 #include "i2c_teg.h"
 #include "i2c_teg_engine.h"
@@ -23,10 +23,10 @@ LONG TegraI2cProbe(Handle& handle) {
     controller.Send(MakePacketHeader(handle, PacketKind::Read, 1));
     // The interrupt stays masked: a probe lasts some twenty bit times, less than a sleep and a
     // wake-up on the interrupt take, so the status is watched instead.
-    const DWORD deadline = GetTickCount() + handle.common.bus.timeout;
+    const DWORD deadline = I2cDeadlineIn(handle.common.bus.timeout);
     DWORD status;
     while (((status = controller.Read(reg::InterruptStatus)) & kProbeEnded) == 0) {
-        if (PastDeadline(deadline)) return controller.Fail(ERROR_TIMEOUT);
+        if (I2cPastDeadline(deadline)) return controller.Fail(ERROR_TIMEOUT);
     }
     if (status & reg::ArbitrationLost) {
         controller.NoteError(status);

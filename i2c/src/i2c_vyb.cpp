@@ -3,12 +3,12 @@
 #include "i2c_vyb.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ce/errors.h"
 #include "ce/sync.h"
 #include "cpu_id.h"
 #include "kernel_map.h"
+#include "i2c_bus_clear.h"
 #include "i2c_bus_defaults.h"
 #include "i2c_param_checks.h"
 #include "liblog.h"
@@ -17,15 +17,15 @@ namespace i2c_vyb {
 
 namespace {
 
-constexpr DWORD kLockWaitMs = 5000;
-constexpr DWORD kBusClearBudgetMs = 500;
-constexpr DWORD kBusClearHalfPeriodUs = 5;
 
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{615, 621};
+// Rows and query alike are translated; a pin that translates to nothing selects no row.
+constexpr i2c_pins::PinLookupRules kPinLookup{.refuseUntranslatedQuery = true, .translateRows = true};
 
 Handle& Of(ParamHandle* header) { return *reinterpret_cast<Handle*>(header); }
 I2cBusParams& Bus(Handle& handle) { return handle.common.bus; }
+i2c_pins::PinLookup Pins(const Handle& handle) { return {PinPairs(), kPinLookup, {GpioMapPin, handle.gpio}}; }
 
 // Log lines print the lock's handle as a 32-bit word.
 DWORD LockWord(const Handle& handle) { return static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(handle.hI2CMutex)); }
@@ -36,15 +36,14 @@ void ProgramDivider(Handle& handle, DWORD bitRateHz) {
 
 int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
-    DWORD value;
-    std::memcpy(&value, newValue, sizeof value);
+    const DWORD value = I2cNewValue(newValue);
     switch (row) {
     case I2cRowIoScl:
     case I2cRowIoSda: {
-        const bool scl = row == I2cRowIoScl;
-        const int found = VybridI2cFindPinPair(handle.gpio, scl ? value : kNoPin, scl ? kNoPin : value);
+        const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), value);
         if (found < 0) return 0;
-        (scl ? handle.sclFunction : handle.sdaFunction) = PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
+        (row == I2cRowIoScl ? handle.sclFunction : handle.sdaFunction) =
+            PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
         return 1;
     }
     case I2cRowBitRateHz:
@@ -60,15 +59,10 @@ void ApplyDefaults(Handle& handle) {
     const LONG instance = handle.common.param.instanceNumber;
     I2cApplyCommonDefaults(bus);
     handle.controllerIndex = instance - 1;
-    bus.ioScl = bus.ioSda = kNoPin;
-    if (const PinRow* row = i2c_pins::DefaultRowOf(PinPairs(), instance)) {
-        bus.ioScl = row->scl;
-        bus.ioSda = row->sda;
+    if (const PinRow* row = i2c_pins::TakeDefaultPins(bus, PinPairs(), instance, kNoPin)) {
         handle.sclFunction = handle.sdaFunction = PinFunction(row->descriptor);
     }
-    if (IsNoPin(bus.ioScl)) {
-        LibLog(LogInfo, kLibrary, kSource, 669, "Could not find default pin configuration for instance %d", instance);
-    }
+    i2c_pins::LogIfNoDefaultPins(bus, instance, kSource, 669);
 }
 
 // What create acquired, given back in reverse order; parts not acquired are null.
@@ -132,53 +126,29 @@ bool Create(ParamHandle* header) {
     return true;
 }
 
-// Frees a bus that a slave holds low: SCL clocked until SDA is released, then a STOP, with
-// the lines driven as GPIOs (pulled low as outputs, released as inputs).
-bool ClearBusy(Handle& handle) {
-    const DWORD deadline = GetTickCount() + kBusClearBudgetMs;
-    bool timedOut = false;
-    GpioHandle gpio = handle.gpio;
-    const PinId scl = GpioMapPin(gpio, Bus(handle).ioScl);
-    const PinId sda = GpioMapPin(gpio, Bus(handle).ioSda);
-    const auto wait = [&] { VybridClkDelayUs(handle.clock, kBusClearHalfPeriodUs); };
-    const auto pastDeadline = [&] { return GetTickCount() > deadline; };
+// The bus clear: both pins made GPIOs before either is let go; the STOP starts with SCL low
+// (SCL low, SDA low, SCL let go, SDA let go); SCL goes back to the controller first.
+using i2c_pins::Line;
+using i2c_pins::LineAction;
+constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Scl}, {LineAction::MakeGpio, Line::Sda},
+                                              {LineAction::Release, Line::Sda}, {LineAction::Release, Line::Scl}};
+constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Scl}, {LineAction::Pull, Line::Sda},
+                                             {LineAction::Release, Line::Scl}, {LineAction::Release, Line::Sda}};
+constexpr i2c_pins::BusClearStyle kClearStyle{kClearSetUp, kClearStop, {Line::Scl, Line::Sda}};
 
-    GpioSetAsGpio(gpio, scl);
-    GpioSetAsGpio(gpio, sda);
-    GpioSetDir(gpio, sda, 0);
-    GpioSetDir(gpio, scl, 0);
-    GpioSetLevel(gpio, scl, 0);
-    GpioSetLevel(gpio, sda, 0);
-    wait();
-    for (;;) {
-        while (GpioGetLevel(gpio, sda) == 0 && !timedOut) {
-            GpioSetDir(gpio, scl, 1);
-            wait();
-            GpioSetDir(gpio, scl, 0);
-            wait();
-            timedOut = pastDeadline();
-        }
-        GpioSetDir(gpio, scl, 1);
-        wait();
-        GpioSetDir(gpio, sda, 1);
-        wait();
-        GpioSetDir(gpio, scl, 0);
-        wait();
-        GpioSetDir(gpio, sda, 0);
-        wait();
-        timedOut = timedOut || pastDeadline();
-        if (GpioGetLevel(gpio, sda) != 0 || timedOut) break;
-    }
-    const GpioOps& ops = GpioActiveOps();  // the pin function is set only through the operation table
-    ops.setAltFn(gpio, scl, static_cast<INT>(handle.sclFunction));
-    ops.setAltFn(gpio, sda, static_cast<INT>(handle.sdaFunction));
-    return !timedOut;
+bool ClearBusy(Handle& handle) {
+    GpioHandle gpio = handle.gpio;
+    const i2c_pins::BusClearPins pins{gpio, GpioMapPin(gpio, Bus(handle).ioScl), GpioMapPin(gpio, Bus(handle).ioSda),
+                                      handle.sclFunction, handle.sdaFunction};
+    const i2c_pins::BusClearDelay delay{
+        [](void* clock, DWORD us) { VybridClkDelayUs(static_cast<VybridClock*>(clock), us); }, handle.clock};
+    return i2c_pins::ClearBus(pins, kClearStyle, delay);
 }
 
 bool Open(ParamHandle* header) {
     Handle& handle = Of(header);
     LibLog(LogInfo, kLibrary, kSource, 131, "GetI2CLock: hI2CMutex=%x", LockWord(handle));
-    const DWORD waited = WaitForSingleObject(handle.hI2CMutex, kLockWaitMs);
+    const DWORD waited = WaitForSingleObject(handle.hI2CMutex, kI2cLockWaitMs);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         LibLog(LogWarning, kLibrary, kSource, 793, "GetI2CLock() Timeout");
         return false;
@@ -208,7 +178,7 @@ bool Close(ParamHandle* header) {
 
 BOOL Release(ParamHandle* header) {
     Handle& handle = Of(header);
-    RegisterWrite(handle.registers + reg::IBCR, reg::MDIS, 8);
+    RegisterWrite(handle.registers + reg::IBCR, reg::kControlDisabled, 8);
     Unmap(const_cast<BYTE*>(handle.registers));
     handle.registers = nullptr;
     LibLog(LogInfo, kLibrary, kSource, 762, "Deinit: hI2CMutex=%x", LockWord(handle));
@@ -246,21 +216,6 @@ BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz) {
     while (rows[row].divider < ratio) ++row;  // the end marker stops every search
     if (rows[row].code < 0) --row;
     return static_cast<BYTE>(rows[row].code);
-}
-
-int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda) {
-    const PinId queryScl = IsNoPin(scl) ? kNoPin : GpioMapPin(gpio, scl);
-    const PinId querySda = IsNoPin(sda) ? kNoPin : GpioMapPin(gpio, sda);
-    // A pin that does not translate selects nothing, not the rows whose pins do not either.
-    if ((!IsNoPin(scl) && IsNoPin(queryScl)) || (!IsNoPin(sda) && IsNoPin(querySda))) return -1;
-    const std::span<const PinRow> pairs = PinPairs();
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const bool sclEqual = !IsNoPin(scl) && queryScl == GpioMapPin(gpio, pairs[i].scl);
-        const bool sdaEqual = !IsNoPin(sda) && querySda == GpioMapPin(gpio, pairs[i].sda);
-        const bool match = IsNoPin(scl) ? sdaEqual : IsNoPin(sda) ? sclEqual : sclEqual && sdaEqual;
-        if (match) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,

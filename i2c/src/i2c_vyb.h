@@ -9,34 +9,13 @@
 #include "gpio.h"
 #include "i2c_backend.h"
 #include "i2c_pin_rows.h"
+#include "i2c_vyb_registers.h"
 #include "vybrid_clock.h"
 
 namespace i2c_vyb {
 
 inline constexpr char kLibrary[] = "I2C";
 inline constexpr char kSource[] = "i2c_vyb";
-
-// Controller registers: 8 bits each, at byte offsets from the controller's base.
-namespace reg {
-inline constexpr DWORD IBFD = 1;  // frequency divider code
-inline constexpr DWORD IBCR = 2;  // control
-inline constexpr DWORD IBSR = 3;  // status
-inline constexpr DWORD IBDR = 4;  // data
-inline constexpr DWORD kViewBytes = 7;
-static_assert(IBDR < kViewBytes);
-
-// IBCR
-inline constexpr BYTE MDIS = 0x80;   // module disabled
-inline constexpr BYTE MSSL = 0x20;   // master: set sends START, clear sends STOP
-inline constexpr BYTE TXRX = 0x10;   // transmit
-inline constexpr BYTE NOACK = 0x08;  // no acknowledge on the next byte received
-inline constexpr BYTE RSTA = 0x04;   // repeated START
-// IBSR
-inline constexpr BYTE TCF = 0x80;   // transfer complete
-inline constexpr BYTE IBAL = 0x10;  // arbitration lost (write 1 to clear)
-inline constexpr BYTE IBIF = 0x02;  // interrupt flag (write 1 to clear)
-inline constexpr BYTE RXAK = 0x01;  // no acknowledge received
-}  // namespace reg
 
 using i2c_pins::IsNoPin;
 using i2c_pins::kNoPin;
@@ -85,9 +64,6 @@ static_assert(offsetof(Handle, common) == 0);
 // The IBFD code for a bit rate from a module clock: the first row whose divider reaches
 // the ratio, rounded up; past the table, its last row.
 BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz);
-
-// The first pin pair that the query selects (either pin may be kNoPin), or -1.
-int VybridI2cFindPinPair(GpioHandle gpio, PinId scl, PinId sda);
 
 // Transfer error codes.
 enum TransferError : DWORD {

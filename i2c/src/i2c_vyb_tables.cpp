@@ -1,5 +1,6 @@
 // The Vybrid back-end's tables: the pin pairs of the module's I2C buses and the controller's
 // frequency-divider codes.
+#include <algorithm>
 #include <array>
 
 #include "i2c_vyb.h"
@@ -36,6 +37,11 @@ constexpr std::array<DividerRow, 62> kDividers{{
     {0x7B, 4096}, {0x7C, 4608}, {0x7D, 5120}, {0x7E, 6144}, {0x7F, 7680}, {-1, 0xFFFFFFFF},
 }};
 static_assert(kDividers.back().code == -1);
+// Every code is an IBFD value with a multiplier the controller has.
+static_assert(std::all_of(kDividers.begin(), kDividers.end() - 1, [](const DividerRow& row) {
+    const auto code = static_cast<DWORD>(row.code);
+    return row.code >= 0 && code <= 0xFF && reg::MUL.Extract(code) != reg::kReservedMultiplier;
+}));
 
 }  // namespace
 

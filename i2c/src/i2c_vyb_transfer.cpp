@@ -24,8 +24,8 @@ constexpr LONG kArbitrationLostWhileReceiving = -2;
 // went out and was acknowledged; `nack` is what a missing acknowledge means at this byte.
 I2cFailureCause ByteFailure(BYTE status, I2cFailureCause nack) {
     if (status == 0) return I2cFailureCause::Timeout;
-    if (status & reg::IBAL) return I2cFailureCause::ArbitrationLost;
-    if (status & reg::RXAK) return nack;
+    if (reg::IBAL.Extract(status)) return I2cFailureCause::ArbitrationLost;
+    if (reg::RXAK.Extract(status)) return nack;
     return I2cFailureCause::None;
 }
 
@@ -42,18 +42,20 @@ class Controller {
 public:
     explicit Controller(Handle& handle) : handle_(handle) {}
 
-    BYTE Read(DWORD offset) const { return READ_REGISTER_UCHAR(handle_.registers + offset); }
-    void Write(DWORD offset, BYTE value) const { WRITE_REGISTER_UCHAR(handle_.registers + offset, value); }
-    void SetControl(BYTE bits) const { Write(reg::IBCR, static_cast<BYTE>(Read(reg::IBCR) | bits)); }
-    void ClearControl(BYTE bits) const { Write(reg::IBCR, static_cast<BYTE>(Read(reg::IBCR) & ~bits)); }
+    BYTE Read(reg::Offset offset) const { return READ_REGISTER_UCHAR(handle_.registers + offset); }
+    void Write(reg::Offset offset, BYTE value) const { WRITE_REGISTER_UCHAR(handle_.registers + offset, value); }
+    // One field of IBCR changed, the others kept.
+    void SetControl(RegisterField field, DWORD value) const {
+        Write(reg::IBCR, static_cast<BYTE>(field.Deposit(Read(reg::IBCR), value)));
+    }
 
     // A known state before anything goes on the bus: whatever an earlier user left (a process
     // killed in the middle of a transfer: master mode, a byte on the wire, the interrupt flag
     // set) goes with the module reset, then the module is enabled with its flags cleared.
     void Reset() const {
-        Write(reg::IBCR, reg::MDIS);
-        Write(reg::IBCR, 0);
-        Write(reg::IBSR, reg::IBIF | reg::IBAL);
+        Write(reg::IBCR, reg::kControlDisabled);
+        Write(reg::IBCR, reg::kControlIdle);
+        Write(reg::IBSR, reg::kStatusByteEnded);
     }
 
     // Waits for the byte on the bus: the last status, or 0 when the budget ran out. The flags
@@ -63,14 +65,14 @@ public:
         BYTE status = 0;
         for (DWORD waited = 0;; ++waited) {
             const BYTE now = Read(reg::IBSR);
-            if (now & (reg::IBIF | reg::IBAL)) {
+            if (now & reg::kStatusByteEnded) {
                 status = now;
                 break;
             }
             if (waited >= budget) break;
             VybridClkDelayUs(handle_.clock, kPollDelayUs);
         }
-        Write(reg::IBSR, reg::IBIF | reg::IBAL);
+        Write(reg::IBSR, reg::kStatusByteEnded);
         return status;
     }
 
@@ -95,20 +97,20 @@ BYTE AddressByte(const Handle& handle, bool read) {
 // START and the address. A 10-bit address is its header with the write bit and its low
 // byte; a 10-bit read then turns the bus round with a repeated START and the header again.
 bool AddressPhase(const Controller& controller, const Handle& handle, bool read) {
-    controller.Write(reg::IBCR, reg::MSSL | reg::TXRX);
+    controller.Write(reg::IBCR, reg::kControlStart);
     // A START refused at once: the bus is busy, another master's or held low.
-    if (controller.Read(reg::IBSR) & reg::IBAL) {
+    if (reg::IBAL.Extract(controller.Read(reg::IBSR))) {
         I2cNoteFailure(I2cFailureCause::BusHeld);
         return false;
     }
     if (!TenBit(handle)) return controller.SendAddressByte(AddressByte(handle, read));
     if (!controller.SendAddressByte(AddressByte(handle, false))) return false;
     if (!controller.SendAddressByte(static_cast<BYTE>(handle.common.bus.slaveAddr & 0xFF))) return false;
-    return !read || (controller.SetControl(reg::RSTA), controller.SendAddressByte(AddressByte(handle, true)));
+    return !read || (controller.SetControl(reg::RSTA, 1), controller.SendAddressByte(AddressByte(handle, true)));
 }
 
 bool RepeatedStartForRead(const Controller& controller, const Handle& handle) {
-    controller.SetControl(reg::RSTA);
+    controller.SetControl(reg::RSTA, 1);
     return controller.SendAddressByte(AddressByte(handle, true));
 }
 
@@ -116,7 +118,7 @@ bool RepeatedStartForRead(const Controller& controller, const Handle& handle) {
 // controller was not ready to send.
 LONG SendBytes(const Controller& controller, std::span<const BYTE> registerBytes, const BYTE* data, DWORD length) {
     const BYTE status = controller.Read(reg::IBSR);
-    if ((status & reg::TCF) == 0 || (status & reg::RXAK) != 0) return -1;
+    if (!reg::TCF.Extract(status) || reg::RXAK.Extract(status)) return -1;
     const DWORD registerCount = static_cast<DWORD>(registerBytes.size());
     const DWORD total = registerCount + length;
     DWORD sent = 0;
@@ -133,24 +135,24 @@ LONG SendBytes(const Controller& controller, std::span<const BYTE> registerBytes
 // or -2 when arbitration was lost.
 LONG ReceiveBytes(const Controller& controller, BYTE* buffer, DWORD length) {
     if (length == 0) return 0;
-    controller.ClearControl(reg::TXRX);
-    if (length == 1) controller.SetControl(reg::NOACK);
+    controller.SetControl(reg::TXRX, 0);
+    if (length == 1) controller.SetControl(reg::NOACK, 1);
     controller.Read(reg::IBDR);  // starts the first byte
     DWORD i = 0;
     for (; i < length; ++i) {
         // Receiving, the acknowledge is the controller's own.
         const BYTE status = controller.WaitStatus();
-        if (status == 0 || (status & reg::IBAL)) {
+        if (status == 0 || reg::IBAL.Extract(status)) {
             I2cNoteFailure(ByteFailure(status, I2cFailureCause::None));
             return status == 0 ? static_cast<LONG>(i) : kArbitrationLostWhileReceiving;
         }
-        if (i + 2 == length) controller.SetControl(reg::NOACK);  // the last byte goes unacknowledged
-        if (i + 1 == length) controller.Write(reg::IBCR, 0);      // STOP before the last byte is taken
-        buffer[i] = controller.Read(reg::IBDR);                    // and taking a byte starts the next
+        if (i + 2 == length) controller.SetControl(reg::NOACK, 1);         // the last byte goes unacknowledged
+        if (i + 1 == length) controller.Write(reg::IBCR, reg::kControlIdle);  // STOP before the last byte is taken
+        buffer[i] = controller.Read(reg::IBDR);                               // and taking a byte starts the next
         if (i == 0 && length == kBlockReadLength) {
             length = DWORD{buffer[0]} + 1;
-            if (buffer[0] == 0) controller.Write(reg::IBCR, 0);
-            if (buffer[0] == 1) controller.SetControl(reg::NOACK);
+            if (buffer[0] == 0) controller.Write(reg::IBCR, reg::kControlIdle);
+            if (buffer[0] == 1) controller.SetControl(reg::NOACK, 1);
         }
     }
     return static_cast<LONG>(i);
@@ -227,8 +229,8 @@ LONG VybridI2cTransfer(Handle& handle, BYTE* buffer, DWORD length, bool read, DW
     const std::span<const BYTE> registerBytes = RegisterBytes(handle, registerStorage);
     const LONG result = read ? Read(controller, handle, registerBytes, buffer, length, errorCode)
                              : Write(controller, handle, registerBytes, buffer, length, errorCode);
-    controller.Write(reg::IBCR, 0);  // STOP while still master
-    controller.Write(reg::IBCR, reg::MDIS);
+    controller.Write(reg::IBCR, reg::kControlIdle);  // STOP while still master
+    controller.Write(reg::IBCR, reg::kControlDisabled);
     return result;
 }
 

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"WriteClosed", false, false, false, 1, 0, "Port not Opened", 221, false, I2cFailureCause::NotOpen},
                       TransferCase{"WriteAddressOnly", true, false, true, 0, 0, nullptr, 0, true, I2cFailureCause::None},
                       TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true, I2cFailureCause::None}),
-    [](const ::testing::TestParamInfo<TransferCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TransferCase>& testInfo) { return testInfo.param.name; });
 
 // An address that does not fit its width would lose its top bits on the wire and reach another
 // slave (0xD0 as 7 bits is 0x50): every transfer refuses it before its back-end is called.

@@ -488,7 +488,7 @@ TEST_F(TegraController, AnInterruptThatCannotBeWiredFailsTheOpenAndFreesTheLock)
     std::vector<std::pair<DWORD, HANDLE>> taken;
     KernelContext* context = KernelContextCreate();
     ASSERT_NE(context, nullptr);
-    for (DWORD id; taken.size() <= kSysIntrCount && (id = RequestSysIntr(context, 300 + taken.size())) != 0;) {
+    for (DWORD id; taken.size() <= kSysIntrCount && (id = RequestSysIntr(context, 300 + static_cast<DWORD>(taken.size()))) != 0;) {
         HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         ASSERT_TRUE(IntrInitialize(context, id, event, nullptr, 0));
         taken.emplace_back(id, event);
