@@ -214,6 +214,13 @@ INT GetPadFieldKeyword(GpioHandle handle, PinId pin, DWORD) {
     return static_cast<INT>(ReadRegisterField(PadControl(handle, *pad), field));
 }
 
+struct PadFieldHandlers {
+    template <PinKeywordId Id>
+    static constexpr PinSetter set = SetPadFieldKeyword<Id>;
+    template <PinKeywordId Id>
+    static constexpr PinGetter get = GetPadFieldKeyword<Id>;
+};
+
 BOOL SetSionKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return FALSE;
@@ -249,13 +256,7 @@ constexpr PinKeywordHandlers MakeHandlers() {
     handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
     handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
-    handlers[PinKeywordStrength] = {SetPadFieldKeyword<PinKeywordStrength>, GetPadFieldKeyword<PinKeywordStrength>};
-    handlers[PinKeywordOutMode] = {SetPadFieldKeyword<PinKeywordOutMode>, GetPadFieldKeyword<PinKeywordOutMode>};
-    handlers[PinKeywordInMode] = {SetPadFieldKeyword<PinKeywordInMode>, GetPadFieldKeyword<PinKeywordInMode>};
-    handlers[PinKeywordImx7InMode] = {SetPadFieldKeyword<PinKeywordImx7InMode>,
-                                      GetPadFieldKeyword<PinKeywordImx7InMode>};
-    handlers[PinKeywordSlew] = {SetPadFieldKeyword<PinKeywordSlew>, GetPadFieldKeyword<PinKeywordSlew>};
-    handlers[PinKeywordSpeed] = {SetPadFieldKeyword<PinKeywordSpeed>, GetPadFieldKeyword<PinKeywordSpeed>};
+    BindPadFieldKeywords<PadFieldHandlers>(handlers);
     handlers[PinKeywordIrqTrig] = {SetIrqTrigKeyword, GetIrqTrigKeyword};
     handlers[PinKeywordIrq] = {nullptr, GetIrqKeyword};
     handlers[PinKeywordSion] = {SetSionKeyword, GetSionKeyword};

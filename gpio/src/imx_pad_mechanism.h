@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "gpio_family.h"
 #include "gpio_registers.h"
@@ -48,6 +49,19 @@ constexpr RegisterField ImxPadLayout::*ImxPadFieldOf() {
     else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
     else if constexpr (Id == PinKeywordOutMode) return &ImxPadLayout::outMode;
     else return &ImxPadLayout::inMode;
+}
+
+// The keywords that read and write one pad control field whole, bound to a back-end's handler
+// templates: Handlers::set<Id> and Handlers::get<Id>.
+inline constexpr std::array<PinKeywordId, 6> ImxPadFieldKeywords{
+    PinKeywordStrength, PinKeywordOutMode, PinKeywordInMode, PinKeywordImx7InMode, PinKeywordSlew, PinKeywordSpeed};
+template <class Handlers>
+constexpr void BindPadFieldKeywords(PinKeywordHandlers& handlers) {
+    [&handlers]<std::size_t... I>(std::index_sequence<I...>) {
+        ((handlers[ImxPadFieldKeywords[I]] = {Handlers::template set<ImxPadFieldKeywords[I]>,
+                                              Handlers::template get<ImxPadFieldKeywords[I]>}),
+         ...);
+    }(std::make_index_sequence<ImxPadFieldKeywords.size()>{});
 }
 
 // Multiplexer register fields (the same on both families).

@@ -12,6 +12,7 @@
 #include "ce/kernel.h"
 #include "cpu_id.h"
 #include "gpio_registers.h"
+#include "keyword_handlers.h"
 #include "keyword_tables.h"
 #include "tegra_registers.h"
 #include "tegra_tables.h"
@@ -193,24 +194,6 @@ void TegraSetAsGpio(GpioHandle handle, PinId pin) {
 
 // ---- keyword handlers ----
 
-BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetDir(handle, pin, static_cast<DWORD>(value));
-    return GpioNumberOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetDir(handle, pin); }
-
-BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetLevel(handle, pin, static_cast<DWORD>(value));
-    return GpioNumberOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetLvlKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetLevel(handle, pin); }
-
-BOOL SetAltFnKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetAltFn(handle, pin, value);
-    return GpioNumberOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetAltFnKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetAltFn(handle, pin); }
-
 BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return FALSE;
@@ -263,9 +246,9 @@ INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
 
 constexpr PinKeywordHandlers MakeHandlers() {
     PinKeywordHandlers handlers{};
-    handlers[PinKeywordDir] = {SetDirKeyword, GetDirKeyword};
-    handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
-    handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
+    handlers[PinKeywordDir] = {SetThrough<TegraSetDir, PinTranslates>, GetThrough<TegraGetDir>};
+    handlers[PinKeywordLvl] = {SetThrough<TegraSetLevel, PinTranslates>, GetThrough<TegraGetLevel>};
+    handlers[PinKeywordAltFn] = {SetThrough<TegraSetAltFn, PinTranslates>, GetThrough<TegraGetAltFn>};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
     handlers[PinKeywordOutMode] = {SetOutModeKeyword, GetOutModeKeyword};
     handlers[PinKeywordGroupName] = {nullptr, GetGroupNameKeyword};

@@ -12,6 +12,7 @@
 #include "ce/kernel.h"
 #include "cpu_id.h"
 #include "gpio_registers.h"
+#include "keyword_handlers.h"
 #include "keyword_tables.h"
 #include "sys_info.h"
 #include "vybrid_registers.h"
@@ -241,18 +242,11 @@ INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) {
     return static_cast<INT>(FieldOf(reg, VybridPad.outputBuffer) * 2 + FieldOf(reg, VybridPad.inputBuffer));
 }
 
-BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+bool LevelActsOn(GpioHandle handle, PinId pin) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    VybridSetLevel(handle, pin, static_cast<DWORD>(value));
-    return gpio && *gpio < VybridGpioCount ? TRUE : FALSE;
+    return gpio && *gpio < VybridGpioCount;
 }
-INT GetLvlKeyword(GpioHandle handle, PinId pin, DWORD) { return VybridGetLevel(handle, pin); }
-
-BOOL SetAltFnKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    VybridSetAltFn(handle, pin, value);
-    return PadOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetAltFnKeyword(GpioHandle handle, PinId pin, DWORD) { return VybridGetAltFn(handle, pin); }
+bool HasPad(GpioHandle handle, PinId pin) { return PadOf(handle, pin).has_value(); }
 
 // Pull values 0 to 3 are the pull selects; the keeper and "none" keep the select.
 BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
@@ -280,6 +274,13 @@ INT GetPadOptionKeyword(GpioHandle handle, PinId pin, DWORD) {
     return pad ? static_cast<INT>(FieldOf(ReadPad(handle, *pad), VybridPad.options.*ImxPadFieldOf<Id>())) : MissingPad;
 }
 
+struct PadOptionHandlers {
+    template <PinKeywordId Id>
+    static constexpr PinSetter set = SetPadOptionKeyword<Id>;
+    template <PinKeywordId Id>
+    static constexpr PinGetter get = GetPadOptionKeyword<Id>;
+};
+
 // Trigger codes of the board's interrupt-trigger control, by the index of the irqtrig names
 // ("rising", "falling", "anyedge", "low", "high").
 constexpr std::array<DWORD, 5> TriggerCodes{9, 10, 11, 8, 12};
@@ -297,14 +298,10 @@ INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxBoardIrqKeywo
 constexpr PinKeywordHandlers MakeHandlers() {
     PinKeywordHandlers handlers{};
     handlers[PinKeywordDir] = {SetDirKeyword, GetDirKeyword};
-    handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
-    handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
+    handlers[PinKeywordLvl] = {SetThrough<VybridSetLevel, LevelActsOn>, GetThrough<VybridGetLevel>};
+    handlers[PinKeywordAltFn] = {SetThrough<VybridSetAltFn, HasPad>, GetThrough<VybridGetAltFn>};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
-    handlers[PinKeywordStrength] = {SetPadOptionKeyword<PinKeywordStrength>, GetPadOptionKeyword<PinKeywordStrength>};
-    handlers[PinKeywordOutMode] = {SetPadOptionKeyword<PinKeywordOutMode>, GetPadOptionKeyword<PinKeywordOutMode>};
-    handlers[PinKeywordInMode] = {SetPadOptionKeyword<PinKeywordInMode>, GetPadOptionKeyword<PinKeywordInMode>};
-    handlers[PinKeywordSlew] = {SetPadOptionKeyword<PinKeywordSlew>, GetPadOptionKeyword<PinKeywordSlew>};
-    handlers[PinKeywordSpeed] = {SetPadOptionKeyword<PinKeywordSpeed>, GetPadOptionKeyword<PinKeywordSpeed>};
+    BindPadFieldKeywords<PadOptionHandlers>(handlers);
     handlers[PinKeywordIrqTrig] = {SetIrqTrigKeyword, GetIrqTrigKeyword};
     handlers[PinKeywordIrq] = {nullptr, GetIrqKeyword};
     return handlers;
