@@ -17,7 +17,7 @@ constexpr bool FieldPresent(const RegisterField& field) { return field.width != 
 static_assert(NoField.Mask() == 0 && !FieldPresent(NoField));
 
 // The one-bit field of GPIO `bit` in a register that holds a bit per GPIO.
-constexpr RegisterField GpioBitField(const char* name, DWORD bit) { return RegisterField{name, bit, 1}; }
+constexpr RegisterField GpioBitField(DWORD bit) { return RegisterField{"GPIO", bit, 1}; }
 
 inline volatile ULONG* GpioRegisterAt(GpioHandle handle, DWORD window, DWORD offset) {
     return reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(handle->windows[window].view) + offset);
@@ -27,22 +27,41 @@ inline DWORD ReadRegisterField(volatile ULONG* reg, const RegisterField& field) 
     return field.Extract(READ_REGISTER_ULONG(reg));
 }
 
+// New values of some fields of one register, applied with one read and one write: the fields
+// replaced by the low bits of their values, all other bits kept.
+class FieldChanges {
+public:
+    constexpr void Set(const RegisterField& field, DWORD value) {
+        bits_ = field.Deposit(bits_, value);
+        mask_ |= field.Mask();
+    }
+    constexpr DWORD Bits() const { return bits_; }
+    constexpr DWORD Mask() const { return mask_; }
+    void ApplyTo(volatile ULONG* reg) const { RegisterModify(reg, bits_, mask_, 32); }
+
+private:
+    DWORD bits_ = 0;
+    DWORD mask_ = 0;
+};
+
+// A value wider than its field keeps only the field's bits; fields not named stay out of the mask.
+static_assert([] {
+    FieldChanges changes;
+    changes.Set(RegisterField{"TWO", 4, 2}, 7);
+    changes.Set(RegisterField{"ONE", 0, 1}, 1);
+    return changes.Bits() == 0x31 && changes.Mask() == 0x31;
+}());
+
 // A field of a register and its new value.
 struct FieldValue {
     RegisterField field;
     DWORD value;
 };
 
-// One read and one write of the register: the given fields replaced by the low bits of their
-// values, all other bits kept.
 inline void ModifyRegisterFields(volatile ULONG* reg, std::initializer_list<FieldValue> values) {
-    DWORD bits = 0;
-    DWORD mask = 0;
-    for (const FieldValue& change : values) {
-        bits = change.field.Deposit(bits, change.value);
-        mask |= change.field.Mask();
-    }
-    RegisterModify(reg, bits, mask, 32);
+    FieldChanges changes;
+    for (const FieldValue& change : values) changes.Set(change.field, change.value);
+    changes.ApplyTo(reg);
 }
 
 // The GPIO number a pin translates to through the handle's tables.

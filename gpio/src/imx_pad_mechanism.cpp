@@ -17,10 +17,10 @@ volatile ULONG* BankRegister(GpioHandle handle, DWORD gpio, ImxBankRegister reg)
     return GpioRegisterAt(handle, ImxGpioWindow, gpio / 32 * Imx(handle)->family->bankSpacing + reg);
 }
 bool ReadBankBit(GpioHandle handle, DWORD gpio, ImxBankRegister reg) {
-    return ReadRegisterField(BankRegister(handle, gpio, reg), GpioBitField("GPIO", gpio % 32)) != 0;
+    return ReadRegisterField(BankRegister(handle, gpio, reg), GpioBitField(gpio % 32)) != 0;
 }
 void WriteBankBit(GpioHandle handle, DWORD gpio, ImxBankRegister reg, bool set) {
-    RegisterModifyField(BankRegister(handle, gpio, reg), GpioBitField("GPIO", gpio % 32), set ? 1 : 0);
+    RegisterModifyField(BankRegister(handle, gpio, reg), GpioBitField(gpio % 32), set ? 1 : 0);
 }
 
 // ---- pads ----

@@ -57,7 +57,7 @@ DWORD PortOffset(GpioHandle handle, DWORD gpio, TegraGpioRegister reg) {
 
 bool ReadGpioBit(GpioHandle handle, DWORD gpio, TegraGpioRegister reg) {
     volatile ULONG* port = GpioRegisterAt(handle, GpioWindow, PortOffset(handle, gpio, reg));
-    return ReadRegisterField(port, GpioBitField("GPIO", gpio % 8)) != 0;
+    return ReadRegisterField(port, GpioBitField(gpio % 8)) != 0;
 }
 
 // One write, no read: the upper byte selects the bit, so other bits of the port stay as they are.

@@ -91,7 +91,7 @@ std::optional<DWORD> GpioOf(GpioHandle handle, PinId pin) {
 volatile ULONG* PortRegister(GpioHandle handle, DWORD gpio, VybridPortRegister reg) {
     return GpioRegisterAt(handle, VybridGpioWindow, gpio / 32 * VybridPortSpacing + reg);
 }
-constexpr RegisterField PortBit(DWORD gpio) { return GpioBitField("GPIO", gpio % 32); }
+constexpr RegisterField PortBit(DWORD gpio) { return GpioBitField(gpio % 32); }
 
 // The pad of a GPIO through the GPIO-to-pad table (direction and functions).
 std::optional<DWORD> PadOfGpio(DWORD gpio) {
@@ -127,15 +127,12 @@ struct PadValue {
 // reporting 1.
 BOOL UpdatePad(GpioHandle handle, DWORD pad, std::initializer_list<PadValue> values) {
     if (pad >= VybridPadCount) return FALSE;
-    DWORD bits = 0;
-    DWORD mask = 0;
+    FieldChanges changes;
     for (const PadValue& v : values) {
         if (v.value == -1) continue;
-        const DWORD value = v.field.width == 1 ? (v.value != 0 ? 1u : 0u) : static_cast<DWORD>(v.value);
-        bits = v.field.Deposit(bits, value);
-        mask |= v.field.Mask();
+        changes.Set(v.field, v.field.width == 1 ? (v.value != 0 ? 1u : 0u) : static_cast<DWORD>(v.value));
     }
-    RegisterModify(PadRegister(handle, pad), bits, mask, 32);
+    changes.ApplyTo(PadRegister(handle, pad));
     return TRUE;
 }
 
