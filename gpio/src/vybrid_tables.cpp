@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "imx_pad_table.h"
+#include "connector_pins.h"
 
 namespace {
 
