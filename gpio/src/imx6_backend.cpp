@@ -17,14 +17,14 @@ constexpr ImxGpioFamily Imx6Pads{
     .lowPowerPadWindow = 1,
     .mainPadWindow = 1,
     .selectWindow = 1,
-    .pad = {.strength = {3, 3},
-            .slew = {0, 1},
-            .speed = {6, 2},
-            .outMode = {11, 1},
-            .inMode = {16, 1},
-            .pullEnable = {12, 1},
-            .pullOrKeeper = {13, 1},
-            .pullSelect = {14, 2}},
+    .pad = {.strength = {"DSE", 3, 3},
+            .slew = {"SRE", 0, 1},
+            .speed = {"SPEED", 6, 2},
+            .outMode = {"ODE", 11, 1},
+            .inMode = {"HYS", 16, 1},
+            .pullEnable = {"PKE", 12, 1},
+            .pullOrKeeper = {"PUE", 13, 1},
+            .pullSelect = {"PUS", 14, 2}},
     .missingDir = -1,
     .missingLevel = -1,
     .missingAltFn = -2,
@@ -42,19 +42,21 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
     return TRUE;
 }
 
+// The pad control fields compose to the registers' documented bits.
+constexpr ImxPadLayout Layout = Imx6Pads.pad;
+static_assert(Layout.slew.Set() == 0x1 && Layout.strength.Mask() == 0x38 && Layout.speed.Mask() == 0xC0 &&
+              Layout.outMode.Set() == 0x800 && Layout.pullEnable.Set() == 0x1000 &&
+              Layout.pullOrKeeper.Set() == 0x2000 && Layout.pullSelect.Mask() == 0xC000 && Layout.inMode.Set() == 0x10000);
+
 constexpr GpioOps Imx6Ops = GpioFamilyOps(GpioInitOf<GpioImx6Family>, ImxPinOps);
 
 }  // namespace
 
-const GpioFamilyDesc GpioImx6Family{
+const GpioFamilyDesc GpioImx6Family = ImxFamilyDesc({
     .cpuFamily = CpuFamilyImx6,
-    .handleBytes = sizeof(ImxGpioHandle),
-    .usesKernelTable = true,
     .windows = {{{0x0209C000, 0x1C000}, {0x020E0000, 0x1000}, {}}},
     .windowCount = 2,
-    .gpioLimit = ImxGpioCount - 1,
     .chooseTables = ChooseTables,
     .config = {Imx6PinKeywords, Imx6SetFilter, Imx6ReadFilter, FALSE},
     .ops = &Imx6Ops,
-    .setLevel = ImxSetLevel,
-};
+});

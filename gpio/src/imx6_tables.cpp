@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr auto SodimmTable = ImxConnectorTable<201>({
+constexpr auto SodimmTable = ConnectorTableOf<201>({
     {19, 201}, {21, 202}, {22, 23}, {23, 88}, {24, 116}, {25, 83}, {27, 84}, {28, 9},
     {29, 89}, {30, 42}, {31, 87}, {32, 46}, {33, 156}, {34, 45}, {35, 157}, {36, 47},
     {37, 39}, {38, 44}, {43, 37}, {44, 113}, {45, 54}, {46, 124}, {47, 20}, {48, 126},
@@ -27,11 +27,11 @@ constexpr auto SodimmTable = ImxConnectorTable<201>({
     {172, 146}, {173, 162}, {174, 4}, {175, 163}, {176, 5}, {177, 164}, {178, 110}, {179, 165},
     {180, 2}, {184, 106}, {186, 107}, {188, 111}, {190, 18}, {192, 16}, {194, 6}, {196, 3},
 });
-static_assert(ImxPopulatedRows(SodimmTable) == 152);
+static_assert(PopulatedRows(SodimmTable) == 152);
 
-constexpr auto ExtTable = ImxConnectorTable<25>({{15, 108}, {16, 109}});
+constexpr auto ExtTable = ConnectorTableOf<25>({{15, 108}, {16, 109}});
 
-constexpr auto MxmTableA = ImxConnectorTable<321>({
+constexpr auto MxmTableA = ConnectorTableOf<321>({
     {1, 36}, {2, 9}, {3, 37}, {4, 1}, {5, 38}, {6, 41}, {7, 39}, {8, 42},
     {11, 170}, {12, 8}, {13, 169}, {14, 7}, {15, 2}, {16, 111}, {17, 6}, {18, 110},
     {35, 79}, {37, 4}, {72, 24}, {77, 148}, {79, 171}, {83, 167}, {84, 0}, {85, 202},
@@ -50,7 +50,7 @@ constexpr auto MxmTableA = ImxConnectorTable<321>({
     {274, 86}, {275, 60}, {277, 53}, {279, 52}, {281, 51}, {283, 50}, {286, 77}, {287, 73},
     {289, 72}, {291, 71}, {293, 70}, {295, 69}, {297, 68}, {299, 67}, {301, 66},
 });
-static_assert(ImxPopulatedRows(MxmTableA) == 135);
+static_assert(PopulatedRows(MxmTableA) == 135);
 
 // Variant B: four pairs of rows swapped.
 constexpr std::array<ConnectorRow, 321> SwappedRows(std::array<ConnectorRow, 321> table) {

@@ -20,14 +20,14 @@ constexpr ImxGpioFamily Imx7Pads{
     .lowPowerPadWindow = LowPowerWindow,
     .mainPadWindow = MainWindow,
     .selectWindow = MainWindow,
-    .pad = {.strength = {0, 2},
-            .slew = {2, 1},
-            .speed = {},
-            .outMode = {},
-            .inMode = {3, 1},
-            .pullEnable = {4, 1},
-            .pullOrKeeper = {},  // no keeper
-            .pullSelect = {5, 2}},
+    .pad = {.strength = {"DSE", 0, 2},
+            .slew = {"SRE", 2, 1},
+            .speed = NoField,
+            .outMode = NoField,
+            .inMode = {"HYS", 3, 1},
+            .pullEnable = {"PE", 4, 1},
+            .pullOrKeeper = NoField,  // no keeper
+            .pullSelect = {"PS", 5, 2}},
     .missingDir = -1,
     .missingLevel = -1,
     .missingAltFn = -1,
@@ -40,19 +40,21 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
     return TRUE;
 }
 
+// The pad control fields compose to the registers' documented bits; bits 4-6 are the pull.
+constexpr ImxPadLayout Layout = Imx7Pads.pad;
+static_assert(Layout.strength.Mask() == 0x3 && Layout.slew.Set() == 0x4 && Layout.inMode.Set() == 0x8 &&
+              Layout.pullEnable.Set() == 0x10 && Layout.pullSelect.Mask() == 0x60 &&
+              (Layout.pullEnable.Mask() | Layout.pullSelect.Mask()) == 0x70);
+
 constexpr GpioOps Imx7Ops = GpioFamilyOps(GpioInitOf<GpioImx7Family>, ImxPinOps);
 
 }  // namespace
 
-const GpioFamilyDesc GpioImx7Family{
+const GpioFamilyDesc GpioImx7Family = ImxFamilyDesc({
     .cpuFamily = CpuFamilyImx7,
-    .handleBytes = sizeof(ImxGpioHandle),
-    .usesKernelTable = true,
     .windows = {{{0x30200000, 0x70000}, {0x302C0000, 0x1000}, {0x30330000, 0x1000}}},
     .windowCount = 3,
-    .gpioLimit = ImxGpioCount - 1,
     .chooseTables = ChooseTables,
     .config = {Imx7PinKeywords, Imx7SetFilter, Imx7ReadFilter, FALSE},
     .ops = &Imx7Ops,
-    .setLevel = ImxSetLevel,
-};
+});

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr auto SodimmTable = ImxConnectorTable<200>({
+constexpr auto SodimmTable = ConnectorTableOf<200>({
     {19, 101}, {21, 100}, {22, 3}, {23, 142}, {24, 177}, {25, 179}, {27, 180}, {28, 9},
     {29, 7}, {30, 10}, {31, 143}, {32, 181}, {33, 97}, {34, 182}, {35, 96}, {36, 99},
     {37, 6}, {38, 98}, {43, 0}, {44, 65}, {45, 1}, {46, 76}, {47, 131}, {48, 78},
@@ -21,7 +21,7 @@ constexpr auto SodimmTable = ImxConnectorTable<200>({
     {146, 92}, {150, 44}, {152, 43}, {169, 172}, {178, 15}, {184, 140}, {186, 141}, {188, 14},
     {190, 132}, {192, 133}, {194, 201}, {196, 200},
 });
-static_assert(ImxPopulatedRows(SodimmTable) == 124);
+static_assert(PopulatedRows(SodimmTable) == 124);
 
 // The SoC's multiplexing data, one row per pad in GPIO order; GPIOs that no pad carries map to
 // -1. GPIO 0 to 7 lie in the low-power multiplexer. One row departs from the SoC's data: GPIO 8

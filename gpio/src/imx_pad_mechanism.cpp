@@ -11,34 +11,17 @@ namespace {
 
 const ImxGpioHandle* Imx(GpioHandle handle) { return GpioBackendHandle<ImxGpioHandle>(handle); }
 
-// The GPIO number a pin translates to.
-std::optional<DWORD> GpioOf(GpioHandle handle, PinId pin) {
-    if (handle == nullptr) return std::nullopt;
-    const PinId gpio = GpioCommonMapPin(handle, pin);
-    if (!PinIdIsValid(gpio)) return std::nullopt;
-    return PinIdNumber(gpio);
-}
-
-// ---- register access: the platform's accessors, one read-modify-write helper ----
-
-volatile ULONG* RegisterAt(GpioHandle handle, DWORD window, DWORD offset) {
-    return reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(handle->windows[window].view) + offset);
-}
-
-ULONG ReadRegister(volatile ULONG* reg) { return READ_REGISTER_ULONG(reg); }
-void WriteRegister(volatile ULONG* reg, ULONG value) { WRITE_REGISTER_ULONG(reg, value); }
-void ModifyRegister(volatile ULONG* reg, ULONG mask, ULONG bits) {
-    WriteRegister(reg, (ReadRegister(reg) & ~mask) | (bits & mask));
-}
-DWORD ReadField(volatile ULONG* reg, ImxBitField field) { return (ReadRegister(reg) & field.Mask()) >> field.shift; }
-void WriteField(volatile ULONG* reg, ImxBitField field, DWORD value) {
-    ModifyRegister(reg, field.Mask(), value << field.shift);
-}
+// ---- register access: plain reads and writes, fields changed through RegisterModify ----
 
 volatile ULONG* BankRegister(GpioHandle handle, DWORD gpio, ImxBankRegister reg) {
-    return RegisterAt(handle, ImxGpioWindow, gpio / 32 * Imx(handle)->family->bankSpacing + reg);
+    return GpioRegisterAt(handle, ImxGpioWindow, gpio / 32 * Imx(handle)->family->bankSpacing + reg);
 }
-ULONG BankBit(DWORD gpio) { return 1u << (gpio % 32); }
+bool ReadBankBit(GpioHandle handle, DWORD gpio, ImxBankRegister reg) {
+    return ReadRegisterField(BankRegister(handle, gpio, reg), GpioBitField(gpio % 32)) != 0;
+}
+void WriteBankBit(GpioHandle handle, DWORD gpio, ImxBankRegister reg, bool set) {
+    RegisterModifyField(BankRegister(handle, gpio, reg), GpioBitField(gpio % 32), set ? 1 : 0);
+}
 
 // ---- pads ----
 
@@ -48,7 +31,7 @@ struct Pad {
 };
 
 std::optional<Pad> PadOf(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return std::nullopt;
     const ImxPadTable& pads = Imx(handle)->tables->pads;
     const std::int16_t row = (*pads.gpioToRow)[*gpio];
@@ -61,19 +44,17 @@ DWORD PadWindow(GpioHandle handle, DWORD gpio) {
     return static_cast<INT>(gpio) <= family.lowPowerLastGpio ? family.lowPowerPadWindow : family.mainPadWindow;
 }
 volatile ULONG* MuxRegister(GpioHandle handle, const Pad& pad) {
-    return RegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->muxOffset);
+    return GpioRegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->muxOffset);
 }
 volatile ULONG* PadControl(GpioHandle handle, const Pad& pad) {
-    return RegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->padOffset);
+    return GpioRegisterAt(handle, PadWindow(handle, pad.gpio), pad.row->padOffset);
 }
 
 DWORD GpioFunctionOf(const ImxGpioFamily& family, DWORD gpio) {
     return gpio < family.lowGpioFunctionBelow ? family.lowGpioFunction : family.gpioFunction;
 }
 
-void SetGpioLevel(GpioHandle handle, DWORD gpio, DWORD level) {
-    ModifyRegister(BankRegister(handle, gpio, ImxBankData), BankBit(gpio), level == 1 ? ~0u : 0u);
-}
+void SetGpioLevel(GpioHandle handle, DWORD gpio, DWORD level) { WriteBankBit(handle, gpio, ImxBankData, level == 1); }
 
 // ---- pulls and shared pins ----
 
@@ -84,20 +65,19 @@ BOOL SetPull(GpioHandle handle, const Pad& pad, INT value) {
     const ImxPadLayout& layout = Imx(handle)->family->pad;
     volatile ULONG* reg = PadControl(handle, pad);
     if (value == PullNone) {
-        WriteField(reg, layout.pullEnable, 0);
+        RegisterModifyField(reg, layout.pullEnable, 0);
         return TRUE;
     }
     if (value == PullKeeper) {
         // A pad without keeper has nothing to select: it stays as it is.
-        if (!layout.pullOrKeeper.Present()) return FALSE;
-        ModifyRegister(reg, layout.pullEnable.Mask() | layout.pullOrKeeper.Mask(), layout.pullEnable.Mask());
+        if (!FieldPresent(layout.pullOrKeeper)) return FALSE;
+        ModifyRegisterFields(reg, {{layout.pullEnable, 1}, {layout.pullOrKeeper, 0}});
         return TRUE;
     }
     if (value < 0 || static_cast<DWORD>(value) > layout.pullSelect.Max()) return FALSE;
-    const DWORD mask = layout.pullEnable.Mask() | layout.pullOrKeeper.Mask() | layout.pullSelect.Mask();
-    const DWORD bits = layout.pullEnable.Mask() | layout.pullOrKeeper.Mask() |
-                       (static_cast<DWORD>(value) << layout.pullSelect.shift);
-    ModifyRegister(reg, mask, bits);
+    ModifyRegisterFields(reg, {{layout.pullEnable, 1},
+                               {layout.pullOrKeeper, 1},
+                               {layout.pullSelect, static_cast<DWORD>(value)}});
     return TRUE;
 }
 
@@ -127,28 +107,28 @@ void ApplyCompanion(GpioHandle handle, const ImxSharedPin& rule) {
 // ---- operations ----
 
 INT ImxGetDir(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return handle ? Imx(handle)->family->missingDir : -1;
-    return (ReadRegister(BankRegister(handle, *gpio, ImxBankDirection)) & BankBit(*gpio)) != 0 ? 1 : 0;
+    return ReadBankBit(handle, *gpio, ImxBankDirection) ? 1 : 0;
 }
 
 void ImxSetDir(GpioHandle handle, PinId pin, DWORD output) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return;
-    ModifyRegister(BankRegister(handle, *gpio, ImxBankDirection), BankBit(*gpio), output != 0 ? ~0u : 0u);
+    WriteBankBit(handle, *gpio, ImxBankDirection, output != 0);
 }
 
 INT ImxGetLevel(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return handle ? Imx(handle)->family->missingLevel : -1;
     // For an input the data register gives the pad's state.
-    return (ReadRegister(BankRegister(handle, *gpio, ImxBankData)) & BankBit(*gpio)) != 0 ? 1 : 0;
+    return ReadBankBit(handle, *gpio, ImxBankData) ? 1 : 0;
 }
 
 INT ImxGetAltFn(GpioHandle handle, PinId pin) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return handle ? Imx(handle)->family->missingAltFn : -1;
-    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxMode));
+    return static_cast<INT>(ReadRegisterField(MuxRegister(handle, *pad), ImxMuxMode));
 }
 
 void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
@@ -160,9 +140,9 @@ void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
     if (function < 0 || static_cast<DWORD>(function) > ImxMuxMode.Max()) return;
     if (static_cast<std::size_t>(function) < ImxPadFunctions) {
         const ImxInputSelect& select = pad->row->inputSelect[static_cast<std::size_t>(function)];
-        if (select.offset != 0) WriteRegister(RegisterAt(handle, family.selectWindow, select.offset), select.value);
+        if (select.offset != 0) WRITE_REGISTER_ULONG(GpioRegisterAt(handle, family.selectWindow, select.offset), select.value);
     }
-    WriteField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
+    RegisterModifyField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
 }
 
 void ImxSetAsGpio(GpioHandle handle, PinId pin) {
@@ -184,14 +164,14 @@ INT MissingValue(GpioHandle handle, PinKeywordId id) {
 }
 
 BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    if (!GpioOf(handle, pin)) return FALSE;
+    if (!GpioNumberOf(handle, pin)) return FALSE;
     ImxSetDir(handle, pin, value != 0 ? 1 : 0);
     return TRUE;
 }
 INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxGetDir(handle, pin); }
 
 BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return FALSE;
     SetGpioLevel(handle, *gpio, static_cast<DWORD>(value));
     return TRUE;
@@ -212,62 +192,63 @@ BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
 INT GetPullKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return MissingValue(handle, PinKeywordPull);
-    return ImxPullOf(Imx(handle)->family->pad, ReadRegister(PadControl(handle, *pad)));
+    return ImxPullOf(Imx(handle)->family->pad, READ_REGISTER_ULONG(PadControl(handle, *pad)));
 }
 
 template <PinKeywordId Id>
 BOOL SetPadFieldKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad || value < 0) return FALSE;
-    const ImxBitField field = Imx(handle)->family->pad.*ImxPadFieldOf<Id>();
-    if (!field.Present()) return FALSE;
+    const RegisterField field = Imx(handle)->family->pad.*ImxPadFieldOf<Id>();
+    if (!FieldPresent(field)) return FALSE;
     // A value wider than the field is its strongest setting, never spilling into the next field.
     const DWORD clamped = static_cast<DWORD>(value) > field.Max() ? field.Max() : static_cast<DWORD>(value);
-    WriteField(PadControl(handle, *pad), field, clamped);
+    RegisterModifyField(PadControl(handle, *pad), field, clamped);
     return TRUE;
 }
 template <PinKeywordId Id>
 INT GetPadFieldKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
-    const ImxBitField field = handle ? Imx(handle)->family->pad.*ImxPadFieldOf<Id>() : ImxBitField{};
-    if (!pad || !field.Present()) return MissingValue(handle, Id);
-    return static_cast<INT>(ReadField(PadControl(handle, *pad), field));
+    const RegisterField field = handle ? Imx(handle)->family->pad.*ImxPadFieldOf<Id>() : NoField;
+    if (!pad || !FieldPresent(field)) return MissingValue(handle, Id);
+    return static_cast<INT>(ReadRegisterField(PadControl(handle, *pad), field));
 }
+
+struct PadFieldHandlers {
+    template <PinKeywordId Id>
+    static constexpr PinSetter set = SetPadFieldKeyword<Id>;
+    template <PinKeywordId Id>
+    static constexpr PinGetter get = GetPadFieldKeyword<Id>;
+};
 
 BOOL SetSionKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return FALSE;
-    WriteField(MuxRegister(handle, *pad), ImxMuxSion, value != 0 ? 1 : 0);
+    RegisterModifyField(MuxRegister(handle, *pad), ImxMuxSion, value != 0 ? 1 : 0);
     return TRUE;
 }
 INT GetSionKeyword(GpioHandle handle, PinId pin, DWORD) {
     const std::optional<Pad> pad = PadOf(handle, pin);
     if (!pad) return MissingValue(handle, PinKeywordSion);
-    return static_cast<INT>(ReadField(MuxRegister(handle, *pad), ImxMuxSion));
+    return static_cast<INT>(ReadRegisterField(MuxRegister(handle, *pad), ImxMuxSion));
 }
 
 BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio || value < 0 || static_cast<std::size_t>(value) >= ImxTriggerCodes.size()) return FALSE;
-    return ImxBoardSetTrigger(*gpio, ImxTriggerCodes[static_cast<std::size_t>(value)]);
+    return ImxBoardTriggerKeyword(GpioNumberOf(handle, pin), value, ImxTriggerCodes);
 }
 INT GetIrqTrigKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return MissingValue(handle, PinKeywordIrqTrig);
     const DWORD bit = *gpio % 32;
     const ImxBankRegister reg = bit < 16 ? ImxBankInterruptConfig1 : ImxBankInterruptConfig2;
-    const ImxBitField field{2 * (bit % 16), 2};
-    const DWORD config = ReadField(BankRegister(handle, *gpio, reg), field);
+    const DWORD config = ReadRegisterField(BankRegister(handle, *gpio, reg), ImxInterruptConfigField(bit));
     // The configuration value read back through the trigger codes: its name's index.
     for (std::size_t name = 0; name < ImxTriggerCodes.size(); ++name)
         if (ImxTriggerCodes[name] == config) return static_cast<INT>(name);
     return MissingValue(handle, PinKeywordIrqTrig);
 }
 
-INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    return gpio ? ImxBoardGpioIrq(*gpio) : -1;
-}
+INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxBoardIrqKeyword(GpioNumberOf(handle, pin)); }
 
 constexpr PinKeywordHandlers MakeHandlers() {
     PinKeywordHandlers handlers{};
@@ -275,13 +256,7 @@ constexpr PinKeywordHandlers MakeHandlers() {
     handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
     handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
-    handlers[PinKeywordStrength] = {SetPadFieldKeyword<PinKeywordStrength>, GetPadFieldKeyword<PinKeywordStrength>};
-    handlers[PinKeywordOutMode] = {SetPadFieldKeyword<PinKeywordOutMode>, GetPadFieldKeyword<PinKeywordOutMode>};
-    handlers[PinKeywordInMode] = {SetPadFieldKeyword<PinKeywordInMode>, GetPadFieldKeyword<PinKeywordInMode>};
-    handlers[PinKeywordImx7InMode] = {SetPadFieldKeyword<PinKeywordImx7InMode>,
-                                      GetPadFieldKeyword<PinKeywordImx7InMode>};
-    handlers[PinKeywordSlew] = {SetPadFieldKeyword<PinKeywordSlew>, GetPadFieldKeyword<PinKeywordSlew>};
-    handlers[PinKeywordSpeed] = {SetPadFieldKeyword<PinKeywordSpeed>, GetPadFieldKeyword<PinKeywordSpeed>};
+    BindPadFieldKeywords<PadFieldHandlers>(handlers);
     handlers[PinKeywordIrqTrig] = {SetIrqTrigKeyword, GetIrqTrigKeyword};
     handlers[PinKeywordIrq] = {nullptr, GetIrqKeyword};
     handlers[PinKeywordSion] = {SetSionKeyword, GetSionKeyword};
@@ -294,6 +269,13 @@ BOOL ImxBoardSetTrigger(DWORD gpio, DWORD code) {
     DWORD request[2] = {gpio & 0xFFFFu, code};
     return KernelIoControl(ImxIoctlSetGpioTrigger, request, sizeof(request), nullptr, 0, nullptr) ? TRUE : FALSE;
 }
+
+BOOL ImxBoardTriggerKeyword(std::optional<DWORD> gpio, INT value, std::span<const DWORD> codes) {
+    if (!gpio || value < 0 || static_cast<std::size_t>(value) >= codes.size()) return FALSE;
+    return ImxBoardSetTrigger(*gpio, codes[static_cast<std::size_t>(value)]);
+}
+
+INT ImxBoardIrqKeyword(std::optional<DWORD> gpio) { return gpio ? ImxBoardGpioIrq(*gpio) : -1; }
 
 INT ImxBoardGpioIrq(DWORD gpio) {
     DWORD irq = 0;
@@ -309,7 +291,7 @@ void ImxUseTables(GpioHandleRecord* handle, const ImxGpioFamily& family, const I
 }
 
 void ImxSetLevel(GpioHandle handle, PinId pin, DWORD level) {
-    if (const std::optional<DWORD> gpio = GpioOf(handle, pin)) SetGpioLevel(handle, *gpio, level);
+    if (const std::optional<DWORD> gpio = GpioNumberOf(handle, pin)) SetGpioLevel(handle, *gpio, level);
 }
 
 constexpr std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords = BindPinKeywords(Imx6KeywordRows, MakeHandlers());

@@ -6,32 +6,27 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "gpio_family.h"
+#include "gpio_registers.h"
 #include "imx_pad_table.h"
 #include "keyword_tables.h"
 #include "pin_keyword.h"
 
-// A register field; width 0: the pad has no such field.
-struct ImxBitField {
-    DWORD shift;
-    DWORD width;
-    constexpr bool Present() const { return width != 0; }
-    constexpr DWORD Mask() const { return ((1u << width) - 1u) << shift; }
-    constexpr DWORD Max() const { return (1u << width) - 1u; }
-};
-
-// Pad control register fields, each named after the keyword it serves.
+// Pad control register fields, each named after the keyword it serves; NoField where the pad
+// has no such field.
 struct ImxPadLayout {
-    ImxBitField strength;
-    ImxBitField slew;
-    ImxBitField speed;
-    ImxBitField outMode;  // open-drain enable
-    ImxBitField inMode;   // hysteresis
-    ImxBitField pullEnable;
-    ImxBitField pullOrKeeper;  // 1 pull, 0 keeper; width 0: the pad has no keeper
-    ImxBitField pullSelect;
+    RegisterField strength;
+    RegisterField slew;
+    RegisterField speed;
+    RegisterField outMode;  // open-drain enable
+    RegisterField inMode;   // hysteresis
+    RegisterField pullEnable;
+    RegisterField pullOrKeeper;  // 1 pull, 0 keeper; NoField: the pad has no keeper
+    RegisterField pullSelect;
 };
 
 // Values of the pull keyword beyond the pull selects.
@@ -41,14 +36,14 @@ inline constexpr INT ImxPullNone = 5;
 // The pull keyword's value for a pad control register: none while pull/keeper is off, the keeper
 // where the pad has one and it is selected, else the pull select.
 constexpr INT ImxPullOf(const ImxPadLayout& layout, DWORD padControl) {
-    if ((padControl & layout.pullEnable.Mask()) == 0) return ImxPullNone;
-    if (layout.pullOrKeeper.Present() && (padControl & layout.pullOrKeeper.Mask()) == 0) return ImxPullKeeper;
-    return static_cast<INT>((padControl & layout.pullSelect.Mask()) >> layout.pullSelect.shift);
+    if (layout.pullEnable.Extract(padControl) == 0) return ImxPullNone;
+    if (FieldPresent(layout.pullOrKeeper) && layout.pullOrKeeper.Extract(padControl) == 0) return ImxPullKeeper;
+    return static_cast<INT>(layout.pullSelect.Extract(padControl));
 }
 
 // The pad control field that a keyword reads and writes whole.
 template <PinKeywordId Id>
-constexpr ImxBitField ImxPadLayout::*ImxPadFieldOf() {
+constexpr RegisterField ImxPadLayout::*ImxPadFieldOf() {
     if constexpr (Id == PinKeywordStrength) return &ImxPadLayout::strength;
     else if constexpr (Id == PinKeywordSlew) return &ImxPadLayout::slew;
     else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
@@ -56,17 +51,34 @@ constexpr ImxBitField ImxPadLayout::*ImxPadFieldOf() {
     else return &ImxPadLayout::inMode;
 }
 
+// The keywords that read and write one pad control field whole, bound to a back-end's handler
+// templates: Handlers::set<Id> and Handlers::get<Id>.
+inline constexpr std::array<PinKeywordId, 6> ImxPadFieldKeywords{
+    PinKeywordStrength, PinKeywordOutMode, PinKeywordInMode, PinKeywordImx7InMode, PinKeywordSlew, PinKeywordSpeed};
+template <class Handlers>
+constexpr void BindPadFieldKeywords(PinKeywordHandlers& handlers) {
+    [&handlers]<std::size_t... I>(std::index_sequence<I...>) {
+        ((handlers[ImxPadFieldKeywords[I]] = {Handlers::template set<ImxPadFieldKeywords[I]>,
+                                              Handlers::template get<ImxPadFieldKeywords[I]>}),
+         ...);
+    }(std::make_index_sequence<ImxPadFieldKeywords.size()>{});
+}
+
 // Multiplexer register fields (the same on both families).
-inline constexpr ImxBitField ImxMuxMode{0, 4};
-inline constexpr ImxBitField ImxMuxSion{4, 1};
+inline constexpr RegisterField ImxMuxMode{"MUX_MODE", 0, 4};
+inline constexpr RegisterField ImxMuxSion{"SION", 4, 1};
+static_assert(ImxMuxMode.Mask() == 0xF && ImxMuxSion.Set() == 0x10);
 
 // GPIO bank registers (the same on both families; the banks' spacing differs).
 enum ImxBankRegister : DWORD {
-    ImxBankData = 0x00,
-    ImxBankDirection = 0x04,  // 1 = output
-    ImxBankInterruptConfig1 = 0x0C,  // bits 0-15, two bits each
-    ImxBankInterruptConfig2 = 0x10,  // bits 16-31
+    ImxBankData = 0x00,              // DR
+    ImxBankDirection = 0x04,         // GDIR, 1 = output
+    ImxBankInterruptConfig1 = 0x0C,  // ICR1: bits 0-15, two bits each
+    ImxBankInterruptConfig2 = 0x10,  // ICR2: bits 16-31
 };
+// A GPIO's two-bit field in its interrupt configuration register.
+constexpr RegisterField ImxInterruptConfigField(DWORD bit) { return RegisterField{"ICR", 2 * (bit % 16), 2}; }
+static_assert(ImxInterruptConfigField(0).Mask() == 0x3 && ImxInterruptConfigField(31).Mask() == 0xC0000000);
 
 // What GpioSetAsGpio does to a second pad or routing control wired to the same connector pin.
 enum class ImxCompanionStep {
@@ -136,6 +148,31 @@ INT ImxGetAltFn(GpioHandle handle, PinId pin);
 void ImxSetAltFn(GpioHandle handle, PinId pin, INT function);
 inline constexpr GpioPinOps ImxPinOps{ImxGetDir, ImxSetDir, ImxGetLevel, ImxSetAsGpio, ImxGetAltFn, ImxSetAltFn};
 
+// What the two families' descriptions differ in; ImxFamilyDesc adds what they share (the
+// handle, the kernel table, GPIO 0 to 223, the level operation).
+struct ImxFamilyParts {
+    int cpuFamily;
+    std::array<GpioWindowDesc, GpioMaxWindows> windows;
+    DWORD windowCount;
+    BOOL (*chooseTables)(GpioHandleRecord* handle);
+    PinConfigSet config;
+    const GpioOps* ops;
+};
+constexpr GpioFamilyDesc ImxFamilyDesc(const ImxFamilyParts& parts) {
+    return GpioFamilyDesc{
+        .cpuFamily = parts.cpuFamily,
+        .handleBytes = sizeof(ImxGpioHandle),
+        .usesKernelTable = true,
+        .windows = parts.windows,
+        .windowCount = parts.windowCount,
+        .gpioLimit = ImxGpioCount - 1,
+        .chooseTables = parts.chooseTables,
+        .config = parts.config,
+        .ops = parts.ops,
+        .setLevel = ImxSetLevel,
+    };
+}
+
 // The families' keyword tables, bound to the handlers both back-ends share.
 extern const std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords;
 extern const std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords;
@@ -150,3 +187,7 @@ inline constexpr DWORD ImxIoctlGpioToIrq = 0x10122F4;
 // code for it; a GPIO's interrupt number, or -1 when the board refuses.
 BOOL ImxBoardSetTrigger(DWORD gpio, DWORD code);
 INT ImxBoardGpioIrq(DWORD gpio);
+// The irqtrig setter and the irq getter over those controls, for the GPIO a pin translates to
+// (none: nothing is asked) and the family's trigger codes.
+BOOL ImxBoardTriggerKeyword(std::optional<DWORD> gpio, INT value, std::span<const DWORD> codes);
+INT ImxBoardIrqKeyword(std::optional<DWORD> gpio);

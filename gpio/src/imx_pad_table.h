@@ -9,6 +9,7 @@
 #include <span>
 
 #include "gpio.h"
+#include "connector_pins.h"
 #include "gpio_family.h"
 
 // Alternate functions 0 to 9 may each need an input-select register set.
@@ -98,27 +99,6 @@ constexpr bool ImxGpioRowIs(const std::array<ImxPadRow, Rows>& rows, const ImxGp
     return row >= 0 && static_cast<std::size_t>(row) < Rows && rows[static_cast<std::size_t>(row)] == expected;
 }
 
-// A connector pin as the tables are written: pin number, GPIO number and, where a second pad
-// is wired to the same pin, its GPIO number.
-struct ImxConnectorPin {
-    DWORD pin;
-    DWORD gpio;
-    DWORD second = NoSecondPad;
-    static constexpr DWORD NoSecondPad = 0xFFFFFFFFu;
-};
-
-// A connector table of Rows rows (row = pin number); unlisted pins have no GPIO.
-template <std::size_t Rows>
-constexpr std::array<ConnectorRow, Rows> ImxConnectorTable(std::initializer_list<ImxConnectorPin> pins) {
-    std::array<ConnectorRow, Rows> table{};
-    for (ConnectorRow& row : table) row = {InvalidPinId, InvalidPinId};
-    for (const ImxConnectorPin& pin : pins) {
-        table[pin.pin].gpio = MakePinId(PinTypeGpio, pin.gpio);
-        if (pin.second != ImxConnectorPin::NoSecondPad) table[pin.pin].second = MakePinId(PinTypeGpio, pin.second);
-    }
-    return table;
-}
-
 // Every GPIO a connector pin is wired to has a pad.
 template <std::size_t Rows>
 constexpr bool ImxConnectorPadsExist(const std::array<ConnectorRow, Rows>& table, const ImxGpioToRow& gpioToRow) {
@@ -127,11 +107,4 @@ constexpr bool ImxConnectorPadsExist(const std::array<ConnectorRow, Rows>& table
             if (gpio != InvalidPinId && (PinIdNumber(gpio) >= ImxGpioCount || gpioToRow[PinIdNumber(gpio)] < 0))
                 return false;
     return true;
-}
-
-template <std::size_t Rows>
-constexpr std::size_t ImxPopulatedRows(const std::array<ConnectorRow, Rows>& table) {
-    std::size_t populated = 0;
-    for (const ConnectorRow& row : table) populated += row.gpio != InvalidPinId ? 1 : 0;
-    return populated;
 }

@@ -11,6 +11,8 @@
 #include "board_controls.h"
 #include "ce/kernel.h"
 #include "cpu_id.h"
+#include "gpio_registers.h"
+#include "keyword_handlers.h"
 #include "keyword_tables.h"
 #include "tegra_registers.h"
 #include "tegra_tables.h"
@@ -46,19 +48,7 @@ struct TegraGpioHandle {
 
 const TegraVariant& VariantOf(GpioHandle handle) { return *GpioBackendHandle<TegraGpioHandle>(handle)->variant; }
 
-// The GPIO number a pin translates to.
-std::optional<DWORD> GpioOf(GpioHandle handle, PinId pin) {
-    if (handle == nullptr) return std::nullopt;
-    const PinId gpio = GpioCommonMapPin(handle, pin);
-    if (!PinIdIsValid(gpio)) return std::nullopt;
-    return PinIdNumber(gpio);
-}
-
-// ---- register access: the platform's accessors, one read-modify-write helper ----
-
-volatile ULONG* RegisterAt(GpioHandle handle, DWORD window, DWORD offset) {
-    return reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(handle->windows[window].view) + offset);
-}
+// ---- register access: plain reads, masked writes, fields changed through RegisterModify ----
 
 // The GPIO controller: bank k = n / 32, port p = (n / 8) % 4, bit b = n % 8.
 DWORD PortOffset(GpioHandle handle, DWORD gpio, TegraGpioRegister reg) {
@@ -66,39 +56,35 @@ DWORD PortOffset(GpioHandle handle, DWORD gpio, TegraGpioRegister reg) {
 }
 
 bool ReadGpioBit(GpioHandle handle, DWORD gpio, TegraGpioRegister reg) {
-    return (READ_REGISTER_ULONG(RegisterAt(handle, GpioWindow, PortOffset(handle, gpio, reg))) >> (gpio % 8) & 1) != 0;
+    volatile ULONG* port = GpioRegisterAt(handle, GpioWindow, PortOffset(handle, gpio, reg));
+    return ReadRegisterField(port, GpioBitField(gpio % 8)) != 0;
 }
 
 // One write, no read: the upper byte selects the bit, so other bits of the port stay as they are.
 void MaskedWrite(GpioHandle handle, DWORD gpio, TegraGpioRegister reg, DWORD value) {
-    const DWORD bit = gpio % 8;
     const DWORD offset = PortOffset(handle, gpio, reg) + VariantOf(handle).maskedOffset;
-    WRITE_REGISTER_ULONG(RegisterAt(handle, GpioWindow, offset), (1u << (bit + TegraMaskShift)) | ((value & 1u) << bit));
+    WRITE_REGISTER_ULONG(GpioRegisterAt(handle, GpioWindow, offset), TegraMaskedWord(gpio % 8, value & 1u));
 }
 
 // ---- the pin multiplexer ----
 
 enum class PinField { Function, Pull, Tristate, InputEnable, OpenDrain };
 
+// A field of a pin-multiplexer register: the register's offset in the window and the field.
 struct MuxField {
     DWORD offset;
-    DWORD shift;
-    DWORD width;
-    constexpr DWORD Mask() const { return ((1u << width) - 1u) << shift; }
+    RegisterField field;
 };
 
 std::optional<MuxField> GroupField(DWORD gpio, PinField which) {
     const std::size_t group = gpio < TegraGpioToGroup.size() ? TegraGpioToGroup[gpio] : 0;
+    const auto fieldIn = [](DWORD bank, const TegraGroupField& at, RegisterField (*field)(DWORD)) {
+        return at.Present() ? std::optional<MuxField>{{bank + 4u * at.reg, field(at.bit)}} : std::nullopt;
+    };
     switch (which) {
-    case PinField::Function:
-        if (!TegraGroupMux[group].Present()) return std::nullopt;
-        return MuxField{Tegra2MuxBank + 4u * TegraGroupMux[group].reg, TegraGroupMux[group].bit, Tegra2MuxWidth};
-    case PinField::Pull:
-        if (!TegraGroupPull[group].Present()) return std::nullopt;
-        return MuxField{Tegra2PullBank + 4u * TegraGroupPull[group].reg, TegraGroupPull[group].bit, Tegra2PullWidth};
-    case PinField::Tristate:
-        if (!TegraGroupTristate[group].Present()) return std::nullopt;
-        return MuxField{Tegra2TristateBank + 4u * TegraGroupTristate[group].reg, TegraGroupTristate[group].bit, 1};
+    case PinField::Function: return fieldIn(Tegra2MuxBank, TegraGroupMux[group], Tegra2MuxField);
+    case PinField::Pull: return fieldIn(Tegra2PullBank, TegraGroupPull[group], Tegra2PullField);
+    case PinField::Tristate: return fieldIn(Tegra2TristateBank, TegraGroupTristate[group], Tegra2TristateField);
     case PinField::InputEnable:
     case PinField::OpenDrain: break;  // the group multiplexer has neither
     }
@@ -109,11 +95,11 @@ std::optional<MuxField> PinRegisterField(DWORD gpio, PinField which) {
     if (gpio >= Tegra3GpioToRegister.size()) return std::nullopt;
     const DWORD offset = Tegra3PinStride * Tegra3GpioToRegister[gpio];
     switch (which) {
-    case PinField::Function: return MuxField{offset, Tegra3Function, 2};
-    case PinField::Pull: return MuxField{offset, Tegra3Pull, 2};
-    case PinField::Tristate: return MuxField{offset, Tegra3Tristate, 1};
-    case PinField::InputEnable: return MuxField{offset, Tegra3InputEnable, 1};
-    case PinField::OpenDrain: return MuxField{offset, Tegra3OpenDrain, 1};
+    case PinField::Function: return MuxField{offset, Tegra3Function};
+    case PinField::Pull: return MuxField{offset, Tegra3Pull};
+    case PinField::Tristate: return MuxField{offset, Tegra3Tristate};
+    case PinField::InputEnable: return MuxField{offset, Tegra3InputEnable};
+    case PinField::OpenDrain: return MuxField{offset, Tegra3OpenDrain};
     }
     return std::nullopt;
 }
@@ -124,21 +110,19 @@ std::optional<MuxField> FieldOf(GpioHandle handle, DWORD gpio, PinField which) {
 
 // A field the pin does not have reads 0 and takes no writes.
 DWORD ReadMuxField(GpioHandle handle, DWORD gpio, PinField which) {
-    const std::optional<MuxField> field = FieldOf(handle, gpio, which);
-    if (!field) return 0;
-    return (READ_REGISTER_ULONG(RegisterAt(handle, PinmuxWindow, field->offset)) & field->Mask()) >> field->shift;
+    const std::optional<MuxField> mux = FieldOf(handle, gpio, which);
+    if (!mux) return 0;
+    return ReadRegisterField(GpioRegisterAt(handle, PinmuxWindow, mux->offset), mux->field);
 }
 
 // Read-modify-write of the one field; with onlyOnChange, a field that already holds the value
 // is not written at all.
 void WriteMuxField(GpioHandle handle, DWORD gpio, PinField which, DWORD value, bool onlyOnChange = false) {
-    const std::optional<MuxField> field = FieldOf(handle, gpio, which);
-    if (!field) return;
-    volatile ULONG* reg = RegisterAt(handle, PinmuxWindow, field->offset);
-    const ULONG before = READ_REGISTER_ULONG(reg);
-    const ULONG after = (before & ~field->Mask()) | ((value << field->shift) & field->Mask());
-    if (onlyOnChange && after == before) return;
-    WRITE_REGISTER_ULONG(reg, after);
+    const std::optional<MuxField> mux = FieldOf(handle, gpio, which);
+    if (!mux) return;
+    volatile ULONG* reg = GpioRegisterAt(handle, PinmuxWindow, mux->offset);
+    if (onlyOnChange && ReadRegisterField(reg, mux->field) == (value & mux->field.Max())) return;
+    RegisterModifyField(reg, mux->field, value);
 }
 
 constexpr INT GpioModeFunction = -1;
@@ -151,12 +135,12 @@ void SetTristate(GpioHandle handle, DWORD gpio, DWORD tristate) {
 // ---- operations ----
 
 INT TegraGetDir(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     return gpio && ReadGpioBit(handle, *gpio, TegraGpioOe) ? 1 : 0;
 }
 
 void TegraSetDir(GpioHandle handle, PinId pin, DWORD output) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return;
     MaskedWrite(handle, *gpio, TegraGpioOe, output & 1u);
     // An open-drain output could only pull low.
@@ -164,23 +148,23 @@ void TegraSetDir(GpioHandle handle, PinId pin, DWORD output) {
 }
 
 INT TegraGetLevel(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     return gpio && ReadGpioBit(handle, *gpio, TegraGpioIn) ? 1 : 0;
 }
 
 void TegraSetLevel(GpioHandle handle, PinId pin, DWORD level) {
-    if (const std::optional<DWORD> gpio = GpioOf(handle, pin)) MaskedWrite(handle, *gpio, TegraGpioOut, level & 1u);
+    if (const std::optional<DWORD> gpio = GpioNumberOf(handle, pin)) MaskedWrite(handle, *gpio, TegraGpioOut, level & 1u);
 }
 
 INT TegraGetAltFn(GpioHandle handle, PinId pin) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return -2;
     if (ReadGpioBit(handle, *gpio, TegraGpioCnf)) return GpioModeFunction;
     return static_cast<INT>(ReadMuxField(handle, *gpio, PinField::Function));
 }
 
 void TegraSetAltFn(GpioHandle handle, PinId pin, INT function) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return;
     if (function == GpioModeFunction) {
         MaskedWrite(handle, *gpio, TegraGpioCnf, 1);
@@ -210,49 +194,31 @@ void TegraSetAsGpio(GpioHandle handle, PinId pin) {
 
 // ---- keyword handlers ----
 
-BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetDir(handle, pin, static_cast<DWORD>(value));
-    return GpioOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetDir(handle, pin); }
-
-BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetLevel(handle, pin, static_cast<DWORD>(value));
-    return GpioOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetLvlKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetLevel(handle, pin); }
-
-BOOL SetAltFnKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    TegraSetAltFn(handle, pin, value);
-    return GpioOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetAltFnKeyword(GpioHandle handle, PinId pin, DWORD) { return TegraGetAltFn(handle, pin); }
-
 BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return FALSE;
     WriteMuxField(handle, *gpio, PinField::Pull, static_cast<DWORD>(value) & 3u);
     return TRUE;
 }
 INT GetPullKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     return gpio ? static_cast<INT>(ReadMuxField(handle, *gpio, PinField::Pull)) : 0;
 }
 
 BOOL SetOutModeKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio) return FALSE;
     SetTristate(handle, *gpio, static_cast<DWORD>(value));
     return TRUE;
 }
 INT GetOutModeKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     return gpio ? static_cast<INT>(ReadMuxField(handle, *gpio, PinField::Tristate)) : 0;
 }
 
 // The Tegra 2 group, on both SoCs; GPIOs beyond the group table are in none ("--").
 INT GetGroupNameKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     return gpio && *gpio < TegraGpioToGroup.size() ? TegraGpioToGroup[*gpio] : 0;
 }
 
@@ -262,7 +228,7 @@ constexpr std::array<BYTE, 5> TriggerCodes{1, 2, 3, 6, 5};
 constexpr INT TriggerUnknown = 5;
 
 BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     if (!gpio || value < 0 || static_cast<std::size_t>(value) >= TriggerCodes.size()) return FALSE;
     BYTE irq = 0;
     if (!BoardTegraGpioToIrq(static_cast<BYTE>(*gpio), &irq)) return FALSE;
@@ -272,7 +238,7 @@ BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
 INT GetIrqTrigKeyword(GpioHandle, PinId, DWORD) { return TriggerUnknown; }
 
 INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
+    const std::optional<DWORD> gpio = GpioNumberOf(handle, pin);
     BYTE irq = 0;
     if (!gpio || !BoardTegraGpioToIrq(static_cast<BYTE>(*gpio), &irq)) return -1;
     return irq;
@@ -280,9 +246,9 @@ INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
 
 constexpr PinKeywordHandlers MakeHandlers() {
     PinKeywordHandlers handlers{};
-    handlers[PinKeywordDir] = {SetDirKeyword, GetDirKeyword};
-    handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
-    handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
+    handlers[PinKeywordDir] = {SetThrough<TegraSetDir, PinTranslates>, GetThrough<TegraGetDir>};
+    handlers[PinKeywordLvl] = {SetThrough<TegraSetLevel, PinTranslates>, GetThrough<TegraGetLevel>};
+    handlers[PinKeywordAltFn] = {SetThrough<TegraSetAltFn, PinTranslates>, GetThrough<TegraGetAltFn>};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
     handlers[PinKeywordOutMode] = {SetOutModeKeyword, GetOutModeKeyword};
     handlers[PinKeywordGroupName] = {nullptr, GetGroupNameKeyword};

@@ -2,35 +2,12 @@
 // Zentaro's extension connector, Ombrel MXM.
 #include <initializer_list>
 
+#include "connector_pins.h"
 #include "tegra_tables.h"
 
 namespace {
 
-// A connector pin as the tables are written: pin number, GPIO number and, where a second pad
-// is wired to the same pin, its GPIO number.
-struct TegraConnectorPin {
-    DWORD pin;
-    DWORD gpio;
-    DWORD second = NoSecondPad;
-    static constexpr DWORD NoSecondPad = 0xFFFFFFFFu;
-};
-
-// Rows = pin number - 1; unlisted pins have no GPIO. Later lists replace whole rows.
-template <std::size_t Rows>
-constexpr std::array<ConnectorRow, Rows> ConnectorRows(std::initializer_list<std::initializer_list<TegraConnectorPin>> lists) {
-    std::array<ConnectorRow, Rows> table{};
-    for (ConnectorRow& row : table) row = {InvalidPinId, InvalidPinId};
-    for (const auto& pins : lists) {
-        for (const TegraConnectorPin& pin : pins) {
-            table[pin.pin - 1] = {MakePinId(PinTypeGpio, pin.gpio), pin.second == TegraConnectorPin::NoSecondPad
-                                                                        ? InvalidPinId
-                                                                        : MakePinId(PinTypeGpio, pin.second)};
-        }
-    }
-    return table;
-}
-
-constexpr std::initializer_list<TegraConnectorPin> Tegra2ZentaroPins{
+constexpr std::initializer_list<ConnectorPin> Tegra2ZentaroPins{
     {19, 19}, {21, 18}, {22, 220}, {23, 200}, {24, 221}, {25, 201}, {27, 199}, {28, 13},
     {29, 17}, {30, 6}, {31, 22}, {32, 9}, {33, 197}, {34, 87}, {35, 196}, {36, 8},
     {37, 198}, {38, 79}, {43, 23}, {44, 73, 177}, {45, 171}, {46, 39}, {47, 66}, {48, 41},
@@ -54,7 +31,7 @@ constexpr std::initializer_list<TegraConnectorPin> Tegra2ZentaroPins{
 };
 
 // Where the Tegra 3 Zentaro module differs from the Tegra 2 one.
-constexpr std::initializer_list<TegraConnectorPin> Tegra3ZentaroChanges{
+constexpr std::initializer_list<ConnectorPin> Tegra3ZentaroChanges{
     {22, 239}, {23, 112}, {24, 230}, {25, 115}, {27, 116}, {29, 119}, {31, 118}, {33, 114},
     {35, 113}, {37, 117}, {45, 169}, {47, 146, 224}, {49, 149, 217}, {51, 150, 218}, {53, 151, 219}, {65, 238, 95},
     {69, 237, 154}, {71, 170, 156}, {73, 144}, {75, 181}, {77, 226, 155}, {79, 197, 90}, {81, 17, 30}, {85, 171, 94},
@@ -63,7 +40,7 @@ constexpr std::initializer_list<TegraConnectorPin> Tegra3ZentaroChanges{
     {170, 222}, {172, 223}, {190, 147, 225}, {192, 148, 216},
 };
 
-constexpr std::initializer_list<TegraConnectorPin> Tegra3OmbrelPins{
+constexpr std::initializer_list<ConnectorPin> Tegra3OmbrelPins{
     {1, 146}, {2, 166}, {3, 147}, {4, 165}, {5, 148}, {6, 164}, {7, 149}, {8, 163},
     {11, 150}, {13, 128}, {15, 151}, {17, 129}, {26, 68}, {35, 232}, {37, 169}, {63, 65},
     {84, 233}, {87, 135}, {96, 234}, {99, 133}, {110, 112}, {112, 113}, {114, 116}, {116, 115},
@@ -82,32 +59,25 @@ constexpr std::initializer_list<TegraConnectorPin> Tegra3OmbrelPins{
     {289, 99}, {291, 32}, {293, 33}, {295, 34}, {297, 35}, {299, 36}, {301, 37},
 };
 
-template <std::size_t Rows>
-constexpr std::size_t Populated(const std::array<ConnectorRow, Rows>& table, bool seconds = false) {
-    std::size_t count = 0;
-    for (const ConnectorRow& row : table) count += (seconds ? row.second : row.gpio) != InvalidPinId ? 1 : 0;
-    return count;
-}
-
 }  // namespace
 
 // The extension connector of the Tegra 2 Zentaro module carries the second I2C controller's
 // lines on pins 15 (SCL) and 16 (SDA): the pads of GPIO 157 and 158, pin group PTA, whose
 // function 0 is I2C2 (the controller's other pads, DDC_SCL and DDC_SDA, are no GPIOs).
 constexpr std::array<ConnectorRow, TegraExtensionRows> Tegra2ZentaroExtension =
-    ConnectorRows<TegraExtensionRows>({{{15, 157}, {16, 158}}});
+    ConnectorTableOf<TegraExtensionRows, 1>({{15, 157}, {16, 158}});
 
 constexpr std::array<ConnectorRow, TegraZentaroRows> Tegra2ZentaroConnector =
-    ConnectorRows<TegraZentaroRows>({Tegra2ZentaroPins});
+    ConnectorTableOf<TegraZentaroRows, 1>(Tegra2ZentaroPins);
 constexpr std::array<ConnectorRow, TegraZentaroRows> Tegra3ZentaroConnector =
-    ConnectorRows<TegraZentaroRows>({Tegra2ZentaroPins, Tegra3ZentaroChanges});
+    ConnectorTableOf<TegraZentaroRows, 1>(Tegra2ZentaroPins, Tegra3ZentaroChanges);
 constexpr std::array<ConnectorRow, TegraOmbrelRows> Tegra3OmbrelConnector =
-    ConnectorRows<TegraOmbrelRows>({Tegra3OmbrelPins});
+    ConnectorTableOf<TegraOmbrelRows, 1>(Tegra3OmbrelPins);
 
-static_assert(Populated(Tegra2ZentaroConnector) == 153 && Populated(Tegra2ZentaroConnector, true) == 12);
-static_assert(Populated(Tegra3ZentaroConnector) == 153 && Populated(Tegra3ZentaroConnector, true) == 31);
-static_assert(Populated(Tegra3OmbrelConnector) == 127 && Populated(Tegra3OmbrelConnector, true) == 0);
-static_assert(Populated(Tegra2ZentaroExtension) == 2 && Tegra2ZentaroExtension[14].gpio == MakePinId(PinTypeGpio, 157));
+static_assert(PopulatedRows(Tegra2ZentaroConnector) == 153 && PopulatedRows(Tegra2ZentaroConnector, true) == 12);
+static_assert(PopulatedRows(Tegra3ZentaroConnector) == 153 && PopulatedRows(Tegra3ZentaroConnector, true) == 31);
+static_assert(PopulatedRows(Tegra3OmbrelConnector) == 127 && PopulatedRows(Tegra3OmbrelConnector, true) == 0);
+static_assert(PopulatedRows(Tegra2ZentaroExtension) == 2 && Tegra2ZentaroExtension[14].gpio == MakePinId(PinTypeGpio, 157));
 // SODIMM 59: GPIO 12 with GPIO 93 beside it; SODIMM 135: GPIO 86 alone.
 static_assert(Tegra2ZentaroConnector[58].gpio == MakePinId(PinTypeGpio, 12) &&
               Tegra2ZentaroConnector[58].second == MakePinId(PinTypeGpio, 93));

@@ -11,6 +11,8 @@
 #include "ce/debug.h"
 #include "ce/kernel.h"
 #include "cpu_id.h"
+#include "gpio_registers.h"
+#include "keyword_handlers.h"
 #include "keyword_tables.h"
 #include "sys_info.h"
 #include "vybrid_registers.h"
@@ -84,16 +86,12 @@ std::optional<DWORD> GpioOf(GpioHandle handle, PinId pin) {
     return PinIdNumber(gpio);
 }
 
-// ---- registers: the platform's accessors ----
-
-volatile ULONG* RegisterAt(GpioHandle handle, DWORD window, DWORD offset) {
-    return reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(handle->windows[window].view) + offset);
-}
+// ---- registers: plain reads and writes, the pad changed through RegisterModify ----
 
 volatile ULONG* PortRegister(GpioHandle handle, DWORD gpio, VybridPortRegister reg) {
-    return RegisterAt(handle, VybridGpioWindow, gpio / 32 * VybridPortSpacing + reg);
+    return GpioRegisterAt(handle, VybridGpioWindow, gpio / 32 * VybridPortSpacing + reg);
 }
-ULONG PortBit(DWORD gpio) { return 1u << (gpio % 32); }
+constexpr RegisterField PortBit(DWORD gpio) { return GpioBitField(gpio % 32); }
 
 // The pad of a GPIO through the GPIO-to-pad table (direction and functions).
 std::optional<DWORD> PadOfGpio(DWORD gpio) {
@@ -111,29 +109,30 @@ std::optional<DWORD> PadNumbered(GpioHandle handle, PinId pin) {
     return *gpio;
 }
 
-volatile ULONG* PadRegister(GpioHandle handle, DWORD pad) { return RegisterAt(handle, VybridIomuxWindow, 4 * pad); }
+volatile ULONG* PadRegister(GpioHandle handle, DWORD pad) {
+    return GpioRegisterAt(handle, VybridIomuxWindow, 4 * pad);
+}
 
 ULONG ReadPad(GpioHandle handle, DWORD pad) { return READ_REGISTER_ULONG(PadRegister(handle, pad)); }
-DWORD FieldOf(ULONG reg, ImxBitField field) { return (reg & field.Mask()) >> field.shift; }
+DWORD FieldOf(ULONG reg, const RegisterField& field) { return field.Extract(reg); }
 
 // A field of the pad register and its new value; -1 keeps it.
 struct PadValue {
-    ImxBitField field;
+    RegisterField field;
     INT value;
 };
 
-// The one pad update: outside the pad registers nothing changes (0); otherwise one read, each
-// given field replaced (a one-bit field set for any nonzero value), one write (1).
+// The one pad update: outside the pad registers nothing changes (0); otherwise one
+// read-modify-write with each given field replaced (a one-bit field set for any nonzero value),
+// reporting 1.
 BOOL UpdatePad(GpioHandle handle, DWORD pad, std::initializer_list<PadValue> values) {
     if (pad >= VybridPadCount) return FALSE;
-    volatile ULONG* reg = PadRegister(handle, pad);
-    ULONG word = READ_REGISTER_ULONG(reg);
+    FieldChanges changes;
     for (const PadValue& v : values) {
         if (v.value == -1) continue;
-        const DWORD bits = v.field.width == 1 ? (v.value != 0 ? 1u : 0u) : static_cast<DWORD>(v.value) & v.field.Max();
-        word = (word & ~v.field.Mask()) | (bits << v.field.shift);
+        changes.Set(v.field, v.field.width == 1 ? (v.value != 0 ? 1u : 0u) : static_cast<DWORD>(v.value));
     }
-    WRITE_REGISTER_ULONG(reg, word);
+    changes.ApplyTo(PadRegister(handle, pad));
     return TRUE;
 }
 
@@ -161,7 +160,7 @@ void VybridSetDir(GpioHandle handle, PinId pin, DWORD output) {
 INT VybridGetLevel(GpioHandle handle, PinId pin) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
     if (!gpio || *gpio >= VybridGpioCount) return 0;
-    return (READ_REGISTER_ULONG(PortRegister(handle, *gpio, VybridPortDataInput)) & PortBit(*gpio)) != 0 ? 1 : 0;
+    return ReadRegisterField(PortRegister(handle, *gpio, VybridPortDataInput), PortBit(*gpio)) != 0 ? 1 : 0;
 }
 
 // One write of the GPIO's bit to the set or clear register: the other bits of the port stay.
@@ -172,7 +171,7 @@ void VybridSetLevel(GpioHandle handle, PinId pin, DWORD level) {
         return;
     }
     const VybridPortRegister reg = (level & 1u) != 0 ? VybridPortSetOutput : VybridPortClearOutput;
-    WRITE_REGISTER_ULONG(PortRegister(handle, *gpio, reg), PortBit(*gpio));
+    WRITE_REGISTER_ULONG(PortRegister(handle, *gpio, reg), PortBit(*gpio).Mask());
 }
 
 void VybridSetAsGpio(GpioHandle handle, PinId pin) {
@@ -218,7 +217,7 @@ void VybridSetAltFn(GpioHandle handle, PinId pin, INT function) {
                {VybridPad.inputBuffer, row.inputBuffer}});
     if (row.selectValue != -1) {
         const DWORD offset = VybridInputSelectBase + (static_cast<DWORD>(row.selectOffset) & ~3u);
-        WRITE_REGISTER_ULONG(RegisterAt(handle, VybridIomuxWindow, offset), static_cast<ULONG>(row.selectValue));
+        WRITE_REGISTER_ULONG(GpioRegisterAt(handle, VybridIomuxWindow, offset), static_cast<ULONG>(row.selectValue));
     }
 }
 
@@ -240,18 +239,11 @@ INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) {
     return static_cast<INT>(FieldOf(reg, VybridPad.outputBuffer) * 2 + FieldOf(reg, VybridPad.inputBuffer));
 }
 
-BOOL SetLvlKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
+bool LevelActsOn(GpioHandle handle, PinId pin) {
     const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    VybridSetLevel(handle, pin, static_cast<DWORD>(value));
-    return gpio && *gpio < VybridGpioCount ? TRUE : FALSE;
+    return gpio && *gpio < VybridGpioCount;
 }
-INT GetLvlKeyword(GpioHandle handle, PinId pin, DWORD) { return VybridGetLevel(handle, pin); }
-
-BOOL SetAltFnKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    VybridSetAltFn(handle, pin, value);
-    return PadOf(handle, pin) ? TRUE : FALSE;
-}
-INT GetAltFnKeyword(GpioHandle handle, PinId pin, DWORD) { return VybridGetAltFn(handle, pin); }
+bool HasPad(GpioHandle handle, PinId pin) { return PadOf(handle, pin).has_value(); }
 
 // Pull values 0 to 3 are the pull selects; the keeper and "none" keep the select.
 BOOL SetPullKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
@@ -279,6 +271,13 @@ INT GetPadOptionKeyword(GpioHandle handle, PinId pin, DWORD) {
     return pad ? static_cast<INT>(FieldOf(ReadPad(handle, *pad), VybridPad.options.*ImxPadFieldOf<Id>())) : MissingPad;
 }
 
+struct PadOptionHandlers {
+    template <PinKeywordId Id>
+    static constexpr PinSetter set = SetPadOptionKeyword<Id>;
+    template <PinKeywordId Id>
+    static constexpr PinGetter get = GetPadOptionKeyword<Id>;
+};
+
 // Trigger codes of the board's interrupt-trigger control, by the index of the irqtrig names
 // ("rising", "falling", "anyedge", "low", "high").
 constexpr std::array<DWORD, 5> TriggerCodes{9, 10, 11, 8, 12};
@@ -286,29 +285,20 @@ constexpr INT TriggerUnknown = 5;
 static_assert(pin_values::IrqTrigUnknown[TriggerUnknown] == u"Unknown");
 
 BOOL SetIrqTrigKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    if (!gpio || value < 0 || static_cast<std::size_t>(value) >= TriggerCodes.size()) return FALSE;
-    return ImxBoardSetTrigger(*gpio, TriggerCodes[static_cast<std::size_t>(value)]);
+    return ImxBoardTriggerKeyword(GpioOf(handle, pin), value, TriggerCodes);
 }
 // The trigger is the board's: nothing here could read it back.
 INT GetIrqTrigKeyword(GpioHandle, PinId, DWORD) { return TriggerUnknown; }
 
-INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) {
-    const std::optional<DWORD> gpio = GpioOf(handle, pin);
-    return gpio ? ImxBoardGpioIrq(*gpio) : -1;
-}
+INT GetIrqKeyword(GpioHandle handle, PinId pin, DWORD) { return ImxBoardIrqKeyword(GpioOf(handle, pin)); }
 
 constexpr PinKeywordHandlers MakeHandlers() {
     PinKeywordHandlers handlers{};
     handlers[PinKeywordDir] = {SetDirKeyword, GetDirKeyword};
-    handlers[PinKeywordLvl] = {SetLvlKeyword, GetLvlKeyword};
-    handlers[PinKeywordAltFn] = {SetAltFnKeyword, GetAltFnKeyword};
+    handlers[PinKeywordLvl] = {SetThrough<VybridSetLevel, LevelActsOn>, GetThrough<VybridGetLevel>};
+    handlers[PinKeywordAltFn] = {SetThrough<VybridSetAltFn, HasPad>, GetThrough<VybridGetAltFn>};
     handlers[PinKeywordPull] = {SetPullKeyword, GetPullKeyword};
-    handlers[PinKeywordStrength] = {SetPadOptionKeyword<PinKeywordStrength>, GetPadOptionKeyword<PinKeywordStrength>};
-    handlers[PinKeywordOutMode] = {SetPadOptionKeyword<PinKeywordOutMode>, GetPadOptionKeyword<PinKeywordOutMode>};
-    handlers[PinKeywordInMode] = {SetPadOptionKeyword<PinKeywordInMode>, GetPadOptionKeyword<PinKeywordInMode>};
-    handlers[PinKeywordSlew] = {SetPadOptionKeyword<PinKeywordSlew>, GetPadOptionKeyword<PinKeywordSlew>};
-    handlers[PinKeywordSpeed] = {SetPadOptionKeyword<PinKeywordSpeed>, GetPadOptionKeyword<PinKeywordSpeed>};
+    BindPadFieldKeywords<PadOptionHandlers>(handlers);
     handlers[PinKeywordIrqTrig] = {SetIrqTrigKeyword, GetIrqTrigKeyword};
     handlers[PinKeywordIrq] = {nullptr, GetIrqKeyword};
     return handlers;

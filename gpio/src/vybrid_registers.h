@@ -33,34 +33,41 @@ inline constexpr DWORD VybridInputSelectBase = 0x2EC;
 static_assert(VybridPadCount * 4 <= VybridInputSelectBase && VybridInputSelectBase < VybridIomuxWindowBytes);
 
 struct VybridPadLayout {
-    ImxBitField muxMode;   // 0 is the GPIO function
-    ImxPadLayout options;  // the fields an i.MX pad control register holds too
-    ImxBitField outputBuffer;
-    ImxBitField inputBuffer;
+    RegisterField muxMode;  // 0 is the GPIO function
+    ImxPadLayout options;   // the fields an i.MX pad control register holds too
+    RegisterField outputBuffer;
+    RegisterField inputBuffer;
 };
 
 inline constexpr VybridPadLayout VybridPad{
-    .muxMode = {20, 3},
-    .options = {.strength = {6, 3},
-                .slew = {11, 1},
-                .speed = {12, 2},
-                .outMode = {10, 1},  // open-drain enable
-                .inMode = {9, 1},    // hysteresis
-                .pullEnable = {3, 1},
-                .pullOrKeeper = {2, 1},  // 1 pull, 0 keeper
-                .pullSelect = {4, 2}},   // 0 100k down, 1 47k up, 2 100k up, 3 22k up
-    .outputBuffer = {1, 1},
-    .inputBuffer = {0, 1},
+    .muxMode = {"MUX_MODE", 20, 3},
+    .options = {.strength = {"DSE", 6, 3},
+                .slew = {"SRE", 11, 1},
+                .speed = {"SPEED", 12, 2},
+                .outMode = {"ODE", 10, 1},  // open-drain enable
+                .inMode = {"HYS", 9, 1},    // hysteresis
+                .pullEnable = {"PKE", 3, 1},
+                .pullOrKeeper = {"PUE", 2, 1},  // 1 pull, 0 keeper
+                .pullSelect = {"PUS", 4, 2}},   // 0 100k down, 1 47k up, 2 100k up, 3 22k up
+    .outputBuffer = {"OBE", 1, 1},
+    .inputBuffer = {"IBE", 0, 1},
 };
+// The fields compose to the register's documented bits: an output keeps its input buffer on.
+static_assert(VybridPad.muxMode.Mask() == 0x700000 && VybridPad.options.speed.Mask() == 0x3000 &&
+              VybridPad.options.slew.Set() == 0x800 && VybridPad.options.outMode.Set() == 0x400 &&
+              VybridPad.options.inMode.Set() == 0x200 && VybridPad.options.strength.Mask() == 0x1C0 &&
+              VybridPad.options.pullSelect.Mask() == 0x30 && VybridPad.options.pullEnable.Set() == 0x8 &&
+              VybridPad.options.pullOrKeeper.Set() == 0x4);
+static_assert((VybridPad.outputBuffer.Set() | VybridPad.inputBuffer.Set()) == 0x3);
 
 constexpr bool VybridPadFieldsDisjoint(const VybridPadLayout& pad) {
-    const ImxBitField fields[] = {pad.muxMode,           pad.options.strength,     pad.options.slew,
+    const RegisterField fields[] = {pad.muxMode,           pad.options.strength,     pad.options.slew,
                                   pad.options.speed,     pad.options.outMode,      pad.options.inMode,
                                   pad.options.pullEnable, pad.options.pullOrKeeper, pad.options.pullSelect,
                                   pad.outputBuffer,      pad.inputBuffer};
     DWORD used = 0;
-    for (const ImxBitField& field : fields) {
-        if (!field.Present() || (used & field.Mask()) != 0) return false;
+    for (const RegisterField& field : fields) {
+        if (!FieldPresent(field) || (used & field.Mask()) != 0) return false;
         used |= field.Mask();
     }
     return true;

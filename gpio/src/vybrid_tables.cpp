@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "imx_pad_table.h"
+#include "connector_pins.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ static_assert(VybridAltFns[10][5].selectOffset == 168 && VybridAltFns[3][1].sele
               VybridAltFns[0][1].selectOffset == 4);
 
 // SODIMM pin: GPIO, and a second GPIO where two pads share the pin.
-constexpr VybridSodimmTable VybridSodimm = ImxConnectorTable<VybridSodimmRows>({
+constexpr VybridSodimmTable VybridSodimm = ConnectorTableOf<VybridSodimmRows>({
     {19, 27}, {21, 26}, {22, 104}, {23, 10}, {24, 25}, {25, 35}, {27, 34}, {28, 30}, {29, 21}, {30, 23},
     {31, 11}, {32, 82}, {33, 33}, {34, 81}, {35, 32}, {36, 80}, {37, 20}, {38, 79}, {43, 42}, {44, 109},
     {45, 41}, {46, 121}, {47, 14}, {48, 123}, {49, 17}, {50, 125}, {51, 18}, {52, 112}, {53, 19},
@@ -130,7 +130,7 @@ constexpr VybridSodimmTable VybridSodimm = ImxConnectorTable<VybridSodimmRows>({
     {135, 89}, {136, 126}, {137, 102}, {138, 127}, {140, 118}, {142, 119}, {144, 110}, {146, 111},
     {184, 69}, {186, 70}, {188, 90}, {190, 15}, {192, 16}, {194, 37}, {196, 36},
 });
-static_assert(ImxPopulatedRows(VybridSodimm) == 99);
+static_assert(PopulatedRows(VybridSodimm) == 99);
 
 namespace {
 

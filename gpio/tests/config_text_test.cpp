@@ -252,7 +252,7 @@ TEST(ConfigBadInput, ArbitraryTextsAreHandled) {
             EXPECT_GE(call.value, row.min);
             EXPECT_LE(call.value, row.max);
         }
-        const DWORD bytes = random() % 40;
+        const auto bytes = static_cast<DWORD>(random() % 40);
         GuardedBuffer buffer(32);
         PinConfigRender(nullptr, Pin1, fake::Set7, text.c_str(), buffer.Data(), bytes);
         EXPECT_TRUE(buffer.UntouchedFrom(bytes));

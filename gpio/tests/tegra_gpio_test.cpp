@@ -374,8 +374,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, TegraI2cPads,
                          ::testing::Values(I2cPads{Tegra2, 2, Gpio(218), Gpio(219)},
                                            I2cPads{Tegra3, 2, Gpio(217), Gpio(218)},
                                            I2cPads{Tegra3Ombrel, 0, Gpio(20), Gpio(21)}),
-                         [](const ::testing::TestParamInfo<I2cPads>& info) {
-                             return std::string(info.param.board == Tegra3Ombrel ? "tegra3_ombrel" : info.param.board);
+                         [](const ::testing::TestParamInfo<I2cPads>& paramInfo) {
+                             const char* board = paramInfo.param.board;
+                             return std::string(board == Tegra3Ombrel ? "tegra3_ombrel" : board);
                          });
 
 }  // namespace

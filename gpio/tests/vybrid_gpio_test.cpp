@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, VybridHardwareVersions,
                                            HardwareVersion{"vf500_v1_0", Vybrid500000, 1, 0, 0, Gpio(93)},
                                            HardwareVersion{"v1_1", Vybrid, 1, 1, 0, Gpio(5)},
                                            HardwareVersion{"none", Vybrid, 0, 0, 0, Gpio(5)}),
-                         [](const ::testing::TestParamInfo<HardwareVersion>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HardwareVersion>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- ports and pads ----
 
@@ -392,8 +392,8 @@ TEST_P(VybridI2cPads, PadsDriveTheBusAsGpiosAndReadItsLines) {
 INSTANTIATE_TEST_SUITE_P(Boards, VybridI2cPads,
                          ::testing::Values(I2cPads{Vybrid, 0, Sodimm(196), Sodimm(194), 2},
                                            I2cPads{Vybrid500000, 3, Sodimm(37), Sodimm(29), 5}),
-                         [](const ::testing::TestParamInfo<I2cPads>& info) {
-                             return std::string(info.param.board == Vybrid ? "vybrid" : "vybrid_500000");
+                         [](const ::testing::TestParamInfo<I2cPads>& paramInfo) {
+                             return std::string(paramInfo.param.board == Vybrid ? "vybrid" : "vybrid_500000");
                          });
 
 // ---- the registry ----
