@@ -55,7 +55,9 @@ std::vector<WindowWords> MultiplexerWindows(const std::string& board) {
     return board == "imx7" ? ReadWindows({Imx7LowPowerIomux, Imx7Iomux}) : ReadWindows({Imx6Iomux});
 }
 
-DWORD ReadPhysical(DWORD_PTR address) {
+// The reference gives pad addresses as 64-bit numbers; the i.MX keeps its pads below 4 GiB.
+DWORD ReadPhysical(std::uint64_t physical) {
+    const auto address = static_cast<DWORD_PTR>(physical);
     for (const WindowWords& window : ReadWindows({address & ~DWORD_PTR{WindowBytes - 1}}))
         return window.words[(address & (WindowBytes - 1)) / 4];
     return 0xDEADBEEF;
