@@ -59,6 +59,10 @@ if(TARGET tandrel-i2c)
 endif()
 
 # Documentation: the README and the presets as TOML profiles to start a board of one's own from.
+# tandrel is linked statically on purpose (app/CMakeLists.txt): said so to lintian.
+install(FILES ${tandrel_packaging}/lintian/tandrel DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT programs)
+
 set(tandrel_doc ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tandrel_packaging}/copyright
         ${tandrel_generated}/tandrel/changelog.gz DESTINATION ${tandrel_doc} COMPONENT programs)
