@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	qt6-base-dev fonts-dejavu-core xvfb xauth sigrok-cli \
 	linux-image-amd64 qemu-system-x86 busybox-static i2c-tools cpio strace \
 	dpkg-dev lintian desktop-file-utils man-db bash-completion file \
-	clang libclang-rt-14-dev clang-format
+	clang libclang-rt-14-dev clang-format lld
 
 # The ARMv7 (armhf) cross build and what its tests run on: the armhf libraries of a multiarch
 # system and user-mode emulation.

@@ -2,8 +2,9 @@
 #
 # Two packages: tandrel (the programs, their manual pages, completion and documentation, no GUI
 # library) and tandrel-dialog (the Qt plugin that draws the dialog, with its desktop entry and
-# icon). The plugin lives in the architecture's library folder; tandrel finds it from its own
-# path (TANDREL_PLUGIN_FROM_BIN, relative to the folder of the program).
+# icon, and tandrel-dialog, the dynamically linked twin of the static tandrel that loads it). Both
+# live in the architecture's library folder; tandrel finds them from its own path
+# (TANDREL_PLUGIN_FROM_BIN, relative to the folder of the program).
 include(GNUInstallDirs)
 
 set(tandrel_programs tandrel tandrel-board)
@@ -12,6 +13,8 @@ if(TARGET tandrel-i2c)
 endif()
 install(TARGETS ${tandrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(TARGETS tandrel-ui-qt LIBRARY DESTINATION ${TANDREL_PLUGIN_DIR} COMPONENT dialog)
+# The dynamically linked twin of the static tandrel, which a run that shows the dialog becomes.
+install(TARGETS tandrel-dialog RUNTIME DESTINATION ${TANDREL_PLUGIN_DIR} COMPONENT dialog)
 
 set(tandrel_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(tandrel_generated ${PROJECT_BINARY_DIR}/packaging)
@@ -56,6 +59,10 @@ if(TARGET tandrel-i2c)
 endif()
 
 # Documentation: the README and the presets as TOML profiles to start a board of one's own from.
+# tandrel is linked statically on purpose (app/CMakeLists.txt): said so to lintian.
+install(FILES ${tandrel_packaging}/lintian/tandrel DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT programs)
+
 set(tandrel_doc ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tandrel_packaging}/copyright
         ${tandrel_generated}/tandrel/changelog.gz DESTINATION ${tandrel_doc} COMPONENT programs)

@@ -1,11 +1,13 @@
 // End-to-end: the built tandrel, each run in a fresh state folder.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -213,10 +215,29 @@ TEST_F(TandrelCli, ARunAppliesTheStoredParametersWhileAnotherProcessHoldsTheRegi
         << r.err;
 }
 
+// Whether the program file asks for a dynamic loader: one that does not maps no library when it
+// starts (linked statically), and the loader's trace is then empty.
+bool NamesALoader(const std::string& path) {
+    const std::string image = readAll(path);
+    ElfW(Ehdr) header{};
+    if (image.size() < sizeof header) return false;
+    std::memcpy(&header, image.data(), sizeof header);
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        const std::size_t at = header.e_phoff + i * header.e_phentsize;
+        if (at + sizeof segment > image.size()) return false;
+        std::memcpy(&segment, image.data() + at, sizeof segment);
+        if (segment.p_type == PT_INTERP) return true;
+    }
+    return false;
+}
+
 TEST_F(TandrelCli, CommandLineRunLoadsNoGuiLibrary) {
     ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"LD_DEBUG=libs"});
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace";
+    if (NamesALoader(ce_testing::BinDir() + "/tandrel")) {
+        ASSERT_NE(r.err.find("calling init"), std::string::npos) << "no loader trace";
+    }
     for (const char* gui : {"libQt", "libX11", "libxcb", "libwayland", "libGL", "qt6", "platforms/"}) {
         EXPECT_EQ(r.err.find(gui), std::string::npos) << gui;
     }

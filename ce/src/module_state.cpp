@@ -63,10 +63,13 @@ std::string wantedStateDir() {
 // write to, could hand them someone else's file.
 std::string folderProblem(const std::string& path) {
     std::error_code made;
-    // A folder made here is this user's alone, whatever the umask.
-    if (std::filesystem::create_directories(path, made)) ::chmod(path.c_str(), 0700);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return made ? made.message() : std::strerror(errno);
+    // One look in the usual case, where the folder is there.
+    if (::stat(path.c_str(), &info) != 0) {
+        // A folder made here is this user's alone, whatever the umask.
+        if (std::filesystem::create_directories(path, made)) ::chmod(path.c_str(), 0700);
+        if (::stat(path.c_str(), &info) != 0) return made ? made.message() : std::strerror(errno);
+    }
     if (!S_ISDIR(info.st_mode)) return "it is not a folder";
     if (info.st_uid != ::geteuid()) return "it belongs to another user";
     if ((info.st_mode & S_IWOTH) != 0) return "others may write to it";

@@ -57,6 +57,12 @@ const ProgramImage& Image() {
 
 }  // namespace
 
+bool CeRangeInProgramImage(const void* address, std::size_t size) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t end = Image().ReadableEnd(begin);
+    return end != 0 && size <= end - begin;
+}
+
 bool CeTextInProgramImage(const char16_t* text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     if (address % alignof(char16_t) != 0) return false;

@@ -86,8 +86,8 @@ constexpr const char* kSchema =
 // Per connection. A killed process leaves its write-ahead log behind, and the next opener reads
 // all of it back: checkpoints every 64 pages keep that short, and the log is cut back to
 // 256 KiB after one. (The size limit is also what lets the last close empty the kept log.)
-constexpr const char* kConnectionSettings =
-    "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=262144";
+constexpr int kAutoCheckpointPages = 64;
+constexpr const char* kConnectionSettings = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=262144";
 
 // Another process holding the write lock is waited for this long before a call gives up.
 constexpr int kBusyTimeoutMs = 5000;
@@ -161,6 +161,7 @@ public:
         // by every process, they would cost a file system two creations and two removals a run.
         int persist = 1;
         if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(db, kAutoCheckpointPages);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr);
         bool foreign = false;
         if (rc == SQLITE_OK) rc = EnsureSchema(db, foreign);
@@ -220,6 +221,7 @@ private:
     // Several processes may find it empty at once: one makes it, the others wait for the lock
     // and then find it made. One of another program is left alone (foreign).
     static int EnsureSchema(sqlite3* db, bool& foreign) {
+        if (CurrentRegistry(db)) return SQLITE_OK;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
         for (;;) {
             Contents contents;
@@ -236,6 +238,23 @@ private:
             if (rc == SQLITE_OK || !IsBusy(rc) || Clock::now() >= deadline) return rc;
             PauseBeforeRetry();
         }
+    }
+
+    // The usual case, a registry of this version, told without compiling SQL over the schema:
+    // the C interface looks both tables up, and user_version gives the version. Anything else
+    // (also a lock conflict) is left to the full look.
+    static bool CurrentRegistry(sqlite3* db) {
+        for (const char* table : {"keys", "reg_values"}) {
+            if (sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+                return false;
+            }
+        }
+        sqlite3_stmt* statement = nullptr;
+        bool current = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+                       sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) >= kSchemaVersion;
+        sqlite3_finalize(statement);
+        return current;
     }
 
     static int ReadContents(sqlite3* db, Contents& contents) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,11 @@ bool ReadThroughPipe(const void* address, void* dst, std::size_t size) {
 bool CeSafeRead(const void* address, void* dst, std::size_t size) {
     if (size == 0) return true;
     if (!address || !dst) return false;
+    // The program's own code and constants are readable for as long as it runs.
+    if (CeRangeInProgramImage(address, size)) {
+        std::memcpy(dst, address, size);
+        return true;
+    }
     iovec local{dst, size};
     iovec remote{const_cast<void*>(address), size};
     ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);

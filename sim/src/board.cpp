@@ -249,6 +249,8 @@ void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t si
 }
 
 bool BoardImpl::Build(std::string& error) {
+    // Made first: components keep files in it (the EEPROMs' contents).
+    if (!MakeFolder(stateDir_, error)) return false;
     platformRegion_ = Reserve("platform", kPlatformRegionBytes, 64);
     irqLines_ = BoardAssembly::Reserve<IrqLineLevels>("IRQ lines");
     ramTable_ = BoardAssembly::Reserve<RamAllocationTable>("RAM allocations");
@@ -265,7 +267,6 @@ bool BoardImpl::Build(std::string& error) {
     }
 
     const std::uint64_t totalSize = (layoutEnd_ + 4095) / 4096 * 4096;
-    if (!MakeFolder(stateDir_, error)) return false;
     auto mapping = StateMapping::OpenOrCreate(statePath_, MixHash(profile_.hash, layoutHash_), totalSize,
                                               [this](std::byte* base) { PowerOnAll(base); }, error);
     if (!mapping) return false;

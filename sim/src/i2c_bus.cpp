@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "i2c_bus_internal.h"
 #include "state_check.h"
@@ -43,13 +42,7 @@ std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConf
         return nullptr;
     }
     std::unique_ptr<I2cBus> bus(new I2cBus(host, config, state, trace));
-    // The board makes its state folder after the components: the EEPROM files need it now.
-    std::error_code folderError;
-    std::filesystem::create_directories(stateDir, folderError);
-    if (folderError) {
-        error = stateDir + ": cannot create the state folder: " + folderError.message();
-        return nullptr;
-    }
+    // The EEPROMs' files go in the state folder, which the board has made already.
     for (const I2cDeviceConfig& device : bus->config_.devices) {
         auto view = std::make_unique<SlaveView>();
         view->config = &device;

@@ -24,6 +24,7 @@ mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib,lib64,proc,sys,dev,tmp,state,mod
 
 copy_with_libraries() {  # program, destination folder inside the root
     install -m 0755 "$1" "$root/$2/"
+    case "$(LC_ALL=C readelf -lW "$1")" in *INTERP*) ;; *) return 0 ;; esac  # linked statically: no library
     ldd "$1" | grep -o '/[^ ]*' | while read -r library; do
         mkdir -p "$root$(dirname "$library")"
         cp -L "$library" "$root$library"

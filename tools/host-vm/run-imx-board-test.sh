@@ -35,6 +35,7 @@ root=$work/root
 mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib,proc,sys,dev,tmp,state,modules}
 copy_with_libraries() {  # program, destination folder inside the root; libraries of the armhf system
     install -m 0755 "$1" "$root/$2/"
+    case "$(LC_ALL=C readelf -lW "$1")" in *INTERP*) ;; *) return 0 ;; esac  # linked statically: no library
     LD_LIBRARY_PATH="$unpacked/usr/lib/arm-linux-gnueabihf" qemu-arm /lib/ld-linux-armhf.so.3 --list "$1" |
         grep -o '/[^ ]*' | while read -r library; do
             mkdir -p "$root$(dirname "$library")"

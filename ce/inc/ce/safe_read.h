@@ -11,3 +11,5 @@ bool CeSafeReadableWide(const char16_t* text, std::size_t maxUnits);
 // True when the text lies in the program's own loaded image (string literals, constant
 // tables) with its terminator: such text stays readable while the process runs.
 bool CeTextInProgramImage(const char16_t* text);
+// True when all size bytes at address lie in the program's own loaded image.
+bool CeRangeInProgramImage(const void* address, std::size_t size);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "ce/debug.h"
 #include "ce/errors.h"
 #include "ce/sync.h"
+#include "dialog_twin.h"
 
 namespace {
 
@@ -31,15 +31,7 @@ std::filesystem::path PluginPath() {
     if (const char* configured = std::getenv("TANDREL_UI_PLUGIN"); configured && *configured) {
         return configured;
     }
-    std::error_code ec;
-    const auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    // A build tree keeps it in lib/ beside bin/; an installation in the architecture's library
-    // folder, found from where the program was installed.
-    for (const char* folder : {"../lib", TANDREL_PLUGIN_FROM_BIN}) {
-        const auto candidate = (exeDir / folder / kUiPluginFileName).lexically_normal();
-        if (std::filesystem::exists(candidate, ec)) return candidate;
-    }
-    return exeDir / kUiPluginFileName;
+    return GuiFileBesideProgram(kUiPluginFileName);
 }
 
 const UiPluginApi* LoadPlugin(DWORD& error, std::string& reason) {
@@ -73,6 +65,11 @@ const UiPluginApi* StartUiPlugin(DWORD& error, std::string& reason) {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM")) {
         error = ERROR_DEVICE_NOT_AVAILABLE;
         reason = "cannot show the dialog: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)";
+        return nullptr;
+    }
+    if (!loaded && ProgramLinkedStatically()) {
+        HandOverToDialogTwin(reason);
+        error = ERROR_MOD_NOT_FOUND;
         return nullptr;
     }
     if (!loaded) loaded = LoadPlugin(error, reason);
