@@ -163,7 +163,8 @@ void emitText(Output<Unit>& out, const Spec& spec, const TextArg& text) {
     TextArg shown = text;
     if (!shown.narrow && !shown.wide) shown.narrow = kNull;
     std::size_t maxUnits = spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : SIZE_MAX;
-    int chars = static_cast<int>(shown.length(maxUnits));
+    // Only a width needs the length: without one the text is read once.
+    int chars = spec.width > 0 ? static_cast<int>(shown.length(maxUnits)) : 0;
     int fill = spec.width > chars ? spec.width - chars : 0;
     if (!spec.left) pad(out, fill, U' ');
     shown.forEach(maxUnits, [&](char32_t cp) { out.putChar(cp); });
