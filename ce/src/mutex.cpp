@@ -96,12 +96,9 @@ public:
             }
         }
         // The first holder of the name wrote the byte before anyone could join, so it is there.
+        // Where the file cannot be mapped, the byte is read and written through the descriptor.
         void* view = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, kOwnershipByte);
-        if (view == MAP_FAILED) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        ownedFlag_ = static_cast<std::uint8_t*>(view);
+        if (view != MAP_FAILED) ownedFlag_ = static_cast<std::uint8_t*>(view);
         return true;
     }
 
@@ -140,7 +137,7 @@ public:
         }
         if (--recursion_ > 0) return true;
         if (fd_ >= 0) {
-            owned().store(0, std::memory_order_release);
+            ClearOwnedByte();
             OfdLock(fd_, kOwnershipByte, F_UNLCK, false);
         }
         owner_ = 0;
@@ -152,18 +149,32 @@ private:
     // Waits for the ownership lock; the holder's release or death wakes this waiter at once.
     bool acquireFileLock(const WaitDeadline& deadline, bool& abandoned) {
         if (!OfdLockUntil(fd_, kOwnershipByte, deadline)) return false;
-        abandoned = owned().exchange(1, std::memory_order_acq_rel) == 1;
+        abandoned = TakeOwnedByte() == 1;
         return true;
     }
 
-    std::atomic_ref<std::uint8_t> owned() { return std::atomic_ref<std::uint8_t>(*ownedFlag_); }
+    // The owned byte, with the ownership lock held: set, giving what it was; cleared.
+    std::uint8_t TakeOwnedByte() {
+        if (ownedFlag_) return std::atomic_ref<std::uint8_t>(*ownedFlag_).exchange(1, std::memory_order_acq_rel);
+        std::uint8_t was = 0;
+        if (::pread(fd_, &was, 1, kOwnershipByte) != 1) was = 0;
+        WriteOwnedByte(1);
+        return was;
+    }
+    void ClearOwnedByte() {
+        if (ownedFlag_) std::atomic_ref<std::uint8_t>(*ownedFlag_).store(0, std::memory_order_release);
+        else WriteOwnedByte(0);
+    }
+    void WriteOwnedByte(std::uint8_t value) {
+        if (::pwrite(fd_, &value, 1, kOwnershipByte) != 1) SetLastError(ERROR_WRITE_FAULT);
+    }
 
     std::mutex mutex_;
     std::condition_variable cv_;
     DWORD owner_ = 0;
     unsigned recursion_ = 0;
     int fd_ = -1;
-    std::uint8_t* ownedFlag_ = nullptr;  // byte 0 of the lock file, mapped
+    std::uint8_t* ownedFlag_ = nullptr;  // byte 0 of the lock file, mapped when it can be
 };
 
 // Named mutexes this process has a handle to: one object per name, shared by its handles.
