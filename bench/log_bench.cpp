@@ -20,6 +20,15 @@ static void BM_LibLogToDebugLog(benchmark::State& state) {
 }
 BENCHMARK(BM_LibLogToDebugLog)->ArgName("level")->DenseRange(0, 2);
 
+// The same at level 0 with debug.log a link to /dev/null: what a line costs besides its write to
+// the disk, steadier than the disk's write, which dominates the line above.
+static void BM_LibLogToNullDevice(benchmark::State& state) {
+    ce_testing::TempStateDir dir;
+    if (::symlink("/dev/null", (dir.path() + "/debug.log").c_str()) != 0) state.SkipWithError("no link");
+    for (auto _ : state) LibLog(0, "I2C", "LibCmnFn", 186, "Port not Opened %S", u"I2C1");
+}
+BENCHMARK(BM_LibLogToNullDevice);
+
 // The floor: the same line written by one O_APPEND write to a file in the same folder.
 static void BM_AppendWriteOfALine(benchmark::State& state) {
     ce_testing::TempStateDir dir;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,7 @@ constexpr std::size_t kLineUnits = 2048;
 struct CaptureList {
     std::mutex mutex;
     std::vector<DebugCapture*> captures;
+    std::atomic<bool> any{false};  // a line looks here before it takes the lock
 };
 CaptureList& captureList() {
     static auto* list = new CaptureList;
@@ -44,6 +46,7 @@ DebugCapture::DebugCapture() : impl_(new Impl) {
     CaptureList& list = captureList();
     std::lock_guard lock(list.mutex);
     list.captures.push_back(this);
+    list.any.store(true, std::memory_order_release);
 }
 
 DebugCapture::~DebugCapture() {
@@ -51,6 +54,7 @@ DebugCapture::~DebugCapture() {
         CaptureList& list = captureList();
         std::lock_guard lock(list.mutex);
         std::erase(list.captures, this);
+        list.any.store(!list.captures.empty(), std::memory_order_release);
     }
     delete impl_;
 }
@@ -77,13 +81,10 @@ void NKDbgPrintfWV(const WCHAR* format, std::va_list args) {
     // Converted on the stack: a line costs no allocation unless a test captures it.
     char narrow[kLineUnits * 3 + 1];
     const std::string_view text(narrow, Utf16ToUtf8(line, narrow, sizeof narrow));
-    {
-        CaptureList& list = captureList();
+    if (CaptureList& list = captureList(); list.any.load(std::memory_order_acquire)) {
         std::lock_guard lock(list.mutex);
-        if (!list.captures.empty()) {
-            const std::string captured(text);
-            for (DebugCapture* capture : list.captures) capture->Append(captured);
-        }
+        const std::string captured(text);
+        for (DebugCapture* capture : list.captures) capture->Append(captured);
     }
     if (debugToStderr()) {
         ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());

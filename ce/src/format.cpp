@@ -28,6 +28,16 @@ public:
         dst_[count_++] = u;
     }
 
+    // Appends an ASCII character count times, as far as there is room.
+    void putRepeated(char c, int count) {
+        if (full_ || count <= 0) return;
+        const std::size_t room = capacity_ - 1 - count_;  // count_ < capacity_ while not full
+        const std::size_t n = std::min(room, static_cast<std::size_t>(count));
+        std::fill_n(dst_ + count_, n, static_cast<Unit>(c));
+        count_ += n;
+        if (n < static_cast<std::size_t>(count)) full_ = true;
+    }
+
     // Appends one character given as a code point, in this output's encoding.
     void putChar(char32_t cp) {
         Unit units[4];
@@ -153,8 +163,8 @@ const Unit* readCount(const Unit* p, int& count) {
 }
 
 template <typename Unit>
-void pad(Output<Unit>& out, int count, char32_t with) {
-    for (int i = 0; i < count && !out.full(); ++i) out.putChar(with);
+void pad(Output<Unit>& out, int count, char with) {
+    out.putRepeated(with, count);
 }
 
 template <typename Unit>
@@ -163,11 +173,16 @@ void emitText(Output<Unit>& out, const Spec& spec, const TextArg& text) {
     TextArg shown = text;
     if (!shown.narrow && !shown.wide) shown.narrow = kNull;
     std::size_t maxUnits = spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : SIZE_MAX;
+    auto put = [&](char32_t cp) { out.putChar(cp); };
+    if (spec.width <= 0) {  // only a width needs the length: without one the text is read once
+        shown.forEach(maxUnits, put);
+        return;
+    }
     int chars = static_cast<int>(shown.length(maxUnits));
     int fill = spec.width > chars ? spec.width - chars : 0;
-    if (!spec.left) pad(out, fill, U' ');
-    shown.forEach(maxUnits, [&](char32_t cp) { out.putChar(cp); });
-    if (spec.left) pad(out, fill, U' ');
+    if (!spec.left) pad(out, fill, ' ');
+    shown.forEach(maxUnits, put);
+    if (spec.left) pad(out, fill, ' ');
 }
 
 template <typename Unit>
@@ -188,13 +203,13 @@ void emitInteger(Output<Unit>& out, const Spec& spec, std::uintmax_t magnitude, 
     int body = static_cast<int>(std::strlen(sign) + std::strlen(prefix)) + zeros + n;
     int fill = spec.width > body ? spec.width - body : 0;
     bool zeroFill = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zeroFill) pad(out, fill, U' ');
+    if (!spec.left && !zeroFill) pad(out, fill, ' ');
     for (const char* p = sign; *p; ++p) out.putChar(static_cast<unsigned char>(*p));
     for (const char* p = prefix; *p; ++p) out.putChar(static_cast<unsigned char>(*p));
-    if (zeroFill) pad(out, fill, U'0');
-    pad(out, zeros, U'0');
+    if (zeroFill) pad(out, fill, '0');
+    pad(out, zeros, '0');
     while (n) out.putChar(static_cast<unsigned char>(digits[--n]));
-    if (spec.left) pad(out, fill, U' ');
+    if (spec.left) pad(out, fill, ' ');
 }
 
 std::intmax_t signedArg(const Spec& spec, std::va_list& args) {
@@ -331,9 +346,9 @@ std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va
             if (spec.forceWide) wideArg = true;
             char32_t cp = wideArg ? static_cast<char16_t>(v) : static_cast<unsigned char>(v);
             int fill = spec.width > 1 ? spec.width - 1 : 0;
-            if (!spec.left) pad(out, fill, U' ');
+            if (!spec.left) pad(out, fill, ' ');
             out.putChar(cp);
-            if (spec.left) pad(out, fill, U' ');
+            if (spec.left) pad(out, fill, ' ');
             break;
         }
         case 's':

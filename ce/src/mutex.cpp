@@ -4,9 +4,14 @@
 //   byte 1: presence (shared by every process holding a handle; exclusive for a moment by a
 //           creator that finds nobody else, which is how "already exists" is told).
 // Byte 0 of the file's contents records 1 while owned, so a new owner that finds 1 knows the
-// previous owner died holding it (abandoned).
+// previous owner died holding it (abandoned). Each process maps that byte: taking and giving
+// the mutex then costs only the lock's own system call (a store to the shared page outlives a
+// process killed right after it, as a write would).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <condition_variable>
@@ -57,6 +62,7 @@ class MutexObject : public CeKernelObject {
 public:
     MutexObject() = default;
     ~MutexObject() override {
+        if (ownedFlag_) ::munmap(ownedFlag_, 1);
         if (fd_ >= 0) ::close(fd_);  // drops both locks of this process
     }
 
@@ -89,6 +95,10 @@ public:
                 return false;
             }
         }
+        // The first holder of the name wrote the byte before anyone could join, so it is there.
+        // Where the file cannot be mapped, the byte is read and written through the descriptor.
+        void* view = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, kOwnershipByte);
+        if (view != MAP_FAILED) ownedFlag_ = static_cast<std::uint8_t*>(view);
         return true;
     }
 
@@ -127,10 +137,7 @@ public:
         }
         if (--recursion_ > 0) return true;
         if (fd_ >= 0) {
-            char zero = 0;
-            if (::pwrite(fd_, &zero, 1, kOwnershipByte) != 1) {
-                SetLastError(ERROR_WRITE_FAULT);
-            }
+            ClearOwnedByte();
             OfdLock(fd_, kOwnershipByte, F_UNLCK, false);
         }
         owner_ = 0;
@@ -142,11 +149,24 @@ private:
     // Waits for the ownership lock; the holder's release or death wakes this waiter at once.
     bool acquireFileLock(const WaitDeadline& deadline, bool& abandoned) {
         if (!OfdLockUntil(fd_, kOwnershipByte, deadline)) return false;
-        char state = 0;
-        abandoned = ::pread(fd_, &state, 1, kOwnershipByte) == 1 && state == 1;
-        char one = 1;
-        if (::pwrite(fd_, &one, 1, kOwnershipByte) != 1) SetLastError(ERROR_WRITE_FAULT);
+        abandoned = TakeOwnedByte() == 1;
         return true;
+    }
+
+    // The owned byte, with the ownership lock held: set, giving what it was; cleared.
+    std::uint8_t TakeOwnedByte() {
+        if (ownedFlag_) return std::atomic_ref<std::uint8_t>(*ownedFlag_).exchange(1, std::memory_order_acq_rel);
+        std::uint8_t was = 0;
+        if (::pread(fd_, &was, 1, kOwnershipByte) != 1) was = 0;
+        WriteOwnedByte(1);
+        return was;
+    }
+    void ClearOwnedByte() {
+        if (ownedFlag_) std::atomic_ref<std::uint8_t>(*ownedFlag_).store(0, std::memory_order_release);
+        else WriteOwnedByte(0);
+    }
+    void WriteOwnedByte(std::uint8_t value) {
+        if (::pwrite(fd_, &value, 1, kOwnershipByte) != 1) SetLastError(ERROR_WRITE_FAULT);
     }
 
     std::mutex mutex_;
@@ -154,6 +174,7 @@ private:
     DWORD owner_ = 0;
     unsigned recursion_ = 0;
     int fd_ = -1;
+    std::uint8_t* ownedFlag_ = nullptr;  // byte 0 of the lock file, mapped when it can be
 };
 
 // Named mutexes this process has a handle to: one object per name, shared by its handles.
