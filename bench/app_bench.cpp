@@ -15,7 +15,6 @@
 #include "i2c_backend.h"
 #include "state_dir_fixture.h"
 
-
 namespace {
 
 struct IdleHandle {
@@ -62,8 +61,8 @@ private:
 };
 
 void reportAllocations(benchmark::State& state, std::size_t before) {
-    state.counters["allocations/op"] = benchmark::Counter(
-        static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations/op"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FrontEndRead1(benchmark::State& state) {

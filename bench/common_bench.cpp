@@ -12,7 +12,6 @@
 #include "param.h"
 #include "state_dir_fixture.h"
 
-
 namespace {
 
 struct BusHandle {
@@ -21,12 +20,13 @@ struct BusHandle {
     DWORD tailGuard;
 };
 
-#define ROW(name, index) {name, ParamTypeInt, static_cast<LONG>(offsetof(BusHandle, values) + (index) * 4), 4, nullptr}
+#define ROW(name, index) \
+    { name, ParamTypeInt, static_cast<LONG>(offsetof(BusHandle, values) + (index)*4), 4, nullptr }
 // Ten integer rows, as an I2C back-end has them.
 constexpr ParamDesc kBusTable[] = {
-    ROW(u"IoScl", 0),        ROW(u"IoSda", 1),        ROW(u"BusResetOnOpen", 2),   ROW(u"BitRateHz", 3),
-    ROW(u"SlaveAddr", 4),    ROW(u"SlaveAddrSize", 5), ROW(u"RegisterAddr", 6),    ROW(u"RegisterAddrSize", 7),
-    ROW(u"RegisterAddrLE", 8), ROW(u"Timeout", 9),     {nullptr, 0, 0, 0, nullptr},
+    ROW(u"IoScl", 0),          ROW(u"IoSda", 1),         ROW(u"BusResetOnOpen", 2),   ROW(u"BitRateHz", 3),
+    ROW(u"SlaveAddr", 4),      ROW(u"SlaveAddrSize", 5), ROW(u"RegisterAddr", 6),     ROW(u"RegisterAddrSize", 7),
+    ROW(u"RegisterAddrLE", 8), ROW(u"Timeout", 9),       {nullptr, 0, 0, 0, nullptr},
 };
 #undef ROW
 
@@ -45,8 +45,8 @@ private:
 };
 
 void CountAllocations(benchmark::State& state, std::size_t before) {
-    state.counters["allocations/op"] = benchmark::Counter(
-        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocations/op"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 }  // namespace
@@ -55,9 +55,7 @@ static void BM_ParamGetInt(benchmark::State& state) {
     BusFixture bus(u"I2C1");
     DWORD value = 0;
     const std::size_t before = AllocationCount();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ParamGet(bus.handle(), u"RegisterAddr", &value, ParamSizeInt));
-    }
+    for (auto _ : state) { benchmark::DoNotOptimize(ParamGet(bus.handle(), u"RegisterAddr", &value, ParamSizeInt)); }
     CountAllocations(state, before);
 }
 BENCHMARK(BM_ParamGetInt);

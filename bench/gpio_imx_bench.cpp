@@ -30,8 +30,7 @@ BENCHMARK(MapPin);
 void SetConfigThreePairs(benchmark::State& state) {
     const GpioHandle handle = TheModule().handle;
     if (handle == nullptr) state.SkipWithError("no i.MX board");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(GpioSetConfig(handle, 0x200085, 0, u"dir=out,lvl=1,pull=up", TRUE));
+    for (auto _ : state) benchmark::DoNotOptimize(GpioSetConfig(handle, 0x200085, 0, u"dir=out,lvl=1,pull=up", TRUE));
 }
 BENCHMARK(SetConfigThreePairs);
 

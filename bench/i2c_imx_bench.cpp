@@ -16,7 +16,6 @@
 #include "sim/profile.h"
 #include "state_dir_fixture.h"
 
-
 namespace {
 
 class OpenHandle {

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr DWORD kSensor = 0x4C;   // LM75 on I2C1
-constexpr DWORD kEeprom = 0x50;   // 24C02 on I2C1
+constexpr DWORD kSensor = 0x4C;  // LM75 on I2C1
+constexpr DWORD kEeprom = 0x50;  // 24C02 on I2C1
 
 struct Module {
     BenchBoard board;
@@ -59,7 +59,8 @@ std::uint64_t SweepBusNs() {
     const std::uint64_t absent = t.StartNs() + t.ByteNs() + t.StopNs() + t.bufNs;
     const std::uint64_t present = absent + t.ByteNs() + t.RepeatedStartNs() + 2 * t.ByteNs();
     std::uint64_t total = 0;
-    for (DWORD address = 0x08; address <= 0x77; ++address) total += address == kSensor || address == kEeprom ? present : absent;
+    for (DWORD address = 0x08; address <= 0x77; ++address)
+        total += address == kSensor || address == kEeprom ? present : absent;
     return total;
 }
 
@@ -88,8 +89,9 @@ void BM_TegraRead16PacedAgainstBusTime(benchmark::State& state) {
     Module module(true, false);
     I2cSetParam(module.i2c, u"SlaveAddr", kEeprom, TRUE);
     const sim::I2cTiming t = sim::I2cTimingFor(100000);
-    const double busSeconds =
-        static_cast<double>(t.StartNs() + 2 * t.ByteNs() + t.RepeatedStartNs() + 17 * t.ByteNs() + t.StopNs() + t.bufNs) / 1e9;
+    const double busSeconds = static_cast<double>(t.StartNs() + 2 * t.ByteNs() + t.RepeatedStartNs() + 17 * t.ByteNs() +
+                                                  t.StopNs() + t.bufNs) /
+        1e9;
     BYTE bytes[16];
     double measuredSeconds = 0;
     for (auto _ : state) {
@@ -103,7 +105,6 @@ void BM_TegraRead16PacedAgainstBusTime(benchmark::State& state) {
     state.counters["ratio_to_bus"] = measuredSeconds / (busSeconds * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TegraRead16PacedAgainstBusTime)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
-
 
 // The scan's probes over 0x08-0x77 at a bit rate, against their wire time: each probe is a
 // START, the address, the data byte of a slave that answers (or the address's NACK), a STOP,
@@ -141,6 +142,11 @@ void BM_TegraScanPacedAgainstWireTime(benchmark::State& state) {
     state.counters["wire_ms"] = wireSeconds * 1e3;
     state.counters["ratio_to_wire"] = measuredSeconds / (wireSeconds * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_TegraScanPacedAgainstWireTime)->Arg(100000)->Arg(400000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TegraScanPacedAgainstWireTime)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

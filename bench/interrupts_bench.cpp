@@ -46,7 +46,8 @@ private:
 };
 
 std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The test device's IRQ bound to an event of this process, for the scope.
@@ -102,8 +103,7 @@ void MeasureWakeUp(benchmark::State& state, const char* privilege, DWORD delayUs
         served.store(false);
         const std::int64_t raisedAt = NowNs() + std::int64_t{delayUs} * 1000;
         RegisterWrite(tester, kRaise, 32);
-        while (!served.load(std::memory_order_acquire)) {
-        }
+        while (!served.load(std::memory_order_acquire)) {}
         latenciesUs.push_back(static_cast<double>(wokeAt - raisedAt) / 1000.0);
     }
     stop.store(true);
@@ -139,7 +139,8 @@ void BM_InterruptWakeUpFromAnotherProcess(benchmark::State& state) {
     posix_spawn_file_actions_addclose(&actions, requests[1]);
     posix_spawn_file_actions_addclose(&actions, reports[0]);
     const std::string probe = ce_testing::BinDir() + "/platform-probe";
-    char* arguments[] = {const_cast<char*>(probe.c_str()), const_cast<char*>("raise"), const_cast<char*>("0x50010000"), nullptr};
+    char* arguments[] = {const_cast<char*>(probe.c_str()), const_cast<char*>("raise"), const_cast<char*>("0x50010000"),
+                         nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, probe.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);

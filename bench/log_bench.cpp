@@ -14,9 +14,7 @@
 static void BM_LibLogToDebugLog(benchmark::State& state) {
     ce_testing::TempStateDir dir;
     const int level = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        LibLog(level, "I2C", "LibCmnFn", 186, "Port not Opened %S", u"I2C1");
-    }
+    for (auto _ : state) { LibLog(level, "I2C", "LibCmnFn", 186, "Port not Opened %S", u"I2C1"); }
 }
 BENCHMARK(BM_LibLogToDebugLog)->ArgName("level")->DenseRange(0, 2);
 

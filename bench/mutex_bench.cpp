@@ -132,7 +132,13 @@ void BM_NamedMutexHandOverBetweenProcesses(benchmark::State& state) {
     HandOver(state, MutexToken(*shared, 0), MutexToken(*shared, 1), *shared);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)->ArgName("hold_us")->Arg(200)->Arg(3000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)
+    ->ArgName("hold_us")
+    ->Arg(200)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     Shared* shared = MapShared();
@@ -145,6 +151,12 @@ void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_PipeHandOverBetweenProcesses)->ArgName("hold_us")->Arg(200)->Arg(3000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeHandOverBetweenProcesses)
+    ->ArgName("hold_us")
+    ->Arg(200)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

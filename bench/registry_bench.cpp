@@ -29,8 +29,8 @@ class FilledKey {
 public:
     FilledKey(Items items, int count) {
         std::string pattern = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm")
-                                                                     : std::filesystem::temp_directory_path().string()) +
-                              "/tandrel-bench-XXXXXX";
+                                                                   : std::filesystem::temp_directory_path().string()) +
+            "/tandrel-bench-XXXXXX";
         if (::mkdtemp(pattern.data())) folder_ = pattern;
         CeUseStateDir(folder_);
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Velmora\\Many", 0, nullptr, 0, 0, nullptr, &key_, nullptr);
@@ -66,7 +66,8 @@ public:
         if (pid_ != 0) return;
         HKEY key = nullptr;
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Velmora\\Other", 0, nullptr, 0, 0, nullptr, &key, nullptr);
-        for (DWORD i = 0;; ++i) RegSetValueExW(key, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+        for (DWORD i = 0;; ++i)
+            RegSetValueExW(key, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
     }
     ~CommittingProcess() {
         if (pid_ <= 0) return;

@@ -70,4 +70,8 @@ void BoardOpenWithInterruptTestDevices(benchmark::State& loop) {
     }
     loop.SetComplexityN(loop.range(0));
 }
-BENCHMARK(BoardOpenWithInterruptTestDevices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BoardOpenWithInterruptTestDevices)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

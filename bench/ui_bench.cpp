@@ -20,8 +20,8 @@ constexpr std::array kRows{
     EditText(13, 40, 25, 40, 12),
     PushButton(14, u"Scan", 40, 40, 37, 12),
 };
-constexpr DialogTemplate kDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 100, 60, u"Bench", 8,
-                                 u"MS Shell Dlg", kRows};
+constexpr DialogTemplate kDialog{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 100, 60, u"Bench", 8, u"MS Shell Dlg", kRows};
 
 enum class Mode { EndAtOnce, SameThread, OtherThread };
 struct Run {
@@ -38,17 +38,17 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_INITDIALOG) return 0;
     Run& run = *reinterpret_cast<Run*>(lParam);
     switch (run.mode) {
-    case Mode::EndAtOnce: run.worker = std::thread([dialog] { EndDialog(dialog, 1); }); break;
-    case Mode::SameThread:
-        CountLoop(dialog, *run.state);
-        EndDialog(dialog, 1);
-        break;
-    case Mode::OtherThread:
-        run.worker = std::thread([dialog, state = run.state] {
-            CountLoop(dialog, *state);
+        case Mode::EndAtOnce: run.worker = std::thread([dialog] { EndDialog(dialog, 1); }); break;
+        case Mode::SameThread:
+            CountLoop(dialog, *run.state);
             EndDialog(dialog, 1);
-        });
-        break;
+            break;
+        case Mode::OtherThread:
+            run.worker = std::thread([dialog, state = run.state] {
+                CountLoop(dialog, *state);
+                EndDialog(dialog, 1);
+            });
+            break;
     }
     return TRUE;
 }

@@ -25,7 +25,7 @@ std::string ReadBack() {
 
 bool Same(const AppSettings& a, const AppSettings& b) {
     return a.instance == b.instance && a.speed == b.speed && a.slaveAddrSize == b.slaveAddrSize &&
-           a.offsetWidth == b.offsetWidth && a.dataWidth == b.dataWidth;
+        a.offsetWidth == b.offsetWidth && a.dataWidth == b.dataWidth;
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 
 struct AppState {
     AppSettings settings;
-    std::string settingsPath;     // module path of the settings file
-    I2cHandle handle = nullptr;   // replaced whenever the instance changes
-    DWORD slaveAddress = 0;       // not kept in the settings file
-    DWORD registerAddrLE = 0;     // 0: most significant byte first
-    DWORD dataLE = 0;             // 0: most significant byte first
+    std::string settingsPath;         // module path of the settings file
+    I2cHandle handle = nullptr;       // replaced whenever the instance changes
+    DWORD slaveAddress = 0;           // not kept in the settings file
+    DWORD registerAddrLE = 0;         // 0: most significant byte first
+    DWORD dataLE = 0;                 // 0: most significant byte first
     std::atomic<DWORD> scanAbort{0};  // set by the dialog, read before each probed address
-    HANDLE scanThread = nullptr;  // the dialog's scan thread while one runs
+    HANDLE scanThread = nullptr;      // the dialog's scan thread while one runs
 };
 
 extern AppState g_app;

@@ -88,7 +88,5 @@ bool SaveSettings(const char* settingsPath, const AppSettings& settings) {
         if (!file.File()) return reportFailedSave(settingsPath, hostPath, file.Error());
         dictionary.Write(file.File());
         return file.Commit() || reportFailedSave(settingsPath, hostPath, file.Error());
-    } catch (const std::bad_alloc&) {
-        return reportFailedSave(settingsPath, hostPath, ENOMEM);
-    }
+    } catch (const std::bad_alloc&) { return reportFailedSave(settingsPath, hostPath, ENOMEM); }
 }

@@ -8,16 +8,15 @@
 #include "command_line.h"
 #include "settings_summary.h"
 
-const char kUsageText[] =
-    "Tandrel V1.3\r\n"
-    "\r\n"
-    "Usage:\r\n"
-    "/i[nstance] Instance\tSet I2C Instance to use\r\n"
-    "/a[ddress] Address\tSet I2C Slave Address to use\r\n"
-    "/s[can]\t\tScan I2C Bus for Slaves\r\n"
-    "/r[ead] Register\tI2C Read of Register\r\n"
-    "/w[rite] Register Data\tI2C Write of Register with Data memory\r\n"
-    "/h[elp]\t\tThis help\r\n";
+const char kUsageText[] = "Tandrel V1.3\r\n"
+                          "\r\n"
+                          "Usage:\r\n"
+                          "/i[nstance] Instance\tSet I2C Instance to use\r\n"
+                          "/a[ddress] Address\tSet I2C Slave Address to use\r\n"
+                          "/s[can]\t\tScan I2C Bus for Slaves\r\n"
+                          "/r[ead] Register\tI2C Read of Register\r\n"
+                          "/w[rite] Register Data\tI2C Write of Register with Data memory\r\n"
+                          "/h[elp]\t\tThis help\r\n";
 
 void PrintUsage() { std::fputs(kUsageText, stdout); }
 
@@ -98,9 +97,7 @@ void RunCommandLine(int wordCount, const char* const* words) {
                 g_app.slaveAddress = static_cast<DWORD>(ParseNumberWord(values[0]));
                 addressGiven = true;
                 break;
-            case Option::Scan:
-                ScanBusOnConsole();
-                break;
+            case Option::Scan: ScanBusOnConsole(); break;
             case Option::Read: {
                 const auto registerAddress = static_cast<DWORD>(ParseNumberWord(values[0]));
                 DWORD value = 0;

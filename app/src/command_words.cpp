@@ -12,9 +12,7 @@ namespace {
 constexpr std::size_t kArgument0Bytes = 512;
 constexpr std::size_t kSettingsPathUnits = 260;
 
-bool isSpaceByte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool isHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(WCHAR unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -73,9 +71,7 @@ bool ArgumentVector::Split(const WCHAR* modulePath, const WCHAR* commandLine) {
         for (std::size_t start : starts) words_.push_back(text_.data() + start);
         words_.push_back(nullptr);
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
 }
 
 LONG ParseNumberWord(const char* word) {

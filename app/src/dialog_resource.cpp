@@ -17,8 +17,7 @@ constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kFirstOfGroup = WS_GROUP | WS_TABSTOP;
 static_assert((kDropDownList & 0xFFFF) == 0x3 && (kEditableSorted & 0xFFFF) == 0x102 && (kEdit & 0xFFFF) == 0x80);
 
-constexpr DialogControl GroupFrame(std::u16string_view text, short x, short y, short cx, short cy,
-                                   DWORD style = 0) {
+constexpr DialogControl GroupFrame(std::u16string_view text, short x, short y, short cx, short cy, DWORD style = 0) {
     return Control(IDC_STATIC, DialogControlClass::Button, BS_GROUPBOX | style, text, x, y, cx, cy);
 }
 

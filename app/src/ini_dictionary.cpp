@@ -13,9 +13,7 @@ constexpr std::size_t kLowerCaseLimit = 1024;
 // taken as lines of their own.
 constexpr std::size_t kLineBuffer = 1024;
 
-bool isIniSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trimLeft(std::string_view text) {
     while (!text.empty() && isIniSpace(text.front())) text.remove_prefix(1);
@@ -96,7 +94,7 @@ void parseLine(IniDictionary& dictionary, std::string_view line, std::string& se
 constexpr char kNoQuote = '?';
 char quoteFor(const std::string& value) {
     const bool plain = !value.empty() && value.find_first_of(";#") == std::string::npos && !isIniSpace(value.front()) &&
-                       value.front() != '"' && value.front() != '\'';
+        value.front() != '"' && value.front() != '\'';
     if (plain) return 0;
     if (value.find('"') == std::string::npos) return '"';
     return value.find('\'') == std::string::npos ? '\'' : kNoQuote;
@@ -107,7 +105,7 @@ char quoteFor(const std::string& value) {
 // colon can come out as ";x:y" under the part of the name before it.)
 bool writableKey(std::string_view key) {
     return !key.empty() && !isIniSpace(key.front()) && !isIniSpace(key.back()) && key.front() != '#' &&
-           key.front() != ';' && key.front() != '[' && key.find('=') == std::string_view::npos;
+        key.front() != ';' && key.front() != '[' && key.find('=') == std::string_view::npos;
 }
 
 }  // namespace
@@ -185,8 +183,8 @@ IniDictionary IniDictionary::Parse(std::FILE* file) {
 
 // A section entry's name holds no colon (else it is a key), so the text before a key's first
 // colon names the only section it can belong to.
-std::vector<std::pair<const IniDictionary::Slot*, std::vector<const IniDictionary::Slot*>>> IniDictionary::Sections()
-    const {
+std::vector<std::pair<const IniDictionary::Slot*, std::vector<const IniDictionary::Slot*>>>
+IniDictionary::Sections() const {
     std::vector<std::pair<const Slot*, std::vector<const Slot*>>> sections;
     std::unordered_map<std::string_view, std::size_t> sectionNamed;
     for (const Slot& slot : slots_) {
@@ -229,7 +227,8 @@ void IniDictionary::Write(std::FILE* file) const {
             const bool twoQuotes = *slot.value == "\"\"" || *slot.value == "''";
             const char quote = twoQuotes ? '"' : quoteFor(*slot.value);
             // A line longer than the reader takes would come back in pieces.
-            const std::size_t lineLength = std::strlen(key) + 1 + (twoQuotes ? 0 : slot.value->size()) + (quote ? 2 : 0);
+            const std::size_t lineLength =
+                std::strlen(key) + 1 + (twoQuotes ? 0 : slot.value->size()) + (quote ? 2 : 0);
             if (quote == kNoQuote || lineLength >= kLineBuffer - 1) continue;
             if (twoQuotes) {
                 std::fprintf(file, "%s=\"\"\n", key);

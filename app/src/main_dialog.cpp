@@ -49,18 +49,17 @@ constexpr std::array<RadioChoice, 16> kRadioChoices{{
 
 void apply(HWND dialog, const RadioChoice& radio) {
     switch (radio.choice) {
-    case Choice::SlaveAddrSize: g_app.settings.slaveAddrSize = radio.value; break;
-    case Choice::OffsetWidth:
-        g_app.settings.offsetWidth = radio.value;
-        // Without a register address its field has nothing to say.
-        EnableWindow(GetDlgItem(dialog, IdcRegister), radio.value != 0);
-        break;
-    case Choice::DataWidth: g_app.settings.dataWidth = radio.value; break;
-    case Choice::RegisterByteOrder: g_app.registerAddrLE = static_cast<DWORD>(radio.value); break;
-    case Choice::DataByteOrder: g_app.dataLE = static_cast<DWORD>(radio.value); break;
+        case Choice::SlaveAddrSize: g_app.settings.slaveAddrSize = radio.value; break;
+        case Choice::OffsetWidth:
+            g_app.settings.offsetWidth = radio.value;
+            // Without a register address its field has nothing to say.
+            EnableWindow(GetDlgItem(dialog, IdcRegister), radio.value != 0);
+            break;
+        case Choice::DataWidth: g_app.settings.dataWidth = radio.value; break;
+        case Choice::RegisterByteOrder: g_app.registerAddrLE = static_cast<DWORD>(radio.value); break;
+        case Choice::DataByteOrder: g_app.dataLE = static_cast<DWORD>(radio.value); break;
     }
 }
-
 
 void replaceHandle(const WCHAR* name) {
     if (g_app.handle) I2cDeinit(g_app.handle);
@@ -172,17 +171,18 @@ void takeCustomWidth(HWND dialog, int id) {
 
 void onCommand(HWND dialog, int id) {
     switch (id) {
-    case IDCANCEL: closeDialog(dialog); return;
-    case IdcInstance: changeInstance(dialog); return;
-    case IdcSpeed:
-        g_app.settings.speed = SendDlgItemMessageW(dialog, IdcSpeed, CB_GETCURSEL, 0, 0) != 0 ? kFastSpeedHz : kSlowSpeedHz;
-        return;
-    case IdcScan: StartOrAbortScan(dialog); return;
-    case IdcRead: ReadFromDialog(dialog); return;
-    case IdcWrite: WriteFromDialog(dialog); return;
-    case IdcDataCustom:
-    case IdcDataCustomCount: takeCustomWidth(dialog, id); return;
-    default: break;
+        case IDCANCEL: closeDialog(dialog); return;
+        case IdcInstance: changeInstance(dialog); return;
+        case IdcSpeed:
+            g_app.settings.speed =
+                SendDlgItemMessageW(dialog, IdcSpeed, CB_GETCURSEL, 0, 0) != 0 ? kFastSpeedHz : kSlowSpeedHz;
+            return;
+        case IdcScan: StartOrAbortScan(dialog); return;
+        case IdcRead: ReadFromDialog(dialog); return;
+        case IdcWrite: WriteFromDialog(dialog); return;
+        case IdcDataCustom:
+        case IdcDataCustomCount: takeCustomWidth(dialog, id); return;
+        default: break;
     }
     for (const RadioChoice& radio : kRadioChoices) {
         if (radio.id == id) apply(dialog, radio);
@@ -193,13 +193,13 @@ void onCommand(HWND dialog, int id) {
 
 INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG: initDialog(dialog); return TRUE;
-    case WM_COMMAND: {
-        const WORD code = HIWORD(wParam);
-        if (code != BN_CLICKED && code != CBN_SELCHANGE && code != EN_CHANGE) return FALSE;
-        onCommand(dialog, LOWORD(wParam));
-        return TRUE;
-    }
-    default: return FALSE;
+        case WM_INITDIALOG: initDialog(dialog); return TRUE;
+        case WM_COMMAND: {
+            const WORD code = HIWORD(wParam);
+            if (code != BN_CLICKED && code != CBN_SELCHANGE && code != EN_CHANGE) return FALSE;
+            onCommand(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        default: return FALSE;
     }
 }

@@ -18,7 +18,8 @@ std::string RegisterAddresses(LONG code) {
 std::string Values(LONG width) {
     if (width >= 1 && width <= 4) return std::to_string(width) + "-byte values";
     if (width == 0) return "no data bytes";
-    const std::string dialog = width == 255 ? "the dialog's String mode" : std::to_string(width) + "-byte strings in the dialog";
+    const std::string dialog =
+        width == 255 ? "the dialog's String mode" : std::to_string(width) + "-byte strings in the dialog";
     return dialog + ", 4-byte values on the command line";
 }
 
@@ -34,9 +35,9 @@ std::string ModuleSettingsPath() {
 }
 
 std::string SettingsSummary(const std::string& settingsPath, const AppSettings& settings) {
-    return settingsPath + ": instance " + std::to_string(settings.instance) + ", " + std::to_string(settings.speed) + " Hz, " +
-           std::to_string(settings.slaveAddrSize) + "-bit slave addresses, " + RegisterAddresses(settings.offsetWidth) +
-           ", " + Values(settings.dataWidth);
+    return settingsPath + ": instance " + std::to_string(settings.instance) + ", " + std::to_string(settings.speed) +
+        " Hz, " + std::to_string(settings.slaveAddrSize) + "-bit slave addresses, " +
+        RegisterAddresses(settings.offsetWidth) + ", " + Values(settings.dataWidth);
 }
 
 void PrintSettingsSummary() {

@@ -65,19 +65,16 @@ void expectSettings(const AppSettings& s, LONG instance, LONG speed, LONG addrSi
     EXPECT_EQ(s.dataWidth, dataWidth);
 }
 
-TEST_F(SettingsFile, MissingFileGivesDefaults) {
-    expectSettings(LoadSettings(kSettingsPath), 1, 100000, 7, 1, 1);
-}
+TEST_F(SettingsFile, MissingFileGivesDefaults) { expectSettings(LoadSettings(kSettingsPath), 1, 100000, 7, 1, 1); }
 
 TEST_F(SettingsFile, ReadsTheFiveKeysAndKeepsDefaultsForTheRest) {
-    writeFile(
-        "speed=1\n"
-        "[I2C]\n"
-        "Speed = 400000 ; fast\n"
-        "DataWidth = \"255\"\n"
-        "Instance = ''\n"
-        "[Other]\n"
-        "OffsetWidth = 3\n");
+    writeFile("speed=1\n"
+              "[I2C]\n"
+              "Speed = 400000 ; fast\n"
+              "DataWidth = \"255\"\n"
+              "Instance = ''\n"
+              "[Other]\n"
+              "OffsetWidth = 3\n");
     expectSettings(LoadSettings(kSettingsPath), 0, 400000, 7, 1, 255);
 }
 
@@ -92,12 +89,11 @@ TEST_F(SettingsFile, SavingWithoutFileWritesTheSectionAndFiveKeys) {
 }
 
 TEST_F(SettingsFile, SavingKeepsOtherSectionsAndMergesRepeatedHeaders) {
-    writeFile(
-        "; made by hand\n"
-        "early = 5\n"
-        "[Display]\nMode = dark\n"
-        "[I2c]\nSpeed = 400000\nComment = \"keep; me\"\n"
-        "[i2C]\nInstance = 3\n");
+    writeFile("; made by hand\n"
+              "early = 5\n"
+              "[Display]\nMode = dark\n"
+              "[I2c]\nSpeed = 400000\nComment = \"keep; me\"\n"
+              "[i2C]\nInstance = 3\n");
     AppSettings settings;
     settings.instance = 2;
     settings.dataWidth = 255;

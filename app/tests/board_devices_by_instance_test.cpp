@@ -36,7 +36,8 @@ Claims ReadmeClaims(const std::string& readme) {
         std::vector<std::string> presets;
         const std::regex name("`([a-z0-9-]+)`");
         const std::string first = line.substr(0, cellEnd);
-        for (std::sregex_iterator it(first.begin(), first.end(), name), end; it != end; ++it) presets.push_back((*it)[1]);
+        for (std::sregex_iterator it(first.begin(), first.end(), name), end; it != end; ++it)
+            presets.push_back((*it)[1]);
         const std::string text = line.substr(cellEnd + 3);
         std::vector<std::string> scope = presets;
         std::vector<int> group;
@@ -73,7 +74,8 @@ std::set<unsigned> BoardSlaves(const std::string& scratch, const std::string& bo
     std::set<unsigned> slaves;
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("  0x", 0) == 0) slaves.insert(static_cast<unsigned>(std::stoul(line.substr(4, 2), nullptr, 16)));
+        if (line.rfind("  0x", 0) == 0)
+            slaves.insert(static_cast<unsigned>(std::stoul(line.substr(4, 2), nullptr, 16)));
     }
     return slaves;
 }
@@ -106,8 +108,8 @@ TEST(BoardDevicesByInstance, EachInstanceReachesTheSlavesTheReadmeListsForIt) {
     std::stringstream readme;
     readme << file.rdbuf();
     const Claims claims = ReadmeClaims(readme.str());
-    for (const char* board : {"imx7", "imx6", "imx6-ombrel", "vybrid", "vybrid-500000", "tegra2", "tegra3",
-                              "tegra3-ombrel"}) {
+    for (const char* board :
+         {"imx7", "imx6", "imx6-ombrel", "vybrid", "vybrid-500000", "tegra2", "tegra3", "tegra3-ombrel"}) {
         SCOPED_TRACE(board);
         ASSERT_TRUE(claims.count(board)) << "the README lists no instances of " << board;
         ce_testing::TempStateDir state;

@@ -23,8 +23,8 @@ struct ProgramRun {
 ProgramRun Program(const std::string& program, const std::string& words, const std::string& board,
                    const std::string& stateDir = "") {
     const std::string command = "TANDREL_BOARD='" + board + "' " +
-                                (stateDir.empty() ? "" : "TANDREL_STATE_DIR='" + stateDir + "' ") +
-                                ce_testing::BinDir() + "/" + program + " " + words + " 2>&1";
+        (stateDir.empty() ? "" : "TANDREL_STATE_DIR='" + stateDir + "' ") + ce_testing::BinDir() + "/" + program + " " +
+        words + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string output;
@@ -88,13 +88,18 @@ TEST_F(BoardToolViews, SysinfoOnEachPreset) {
     const Case cases[] = {
         {"imx7", "0x00271100", "1", "0039110000000001", "025444000001", "0x0104FF21", "Unknown Date", "1024", "4096"},
         {"imx6", "0x001B1100", "2", "0027110000000002", "025444000002", "0x0104FF21", "Unknown Date", "1024", "4096"},
-        {"imx6-ombrel", "0x001B1100", "3", "0027110000000003", "025444000003", "0x0104FF12", "Unknown Date", "1024", "4096"},
-        {"vybrid", "0x00151100", "4", "0021110000000004", "025444000004", "0x0104FF21", "2024-01-31 17:05:09", "512", "1024"},
-        {"vybrid-500000", "0x00201100", "5", "0032110000000005", "025444000005", "0x0104FF21", "Unknown Date", "256", "512"},
+        {"imx6-ombrel", "0x001B1100", "3", "0027110000000003", "025444000003", "0x0104FF12", "Unknown Date", "1024",
+         "4096"},
+        {"vybrid", "0x00151100", "4", "0021110000000004", "025444000004", "0x0104FF21", "2024-01-31 17:05:09", "512",
+         "1024"},
+        {"vybrid-500000", "0x00201100", "5", "0032110000000005", "025444000005", "0x0104FF21", "Unknown Date", "256",
+         "512"},
         {"tegra2", "0x00181100", "6", "0024110000000006", "025444000006", "0x0104FF21", "Unknown Date", "256", "512"},
         {"tegra3", "0x00171100", "7", "0023110000000007", "025444000007", "0x0104FF21", "Unknown Date", "1024", "4096"},
-        {"tegra3-ombrel", "0x00191100", "8", "0025110000000008", "025444000008", "0x0104FF12", "Unknown Date", "2048", "16384"},
-        {"pxa", "0x00281100", "9", "0040110000000009", "025444000009", "unavailable", "Unknown Date", "unavailable", "unavailable"},
+        {"tegra3-ombrel", "0x00191100", "8", "0025110000000008", "025444000008", "0x0104FF12", "Unknown Date", "2048",
+         "16384"},
+        {"pxa", "0x00281100", "9", "0040110000000009", "025444000009", "unavailable", "Unknown Date", "unavailable",
+         "unavailable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
@@ -102,11 +107,11 @@ TEST_F(BoardToolViews, SysinfoOnEachPreset) {
         // A module of its own: the image file of one is not the other's.
         const ProgramRun run = Program("tandrel-board", "sysinfo", c.board, state_.path() + "/" + c.board);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.output, std::string("PID8          ") + c.pid8 + "\nSerial8       " + c.serial +
-                                  "\nPID8Serial8   " + c.pid8Serial8 + "\nMac           " + c.mac +
-                                  "\nBspVersion    " + (ombrel ? "0x01020312" : "0x01020321") +
-                                  "\nEbootVersion  " + c.eboot + "\nBuildDate     " + c.buildDate + "\nRamMB         " +
-                                  c.ramMB + "\nFlashMB       " + c.flashMB + "\n");
+        EXPECT_EQ(run.output,
+                  std::string("PID8          ") + c.pid8 + "\nSerial8       " + c.serial + "\nPID8Serial8   " +
+                      c.pid8Serial8 + "\nMac           " + c.mac + "\nBspVersion    " +
+                      (ombrel ? "0x01020312" : "0x01020321") + "\nEbootVersion  " + c.eboot + "\nBuildDate     " +
+                      c.buildDate + "\nRamMB         " + c.ramMB + "\nFlashMB       " + c.flashMB + "\n");
     }
 }
 

@@ -161,15 +161,15 @@ TEST_P(ReadRegisterOrder, AssemblesTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ReadRegisterOrder,
-    ::testing::Values(
-        ReadCase{"Width2BigEndian", 1, 2, 0, 0x10, {0xAB, 0xCD}, 8, {0x10}, 0xABCD},
-        ReadCase{"Width2LittleEndian", 1, 2, 1, 0x10, {0xAB, 0xCD}, 8, {0x10}, 0xCDAB},
-        ReadCase{"Width1", 1, 1, 0, 0x10, {0x5A}, 8, {0x10}, 0x5A},
-        ReadCase{"Width4", 2, 4, 0, 0x1234, {1, 2, 3, 4}, 16, {0x12, 0x34}, 0x01020304},
-        ReadCase{"NoRegisterAddress", 0, 1, 0, 0x10, {0x77}, 0, {}, 0x77},
-        ReadCase{"Register24", 3, 1, 0, 0x123456, {0x01}, 24, {0x12, 0x34, 0x56}, 0x01},
-        ReadCase{"Register32UsesAll32Bits", 4, 1, 0, 0x12345678, {0x01}, 32, {0x12, 0x34, 0x56, 0x78}, 0x01},
-        ReadCase{"StringModeWidthReadsFourBytes", 1, 255, 0, 0x10, {1, 2, 3, 4}, 8, {0x10}, 0x01020304}),
+    ::testing::Values(ReadCase{"Width2BigEndian", 1, 2, 0, 0x10, {0xAB, 0xCD}, 8, {0x10}, 0xABCD},
+                      ReadCase{"Width2LittleEndian", 1, 2, 1, 0x10, {0xAB, 0xCD}, 8, {0x10}, 0xCDAB},
+                      ReadCase{"Width1", 1, 1, 0, 0x10, {0x5A}, 8, {0x10}, 0x5A},
+                      ReadCase{"Width4", 2, 4, 0, 0x1234, {1, 2, 3, 4}, 16, {0x12, 0x34}, 0x01020304},
+                      ReadCase{"NoRegisterAddress", 0, 1, 0, 0x10, {0x77}, 0, {}, 0x77},
+                      ReadCase{"Register24", 3, 1, 0, 0x123456, {0x01}, 24, {0x12, 0x34, 0x56}, 0x01},
+                      ReadCase{
+                          "Register32UsesAll32Bits", 4, 1, 0, 0x12345678, {0x01}, 32, {0x12, 0x34, 0x56, 0x78}, 0x01},
+                      ReadCase{"StringModeWidthReadsFourBytes", 1, 255, 0, 0x10, {1, 2, 3, 4}, 8, {0x10}, 0x01020304}),
     [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(BusOperations, FailedReadsGiveZeroAndCloseTheBus) {

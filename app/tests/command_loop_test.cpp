@@ -78,8 +78,9 @@ TEST_F(CommandLoop, FailedTransfersNameTheirCause) {
 
 TEST_F(CommandLoop, InstanceRecreatesTheHandle) {
     run({"/i", "3", "/i", "10", "/i", "-48"});
-    EXPECT_THAT(Bus().calls, ElementsAre("create I2C1", "release", "create I2C3", "release", "create I2C:", "release",
-                                         "create I2C"));
+    EXPECT_THAT(
+        Bus().calls,
+        ElementsAre("create I2C1", "release", "create I2C3", "release", "create I2C:", "release", "create I2C"));
     EXPECT_EQ(g_app.settings.instance, -48);
 }
 

@@ -36,17 +36,12 @@ TEST_P(CommandLineSplit, GivesTheWords) { EXPECT_EQ(split(GetParam().commandLine
 
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLineSplit,
-    ::testing::Values(SplitCase{u"/a 0x50", {"/a", "0x50"}},
-                      SplitCase{u" \t/a\v\f0x50\r\n", {"/a", "0x50"}},
-                      SplitCase{u"\"hello  world\" x", {"hello  world", "x"}},
-                      SplitCase{u"a\"b\"c", {"abc"}},
-                      SplitCase{u"pre\"fix suf\"fix", {"prefix suffix"}},
-                      SplitCase{u"\"\" x", {"", "x"}},
+    ::testing::Values(SplitCase{u"/a 0x50", {"/a", "0x50"}}, SplitCase{u" \t/a\v\f0x50\r\n", {"/a", "0x50"}},
+                      SplitCase{u"\"hello  world\" x", {"hello  world", "x"}}, SplitCase{u"a\"b\"c", {"abc"}},
+                      SplitCase{u"pre\"fix suf\"fix", {"prefix suffix"}}, SplitCase{u"\"\" x", {"", "x"}},
                       SplitCase{u"a\\\"b c\\\" d", {"a\\b c\\", "d"}},
-                      SplitCase{u"\"open to the end", {"open to the end"}},
-                      SplitCase{u"caf\u00e9", {"caf\xc3\xa9"}},
-                      SplitCase{u"", {}},
-                      SplitCase{u"   ", {}}));
+                      SplitCase{u"\"open to the end", {"open to the end"}}, SplitCase{u"caf\u00e9", {"caf\xc3\xa9"}},
+                      SplitCase{u"", {}}, SplitCase{u"   ", {}}));
 
 TEST(CommandLineSplit, WordZeroIsTheModulePathAndTheVectorEndsWithNull) {
     ArgumentVector arguments;
@@ -106,18 +101,18 @@ TEST_P(NumberWord, ConvertsLikeStrtolBaseZero) {
     EXPECT_EQ(ParseNumberWord(GetParam().word.c_str()), GetParam().value) << GetParam().word;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, NumberWord,
-    ::testing::Values(NumberCase{"0x50", 80}, NumberCase{"80", 80}, NumberCase{"0120", 80}, NumberCase{"0X50", 80},
-                      NumberCase{" +80", 80}, NumberCase{"-1", -1}, NumberCase{"-0x10", -16}, NumberCase{"12abc", 12},
-                      NumberCase{"08", 0}, NumberCase{"0x", 0}, NumberCase{"abc", 0}, NumberCase{"", 0},
-                      // No binary: the number is the 0 before the b, whatever the C library knows.
-                      NumberCase{"0b101", 0}, NumberCase{" -0B1", 0},
-                      NumberCase{"2147483647", INT32_MAX}, NumberCase{"2147483648", INT32_MAX},
-                      NumberCase{"0xFFFFFFFF", INT32_MAX}, NumberCase{"-2147483649", INT32_MIN},
-                      NumberCase{std::string(100000, '9'), INT32_MAX},
-                      NumberCase{"-" + std::string(100000, '9'), INT32_MIN},
-                      NumberCase{std::string(100000, '0') + "17", 15}));
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberWord,
+                         ::testing::Values(NumberCase{"0x50", 80}, NumberCase{"80", 80}, NumberCase{"0120", 80},
+                                           NumberCase{"0X50", 80}, NumberCase{" +80", 80}, NumberCase{"-1", -1},
+                                           NumberCase{"-0x10", -16}, NumberCase{"12abc", 12}, NumberCase{"08", 0},
+                                           NumberCase{"0x", 0}, NumberCase{"abc", 0}, NumberCase{"", 0},
+                                           // No binary: the number is the 0 before the b, whatever the C library knows.
+                                           NumberCase{"0b101", 0}, NumberCase{" -0B1", 0},
+                                           NumberCase{"2147483647", INT32_MAX}, NumberCase{"2147483648", INT32_MAX},
+                                           NumberCase{"0xFFFFFFFF", INT32_MAX}, NumberCase{"-2147483649", INT32_MIN},
+                                           NumberCase{std::string(100000, '9'), INT32_MAX},
+                                           NumberCase{"-" + std::string(100000, '9'), INT32_MIN},
+                                           NumberCase{std::string(100000, '0') + "17", 15}));
 
 TEST(SettingsPath, ReplacesTheLastThreeCharactersOfTheModulePath) {
     EXPECT_EQ(SettingsPathFromModulePath(u"\\Windows\\Tandrel.exe"), "\\Windows\\Tandrel.ini");

@@ -20,20 +20,20 @@ TEST(ParseNumberText, PrefixesChooseTheBaseAndAnyHexDigitCounts) {
         {u"80", 80},
         {u"0x50", 0x50},
         {u"0X5a", 0x5A},
-        {u"0x0b1", 1},      // hexadecimal, then binary
+        {u"0x0b1", 1},  // hexadecimal, then binary
         {u"0b101", 5},
-        {u"0B102", 6},      // 1*2+0, *2+2: the digit is taken whatever the base
+        {u"0B102", 6},  // 1*2+0, *2+2: the digit is taken whatever the base
         {u"0o17", 15},
         {u"0x0o17", 15},
-        {u"0xb1", 0xB1},    // no 0b after the 0x
-        {u"1A", 20},        // A counts 10 in base 10 too
+        {u"0xb1", 0xB1},  // no 0b after the 0x
+        {u"1A", 20},      // A counts 10 in base 10 too
         {u"12z34", 12},
         {u"zz", 0},
         {u" 5", 0},
         {u"-5", 0},
         {u"0x", 0},
         {u"0xFFFFFFFF", 0xFFFFFFFF},
-        {u"0x100000005", 5},  // 32-bit wrap-around
+        {u"0x100000005", 5},                      // 32-bit wrap-around
         {std::u16string(127, u'9'), 0xFFFFFFFF},  // 10^127 - 1 modulo 2^32
     };
     for (const auto& c : cases) EXPECT_EQ(ParseNumberText(c.text), c.value) << Utf16ToUtf8(c.text);
@@ -90,7 +90,8 @@ TEST(EscapeBytes, UnescapeReadsBackEveryByte) {
     // Every byte value, in pieces as wide as the dialog shows.
     for (unsigned first = 0; first < 256; first += kMaxEscapedBytes) {
         std::vector<BYTE> piece;
-        for (unsigned byte = first; byte < std::min(256u, first + kMaxEscapedBytes); ++byte) piece.push_back(static_cast<BYTE>(byte));
+        for (unsigned byte = first; byte < std::min(256u, first + kMaxEscapedBytes); ++byte)
+            piece.push_back(static_cast<BYTE>(byte));
         std::array<WCHAR, kDialogTextUnits> field{};
         std::string shown = NarrowLowBytes(std::u16string_view(field.data(), EscapeBytes(piece, field)));
         const int count = Unescape(shown.data());

@@ -74,7 +74,8 @@ TEST_F(HostAdapterCli, AMachineWithoutAdaptersHasNoHostBoard) {
     Outcome outcome = Run("TANDREL_BOARD=host", "/s");
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "tandrel: board \"host\": this machine has no I2C adapters (/sys/class/i2c-adapter lists none)\n");
+    EXPECT_EQ(outcome.err,
+              "tandrel: board \"host\": this machine has no I2C adapters (/sys/class/i2c-adapter lists none)\n");
 }
 
 TEST_F(HostAdapterCli, AnAdapterThatCannotBeOpenedFailsTheOpenInOneLine) {
@@ -83,10 +84,11 @@ TEST_F(HostAdapterCli, AnAdapterThatCannotBeOpenedFailsTheOpenInOneLine) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "0x0\r\n0x0\r\n");
     // One line a run, however often the bus is opened, and one for each read that failed.
-    EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + missing +
-                               ": No such file or directory (is the adapter's driver and i2c-dev loaded?)\n"
-                               "tandrel: I2C1: read of register 0x0 failed: no such instance\n"
-                               "tandrel: I2C1: read of register 0x1 failed: no such instance\n");
+    EXPECT_EQ(outcome.err,
+              "tandrel: I2C1: cannot open " + missing +
+                  ": No such file or directory (is the adapter's driver and i2c-dev loaded?)\n"
+                  "tandrel: I2C1: read of register 0x0 failed: no such instance\n"
+                  "tandrel: I2C1: read of register 0x1 failed: no such instance\n");
 }
 
 // The program's own line for the read that could not be made, after the open's reason.
@@ -116,12 +118,14 @@ TEST_F(HostAdapterCli, APermissionErrorSaysWhoMayOpenTheNode) {
         ::unlink(node.c_str());
         ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | c.mode, makedev(89, 77)), 0);
         ASSERT_EQ(::chmod(node.c_str(), c.mode), 0);
-        Outcome outcome = Run("setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_STATE_DIR=" + nobodysFolder +
-                                  " TANDREL_BOARD=" + ProfileOnAdapter(node),
-                              "/a 0x50 /r 0");
+        Outcome outcome =
+            Run("setpriv --reuid=65534 --regid=65534 --clear-groups env TANDREL_STATE_DIR=" + nobodysFolder +
+                    " TANDREL_BOARD=" + ProfileOnAdapter(node),
+                "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
-        EXPECT_EQ(outcome.err, "tandrel: I2C1: cannot open " + node + ": Permission denied " + c.reason + "\n" +
-                                   kReadFailed + "the bus could not be opened\n");
+        EXPECT_EQ(outcome.err,
+                  "tandrel: I2C1: cannot open " + node + ": Permission denied " + c.reason + "\n" + kReadFailed +
+                      "the bus could not be opened\n");
     }
 }
 
@@ -136,8 +140,9 @@ TEST_F(HostAdapterCli, WhatIsNoI2cDevNodeIsRefusedWithoutBeingOpened) {
         Outcome outcome = Run("TANDREL_BOARD=" + ProfileOnAdapter(node), "/a 0x50 /r 0");
         EXPECT_EQ(outcome.out, "0x0\r\n");
         EXPECT_EQ(outcome.err,
-                  "tandrel: I2C1: " + node + " is no I2C adapter (not a character device of i2c-dev, major 89); not opened\n" +
-                      kReadFailed + "no such instance\n");
+                  "tandrel: I2C1: " + node +
+                      " is no I2C adapter (not a character device of i2c-dev, major 89); not opened\n" + kReadFailed +
+                      "no such instance\n");
     }
 }
 
@@ -153,11 +158,13 @@ TEST_F(HostAdapterCli, AdapterValuesArePathsFromTheProfilesFolderOrNames) {
         std::string message;
     };
     const Case cases[] = {
-        {"../i2c-9", "cannot open " + profiles + "/i2c-9: No such file or directory (is the adapter's driver and i2c-dev loaded?)"},
+        {"../i2c-9",
+         "cannot open " + profiles + "/i2c-9: No such file or directory (is the adapter's driver and i2c-dev loaded?)"},
         {"./../../../../../../../../../../etc/passwd",
          "/etc/passwd is no I2C adapter (not a character device of i2c-dev, major 89); not opened"},
         {"AUX A/DDI A/PHY A", "no I2C adapter of this machine is named \"AUX A/DDI A/PHY A\""},
-        {"/tmp/x\\u001b[2Jy", "cannot open /tmp/x\\x1B[2Jy: No such file or directory (is the adapter's driver and i2c-dev loaded?)"},
+        {"/tmp/x\\u001b[2Jy",
+         "cannot open /tmp/x\\x1B[2Jy: No such file or directory (is the adapter's driver and i2c-dev loaded?)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -180,9 +187,12 @@ TEST_F(HostAdapterCli, TheBoardToolMarksARealBusAndRefusesWhatOnlyASimulatedBusH
         std::string err;
     };
     const Case refused[] = {
-        {"fault I2C1 stuck sda", real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
-        {"fault I2C1 clear", real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
-        {"eeprom I2C1 0x50 dump", real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
+        {"fault I2C1 stuck sda",
+         real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
+        {"fault I2C1 clear",
+         real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
+        {"eeprom I2C1 0x50 dump",
+         real + "its slaves are real, and only a simulated bus has faults, EEPROM contents and sensors to set"},
         {"trace --vcd " + state_.path() + "/w.vcd I2C1",
          real + "its trace holds the kernel's messages, not the timing of its lines; no waveform written"},
     };
@@ -195,7 +205,8 @@ TEST_F(HostAdapterCli, TheBoardToolMarksARealBusAndRefusesWhatOnlyASimulatedBusH
     EXPECT_EQ(devices.exitCode, 0);
     EXPECT_EQ(devices.out, "I2C1  the machine's adapter " + node + " (no such adapter now)\n");
     Outcome show = Run(board, "show", "tandrel-board");
-    EXPECT_NE(show.out.find("\nI2C1          index 0, the machine's adapter " + node + " (no such adapter now)\n"), std::string::npos)
+    EXPECT_NE(show.out.find("\nI2C1          index 0, the machine's adapter " + node + " (no such adapter now)\n"),
+              std::string::npos)
         << show.out;
 }
 

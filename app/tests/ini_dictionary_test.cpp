@@ -80,16 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"[i2c]\nName = \"a;b#c\" ; comment\n", "i2c:name", "a;b#c"},
         ParseCase{"[i2c]\nName = 'x y' \n", "i2c:name", "x y"},
         ParseCase{"[i2c]\n  KEY\t=  Value With Spaces   \n", "i2c:key", "Value With Spaces"},
-        ParseCase{"[i2c]\nkey = v#comment\n", "i2c:key", "v"},
-        ParseCase{"[i2c]\r\nspeed = 5\r\n", "i2c:speed", "5"},
-        ParseCase{"[i2c\nspeed=1\n", "i2c:speed", "1"},
-        ParseCase{"speed=400000\n[i2c]\n", ":speed", "400000"},
+        ParseCase{"[i2c]\nkey = v#comment\n", "i2c:key", "v"}, ParseCase{"[i2c]\r\nspeed = 5\r\n", "i2c:speed", "5"},
+        ParseCase{"[i2c\nspeed=1\n", "i2c:speed", "1"}, ParseCase{"speed=400000\n[i2c]\n", ":speed", "400000"},
         ParseCase{"speed=400000\n[i2c]\n", "i2c:speed", nullptr},
         ParseCase{"[i2c]\n# speed=1\n; speed=2\n", "i2c:speed", nullptr},
-        ParseCase{"[i2c]\nspeed\n=3\n", "i2c:speed", nullptr},
-        ParseCase{"[i2c]\nspeed =\n", "i2c:speed", nullptr},
-        ParseCase{"[i2c]\nspeed=9\0junk\n"sv, "i2c:speed", "9"},
-        ParseCase{"[i2c]\n", "i2c", nullptr}));
+        ParseCase{"[i2c]\nspeed\n=3\n", "i2c:speed", nullptr}, ParseCase{"[i2c]\nspeed =\n", "i2c:speed", nullptr},
+        ParseCase{"[i2c]\nspeed=9\0junk\n"sv, "i2c:speed", "9"}, ParseCase{"[i2c]\n", "i2c", nullptr}));
 
 TEST(IniParse, SectionEntryHasNullValue) {
     IniDictionary dictionary = parse("[Main]\n");
@@ -99,11 +95,10 @@ TEST(IniParse, SectionEntryHasNullValue) {
 }
 
 TEST(IniWrite, RegroupsKeysUnderTheirSectionsAndDropsKeysBeforeTheFirst) {
-    IniDictionary dictionary = parse(
-        "early=1\n"
-        "[I2c]\nSpeed=400000\n"
-        "[Other]\nName = x\n"
-        "[i2C]\nInstance=3\n");
+    IniDictionary dictionary = parse("early=1\n"
+                                     "[I2c]\nSpeed=400000\n"
+                                     "[Other]\nName = x\n"
+                                     "[i2C]\nInstance=3\n");
     EXPECT_EQ(written(dictionary),
               "[i2c]\nspeed=400000\ninstance=3\n"
               "\n[other]\nname=x\n"
@@ -113,8 +108,12 @@ TEST(IniWrite, RegroupsKeysUnderTheirSectionsAndDropsKeysBeforeTheFirst) {
 TEST(IniWrite, ValuesThatWouldNotReadBackPlainAreQuotedAndSaveUnchanged) {
     // Each value as read, and the line it is written as.
     const std::pair<std::string, std::string> cases[] = {
-        {"a = \"x ; y\"", "a=\"x ; y\""},   {"a = \"#1\"", "a=\"#1\""},         {"a = ''", "a=\"\""},
-        {"a = \"  lead\"", "a=\"  lead\""}, {"a = '\"quoted'", "a='\"quoted'"}, {"a = '0000);", "a=\"0000);\""},
+        {"a = \"x ; y\"", "a=\"x ; y\""},
+        {"a = \"#1\"", "a=\"#1\""},
+        {"a = ''", "a=\"\""},
+        {"a = \"  lead\"", "a=\"  lead\""},
+        {"a = '\"quoted'", "a='\"quoted'"},
+        {"a = '0000);", "a=\"0000);\""},
         {"a = plain", "a=plain"},
         // Found by fuzzing: two quotes with white space after them are read as they stand, and
         // would read back as an empty value in any quotes: written as that.

@@ -55,7 +55,8 @@ TEST_F(MainDialogOnBoard, InstanceListIsTheModulesInstancesWithPins) {
 TEST_F(MainDialogOnBoard, ScanFindsTheDevicesOfTheBus) {
     RunMainDialog([](HWND dialog) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcScan));
-        ASSERT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcScan) == u"Scan" && !DlgText(dialog, IdcDeviceCount).empty(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return DlgText(dialog, IdcScan) == u"Scan" && !DlgText(dialog, IdcDeviceCount).empty(); }));
         // I2C1 of the module: the sensor, the module EEPROM and the clock.
         EXPECT_EQ(DlgText(dialog, IdcDeviceCount), u"3 Devices");
         EXPECT_THAT(ListEntries(dialog, IdcSlaveAddress), ElementsAre(u"0x48", u"0x50", u"0x68"));

@@ -33,10 +33,9 @@ protected:
 // From the instance list, Tab visits every field and each group of radio buttons once (at its
 // checked button), skips what is disabled, and comes round again; Shift+Tab goes back.
 TEST_F(MainDialogKeyboard, TabVisitsEachFieldAndEachRadioGroupOnce) {
-    const std::vector<int> order{IdcSpeed,          IdcSlaveAddress, IdcAddress7Bit, IdcScan,
-                                 IdcRegister,       IdcOffset8Bit,   IdcOffsetBigEndian,
-                                 IdcData,           IdcData8Bit,     IdcDataCustomCount,
-                                 IdcDataBigEndian,  IdcRead,         IdcWrite,       IdcInstance};
+    const std::vector<int> order{
+        IdcSpeed, IdcSlaveAddress, IdcAddress7Bit,     IdcScan,          IdcRegister, IdcOffset8Bit, IdcOffsetBigEndian,
+        IdcData,  IdcData8Bit,     IdcDataCustomCount, IdcDataBigEndian, IdcRead,     IdcWrite,      IdcInstance};
     RunMainDialog([&](HWND dialog) {
         EXPECT_EQ(CeUiTestFocus(dialog), IdcInstance);
         std::vector<int> forward;
@@ -81,16 +80,26 @@ TEST_F(MainDialogKeyboard, ArrowKeysChooseEveryButtonOfEachGroup) {
         std::function<LONG()> setting;
         std::vector<Step> steps;
     } groups[] = {
-        {IdcAddress7Bit, addressSize, {{VK_DOWN, IdcAddress10Bit, 10}, {VK_DOWN, IdcAddress7Bit, 7}, {VK_UP, IdcAddress10Bit, 10}}},
+        {IdcAddress7Bit,
+         addressSize,
+         {{VK_DOWN, IdcAddress10Bit, 10}, {VK_DOWN, IdcAddress7Bit, 7}, {VK_UP, IdcAddress10Bit, 10}}},
         {IdcOffset8Bit,
          offsetWidth,
-         {{VK_DOWN, IdcOffset16Bit, 2}, {VK_RIGHT, IdcOffset24Bit, 3}, {VK_DOWN, IdcOffset32Bit, 4},
-          {VK_DOWN, IdcOffsetNone, 0}, {VK_DOWN, IdcOffset8Bit, 1}, {VK_UP, IdcOffsetNone, 0}}},
+         {{VK_DOWN, IdcOffset16Bit, 2},
+          {VK_RIGHT, IdcOffset24Bit, 3},
+          {VK_DOWN, IdcOffset32Bit, 4},
+          {VK_DOWN, IdcOffsetNone, 0},
+          {VK_DOWN, IdcOffset8Bit, 1},
+          {VK_UP, IdcOffsetNone, 0}}},
         {IdcOffsetBigEndian, registerOrder, {{VK_DOWN, IdcOffsetLittleEndian, 1}, {VK_DOWN, IdcOffsetBigEndian, 0}}},
         {IdcData8Bit,
          dataWidth,
-         {{VK_DOWN, IdcData16Bit, 2}, {VK_DOWN, IdcData24Bit, 3}, {VK_DOWN, IdcData32Bit, 4},
-          {VK_DOWN, IdcDataString, 255}, {VK_DOWN, IdcDataCustom, 6}, {VK_DOWN, IdcData8Bit, 1},
+         {{VK_DOWN, IdcData16Bit, 2},
+          {VK_DOWN, IdcData24Bit, 3},
+          {VK_DOWN, IdcData32Bit, 4},
+          {VK_DOWN, IdcDataString, 255},
+          {VK_DOWN, IdcDataCustom, 6},
+          {VK_DOWN, IdcData8Bit, 1},
           {VK_LEFT, IdcDataCustom, 6}}},
         {IdcDataBigEndian, dataOrder, {{VK_DOWN, IdcDataLittleEndian, 1}, {VK_UP, IdcDataBigEndian, 0}}},
     };

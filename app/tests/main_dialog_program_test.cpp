@@ -32,7 +32,8 @@ protected:
         const std::string err = state_.path() + "/stderr.txt";
         const std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u TANDREL_UI_SCREENSHOT -u TANDREL_UI_TIMING "
-            "-u TANDREL_DEBUG " + settings + " " + ce_testing::BinDir() + "/tandrel >" + out + " 2>" + err;
+            "-u TANDREL_DEBUG " +
+            settings + " " + ce_testing::BinDir() + "/tandrel >" + out + " 2>" + err;
         const int status = std::system(command.c_str());
         ProgramRun result;
         if (WIFEXITED(status)) result.exitCode = static_cast<signed char>(WEXITSTATUS(status));
@@ -59,7 +60,8 @@ TEST_F(TandrelDialog, AWindowSystemThatCannotStartGivesOneLine) {
     };
     std::vector<Case> cases{
         {"QT_QPA_PLATFORM=bogus", "tandrel: cannot show the dialog: no window system \"bogus\" (there are: "},
-        {"QT_QPA_PLATFORM='bogus;other:option'", "tandrel: cannot show the dialog: no window system \"bogus;other:option\""},
+        {"QT_QPA_PLATFORM='bogus;other:option'",
+         "tandrel: cannot show the dialog: no window system \"bogus;other:option\""},
         {"QT_QPA_PLATFORM=xcb", "tandrel: cannot show the dialog: cannot connect to an X display: DISPLAY is not set"},
     };
     // Platforms that fail inside Qt's start (eglfs) or start without a screen (linuxfb), where
@@ -69,7 +71,8 @@ TEST_F(TandrelDialog, AWindowSystemThatCannotStartGivesOneLine) {
         cases.push_back({"QT_QPA_PLATFORM=eglfs", "tandrel: cannot show the dialog: "});
     }
     if (!std::filesystem::exists("/dev/fb0", ec)) {
-        cases.push_back({"QT_QPA_PLATFORM=linuxfb", "tandrel: cannot show the dialog: the window system linuxfb has no screen"});
+        cases.push_back(
+            {"QT_QPA_PLATFORM=linuxfb", "tandrel: cannot show the dialog: the window system linuxfb has no screen"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -96,7 +99,8 @@ TEST_F(TandrelDialog, ShownDialogIsDrawnAndClosingWritesTheSettings) {
     EXPECT_GT(info.st_size, 1000);
     // The instance depends on what the module offers; the rest are the defaults.
     EXPECT_NE(ReadSettingsFile().find("[i2c]\ninstance="), std::string::npos);
-    EXPECT_NE(ReadSettingsFile().find("speed=100000\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=1\n"), std::string::npos);
+    EXPECT_NE(ReadSettingsFile().find("speed=100000\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=1\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(MainDialog, StartShowsTheSavedChoices) {
         RunMainDialog([&](HWND dialog) {
             for (int id = IdcAddress7Bit; id <= IdcDataLittleEndian; ++id) {
                 const bool expected = std::count(c.checked.begin(), c.checked.end(), id) != 0 ||
-                                      id == IdcOffsetBigEndian || id == IdcDataBigEndian;
+                    id == IdcOffsetBigEndian || id == IdcDataBigEndian;
                 if (IsDlgButtonChecked(dialog, id) != (expected ? BST_CHECKED : BST_UNCHECKED)) {
                     ADD_FAILURE() << "button " << id << " should be " << (expected ? "checked" : "unchecked");
                 }
@@ -394,7 +394,8 @@ TEST_F(MainDialog, StringReadWrittenBackSendsTheBytesRead) {
         for (unsigned first = 0; first < 256; first += 31) {
             SCOPED_TRACE(first);
             std::vector<BYTE> piece;
-            for (unsigned byte = first; byte < std::min(256u, first + 31); ++byte) piece.push_back(static_cast<BYTE>(byte));
+            for (unsigned byte = first; byte < std::min(256u, first + 31); ++byte)
+                piece.push_back(static_cast<BYTE>(byte));
             ASSERT_TRUE(CeUiTestType(dialog, IdcDataCustomCount, Utf8ToUtf16(std::to_string(piece.size())).c_str()));
             Bus().readBytes.assign(piece.begin(), piece.end());
             ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
@@ -457,7 +458,6 @@ TEST_F(MainDialog, CustomCountAndStringModeReadStrings) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
         EXPECT_EQ(lastTransfer().length, 31u);
         EXPECT_EQ(DlgText(dialog, IdcData), u"FAIL");
-
     });
 }
 
@@ -498,8 +498,7 @@ TEST_F(MainDialog, ClosingReleasesTheHandleAndWritesTheSettingsFile) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_app.handle, nullptr);
     EXPECT_EQ(Bus().calls.back(), "release");
-    EXPECT_EQ(ReadSettingsFile(),
-              "[i2c]\ninstance=1\nspeed=400000\nslaveaddrsize=10\noffsetwidth=2\ndatawidth=4\n\n");
+    EXPECT_EQ(ReadSettingsFile(), "[i2c]\ninstance=1\nspeed=400000\nslaveaddrsize=10\noffsetwidth=2\ndatawidth=4\n\n");
 }
 
 }  // namespace

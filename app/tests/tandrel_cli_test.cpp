@@ -43,14 +43,13 @@ protected:
 
 TEST_F(TandrelCli, HelpInAnySpellingPrintsTheUsageByteForByte) {
     ProcessResult r = run({"/H", "/help", "/hx"});
-    std::string usage =
-        "Tandrel V1.3\r\n\r\nUsage:\r\n"
-        "/i[nstance] Instance\tSet I2C Instance to use\r\n"
-        "/a[ddress] Address\tSet I2C Slave Address to use\r\n"
-        "/s[can]\t\tScan I2C Bus for Slaves\r\n"
-        "/r[ead] Register\tI2C Read of Register\r\n"
-        "/w[rite] Register Data\tI2C Write of Register with Data memory\r\n"
-        "/h[elp]\t\tThis help\r\n";
+    std::string usage = "Tandrel V1.3\r\n\r\nUsage:\r\n"
+                        "/i[nstance] Instance\tSet I2C Instance to use\r\n"
+                        "/a[ddress] Address\tSet I2C Slave Address to use\r\n"
+                        "/s[can]\t\tScan I2C Bus for Slaves\r\n"
+                        "/r[ead] Register\tI2C Read of Register\r\n"
+                        "/w[rite] Register Data\tI2C Write of Register with Data memory\r\n"
+                        "/h[elp]\t\tThis help\r\n";
     EXPECT_EQ(r.out, usage + usage + usage);
     EXPECT_EQ(r.exitCode, 1);
 }
@@ -137,9 +136,9 @@ TEST_F(TandrelCli, BadWordsAreHandled) {
     words.push_back("/h");
     EXPECT_EQ(run(words).out, kUsageText);
 
-    ProcessResult huge = run({"/a", std::string(100000, '9'), "/r", "-" + std::string(100000, '1'), "/i", "0x",
-                    std::string(100000, 'x')},
-                   {"TANDREL_BOARD=pxa"});
+    ProcessResult huge = run(
+        {"/a", std::string(100000, '9'), "/r", "-" + std::string(100000, '1'), "/i", "0x", std::string(100000, 'x')},
+        {"TANDREL_BOARD=pxa"});
     EXPECT_EQ(huge.out, "0x0\r\n");
     EXPECT_EQ(huge.exitCode, 1);
 }
@@ -163,7 +162,8 @@ TEST_F(TandrelCli, UsageNeedsNoStateFolder) {
     const std::string folder = state_.path() + "/plain/state";
     for (const char* board : {"imx7", "imx6", "vybrid"}) {
         SCOPED_TRACE(board);
-        const std::vector<std::string> environment{"TANDREL_STATE_DIR=" + folder, std::string("TANDREL_BOARD=") + board};
+        const std::vector<std::string> environment{"TANDREL_STATE_DIR=" + folder,
+                                                   std::string("TANDREL_BOARD=") + board};
         ProcessResult help = run({"/h"}, environment);
         EXPECT_EQ(help.out, kUsageText);
         EXPECT_EQ(help.exitCode, 1);
@@ -181,8 +181,10 @@ TEST_F(TandrelCli, ATracerThatIsNoDebuggerNeverStopsTheProgram) {
     std::fputs("[i2c]\ndatawidth=0\n", file);
     std::fclose(file);
     // (A leak check cannot run in a traced process: in a sanitizer build it would end the run.)
-    ProcessResult r = run({"/a", "0x50", "/r", "0"}, {"ASAN_OPTIONS=detect_leaks=0"}, {"strace", "-f", "-o", "/dev/null"});
-    if (r.err.find("strace:") != std::string::npos && r.out.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    ProcessResult r =
+        run({"/a", "0x50", "/r", "0"}, {"ASAN_OPTIONS=detect_leaks=0"}, {"strace", "-f", "-o", "/dev/null"});
+    if (r.err.find("strace:") != std::string::npos && r.out.empty())
+        GTEST_SKIP() << "strace cannot trace here: " << r.err;
     EXPECT_EQ(r.out, "0x0\r\n");
     EXPECT_EQ(r.exitCode, 1) << r.err;
 }

@@ -94,9 +94,9 @@ TEST(TandrelTrust, AnAddressWiderThanItsSizeSendsNothingOnEveryBackEnd) {
         const char* eeprom;
     };
     const Case cases[] = {
-        {"imx7", "1", "I2C1", 7, "0xD0", "0x50"},   {"imx6", "1", "I2C1", 7, "0xD0", "0x50"},
-        {"vybrid", "1", "I2C1", 7, "0xD0", "0x50"}, {"vybrid", "1", "I2C1", 10, "0x6A5", "0x50"},
-        {"tegra2", "1", "I2C1", 7, "0xD0", "0x50"}, {"tegra3", "1", "I2C1", 7, "0xD0", "0x50"},
+        {"imx7", "1", "I2C1", 7, "0xD0", "0x50"},     {"imx6", "1", "I2C1", 7, "0xD0", "0x50"},
+        {"vybrid", "1", "I2C1", 7, "0xD0", "0x50"},   {"vybrid", "1", "I2C1", 10, "0x6A5", "0x50"},
+        {"tegra2", "1", "I2C1", 7, "0xD0", "0x50"},   {"tegra3", "1", "I2C1", 7, "0xD0", "0x50"},
         {"tegra3", "1", "I2C1", 10, "0x6A5", "0x50"}, {"tegra3", "9", "I2C9", 7, "0xD6", "0x56"},
     };
     for (const Case& c : cases) {
@@ -115,9 +115,10 @@ TEST(TandrelTrust, AnAddressWiderThanItsSizeSendsNothingOnEveryBackEnd) {
         std::string address = c.wide;
         for (char& ch : address) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const std::string cause = "failed: address " + address + " does not fit the address width\n";
-        EXPECT_EQ(wide.err, instance + "write of 0x5a to register 0x10 " + cause + instance + "read of register 0x10 " + cause);
-        const std::string logged = std::string("Slave address ") + c.wide + " does not fit " + std::to_string(c.bits) +
-                                   " bits, nothing sent";
+        EXPECT_EQ(wide.err,
+                  instance + "write of 0x5a to register 0x10 " + cause + instance + "read of register 0x10 " + cause);
+        const std::string logged =
+            std::string("Slave address ") + c.wide + " does not fit " + std::to_string(c.bits) + " bits, nothing sent";
         const std::string log = board.DebugLog();
         EXPECT_NE(log.find("I2C Error: LibCmnFn, 223: " + logged), std::string::npos) << log;
         EXPECT_NE(log.find("I2C Error: LibCmnFn, 188: " + logged), std::string::npos) << log;

@@ -24,7 +24,7 @@ extern char** environ;
 namespace {
 
 struct Program {
-    std::vector<char*> argv;  // null-terminated
+    std::vector<char*> argv;         // null-terminated
     std::vector<char*> environment;  // null-terminated: ours with the program's own settings
     std::vector<double> microseconds;
     long peakKiB = 0;
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
     for (const Program& program : programs) {
         std::printf("%-40s median %7.0f us (quartiles %.0f-%.0f) over %d runs; peak RSS %ld KiB; exit %d\n",
                     Describe(program).c_str(), Quantile(program.microseconds, 0.5),
-                    Quantile(program.microseconds, 0.25), Quantile(program.microseconds, 0.75), runs,
-                    program.peakKiB, WIFEXITED(program.lastStatus) ? WEXITSTATUS(program.lastStatus) : -1);
+                    Quantile(program.microseconds, 0.25), Quantile(program.microseconds, 0.75), runs, program.peakKiB,
+                    WIFEXITED(program.lastStatus) ? WEXITSTATUS(program.lastStatus) : -1);
     }
     return 0;
 }

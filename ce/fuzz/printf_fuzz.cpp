@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run(fuzz_input::NarrowText(data + 1, size - 1), room,
         [](char* out, std::size_t n, const char* format, auto... args) { return FormatText(out, n, format, args...); });
     Run(fuzz_input::Utf16Text(data + 1, size - 1), room,
-        [](WCHAR* out, std::size_t n, const WCHAR* format, auto... args) { return FormatWide(out, n, format, args...); });
+        [](WCHAR* out, std::size_t n, const WCHAR* format, auto... args) {
+            return FormatWide(out, n, format, args...);
+        });
     return 0;
 }

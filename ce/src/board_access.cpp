@@ -66,9 +66,8 @@ sim::Board* TryOpenBoard(std::string& error) {
     board->SetUnmappedAccessSink(ReportUnmappedAccess);
     if (!profileRead) CeProvideImageFiles(board->profile());
     board->SetNoticeSink(ReportHardwareNotice);
-    board->SetInterruptSink([target = board.get()](std::uint32_t irq, std::uint64_t atNs) {
-        CeInterruptRaised(*target, irq, atNs);
-    });
+    board->SetInterruptSink(
+        [target = board.get()](std::uint32_t irq, std::uint64_t atNs) { CeInterruptRaised(*target, irq, atNs); });
     if (!board->stateReport().empty()) NKDbgPrintfW(u"%S\r\n", board->stateReport().c_str());
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);

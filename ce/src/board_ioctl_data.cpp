@@ -53,7 +53,8 @@ BOOL BoardVersion(const IoctlCall& call) {
     const auto& record = CeProfile().boardVersion;
     static_assert(sizeof(record) == kBoardVersionLongBytes);
     const bool longForm = !CeProfile().boardVersionShortOnly;
-    if (longForm && OutputFits(call, kBoardVersionLongBytes)) return Answer(call, record.data(), kBoardVersionLongBytes);
+    if (longForm && OutputFits(call, kBoardVersionLongBytes))
+        return Answer(call, record.data(), kBoardVersionLongBytes);
     if (!longForm && call.outputBytes >= kBoardVersionLongBytes) return Refuse();  // it knows no long record
     if (OutputFits(call, kBoardVersionShortBytes)) return Answer(call, record.data(), kBoardVersionShortBytes);
     return Refuse();

@@ -60,7 +60,8 @@ volatile BYTE* UsableView(const std::atomic<volatile void*>& stored, cemem::View
         return nullptr;
     }
     const auto address = reinterpret_cast<std::uintptr_t>(view);
-    if (known.generation == cemem::ViewGeneration() && address >= known.begin && address + kRegisterBlockBytes <= known.end) {
+    if (known.generation == cemem::ViewGeneration() && address >= known.begin &&
+        address + kRegisterBlockBytes <= known.end) {
         return view;
     }
     if (!cemem::FindView(address, kRegisterBlockBytes, known)) {

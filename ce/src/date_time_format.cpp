@@ -14,11 +14,11 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::array<std::u16string_view, 7> kDayNames{u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+constexpr std::array<std::u16string_view, 7> kDayNames{u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                        u"Thursday", u"Friday", u"Saturday"};
-constexpr std::array<std::u16string_view, 12> kMonthNames{u"January", u"February", u"March",     u"April",
-                                                          u"May",     u"June",     u"July",      u"August",
-                                                          u"September", u"October", u"November", u"December"};
+constexpr std::array<std::u16string_view, 12> kMonthNames{u"January",   u"February", u"March",    u"April",
+                                                          u"May",       u"June",     u"July",     u"August",
+                                                          u"September", u"October",  u"November", u"December"};
 
 // One piece of a picture: a run of one picture letter, or literal text.
 struct Piece {
@@ -113,25 +113,35 @@ int GetDateFormatW(LCID, DWORD flags, const SYSTEMTIME* date, const WCHAR* forma
     if (!ymd.ok() || t.wYear < 1601 || t.wYear > 30827) return Refuse();
     unsigned weekdayIndex = weekday{sys_days{ymd}}.c_encoding();
     std::u16string_view picture = format ? std::u16string_view(format)
-                                  : (flags & DATE_LONGDATE) ? u"dddd, MMMM d, yyyy" : u"M/d/yyyy";
+        : (flags & DATE_LONGDATE)        ? u"dddd, MMMM d, yyyy"
+                                         : u"M/d/yyyy";
     std::u16string text;
     for (const Piece& piece : ParsePicture(picture, u"dMyg")) {
         switch (piece.letter) {
             case 0: text += piece.text; break;
             case u'd':
-                if (piece.count <= 2) text += Number(t.wDay, piece.count);
-                else if (piece.count == 3) text += kDayNames[weekdayIndex].substr(0, 3);
-                else text += kDayNames[weekdayIndex];
+                if (piece.count <= 2)
+                    text += Number(t.wDay, piece.count);
+                else if (piece.count == 3)
+                    text += kDayNames[weekdayIndex].substr(0, 3);
+                else
+                    text += kDayNames[weekdayIndex];
                 break;
             case u'M':
-                if (piece.count <= 2) text += Number(t.wMonth, piece.count);
-                else if (piece.count == 3) text += kMonthNames[t.wMonth - 1].substr(0, 3);
-                else text += kMonthNames[t.wMonth - 1];
+                if (piece.count <= 2)
+                    text += Number(t.wMonth, piece.count);
+                else if (piece.count == 3)
+                    text += kMonthNames[t.wMonth - 1].substr(0, 3);
+                else
+                    text += kMonthNames[t.wMonth - 1];
                 break;
             case u'y':
-                if (piece.count == 1) text += Number(t.wYear % 100, 1);
-                else if (piece.count == 2) text += Number(t.wYear % 100, 2);
-                else text += Number(t.wYear, 1);
+                if (piece.count == 1)
+                    text += Number(t.wYear % 100, 1);
+                else if (piece.count == 2)
+                    text += Number(t.wYear % 100, 2);
+                else
+                    text += Number(t.wYear, 1);
                 break;
             case u'g': text += u"A.D."; break;
         }
@@ -147,7 +157,7 @@ int GetTimeFormatW(LCID, DWORD flags, const SYSTEMTIME* time, const WCHAR* forma
     // Elements left out by the flags take the separator before them along.
     auto omitted = [flags](char16_t letter) {
         return (letter == u's' && (flags & (TIME_NOSECONDS | TIME_NOMINUTESORSECONDS))) ||
-               (letter == u'm' && (flags & TIME_NOMINUTESORSECONDS)) || (letter == u't' && (flags & TIME_NOTIMEMARKER));
+            (letter == u'm' && (flags & TIME_NOMINUTESORSECONDS)) || (letter == u't' && (flags & TIME_NOTIMEMARKER));
     };
     std::u16string text;
     std::size_t separatorStart = 0;
@@ -165,7 +175,8 @@ int GetTimeFormatW(LCID, DWORD flags, const SYSTEMTIME* time, const WCHAR* forma
         unsigned twelve = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
         std::u16string_view marker = t.wHour < 12 ? u"AM" : u"PM";
         switch (piece.letter) {
-            case u'h': case u'H': text += Number(twentyFour ? t.wHour : twelve, piece.count >= 2 ? 2 : 1); break;
+            case u'h':
+            case u'H': text += Number(twentyFour ? t.wHour : twelve, piece.count >= 2 ? 2 : 1); break;
             case u'm': text += Number(t.wMinute, piece.count >= 2 ? 2 : 1); break;
             case u's': text += Number(t.wSecond, piece.count >= 2 ? 2 : 1); break;
             case u't': text += piece.count == 1 ? marker.substr(0, 1) : marker; break;

@@ -35,17 +35,17 @@ SharedLogCounters* MapCounters(const std::string& path) {
     void* view = MAP_FAILED;
     struct stat st {};
     const bool sized = ::fstat(fd, &st) == 0 &&
-                       (st.st_size >= off_t{sizeof(SharedLogCounters)} || ::ftruncate(fd, sizeof(SharedLogCounters)) == 0);
-    if (sized) {
-        view = ::mmap(nullptr, sizeof(SharedLogCounters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
+        (st.st_size >= off_t{sizeof(SharedLogCounters)} || ::ftruncate(fd, sizeof(SharedLogCounters)) == 0);
+    if (sized) { view = ::mmap(nullptr, sizeof(SharedLogCounters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); }
     ::close(fd);
     return view == MAP_FAILED ? nullptr : static_cast<SharedLogCounters*>(view);
 }
 
 class DebugLogFile {
 public:
-    DebugLogFile() { CeRegisterStateReset([] { Instance().Close(); }); }
+    DebugLogFile() {
+        CeRegisterStateReset([] { Instance().Close(); });
+    }
     static DebugLogFile& Instance() {
         static auto* log = new DebugLogFile;
         return *log;
@@ -63,8 +63,10 @@ public:
         }
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return;
-        if (st.st_size > kLogLimitBytes) Rotate(st);
-        else if (counters_) counters_->sizeBytes.store(static_cast<std::uint32_t>(st.st_size));  // counted too much
+        if (st.st_size > kLogLimitBytes)
+            Rotate(st);
+        else if (counters_)
+            counters_->sizeBytes.store(static_cast<std::uint32_t>(st.st_size));  // counted too much
     }
 
     void Close() {

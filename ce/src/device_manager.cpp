@@ -142,7 +142,7 @@ bool ReadWord(HKEY key, const WCHAR* name, DWORD& value) {
     DWORD type = 0;
     DWORD bytes = sizeof value;
     return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) == ERROR_SUCCESS &&
-           type == REG_DWORD;
+        type == REG_DWORD;
 }
 
 }  // namespace
@@ -155,9 +155,11 @@ std::optional<CeActiveDevice> CeFindActiveDevice(std::u16string_view legacyName)
     for (const DeviceSlot& slot : table->slots) {
         if (!slot.used || !SameName(slot.legacyName, legacyName)) continue;
         // Bounded: the table lives in the shared state, whose texts need not be terminated.
-        const auto text = [](const char16_t* units, std::size_t size) { return std::u16string(units, WcsLenBounded(units, size)); };
-        return CeActiveDevice{text(slot.legacyName, kNameUnits), text(slot.dll, kDllUnits), text(slot.registryKey, kKeyUnits),
-                              slot.index};
+        const auto text = [](const char16_t* units, std::size_t size) {
+            return std::u16string(units, WcsLenBounded(units, size));
+        };
+        return CeActiveDevice{text(slot.legacyName, kNameUnits), text(slot.dll, kDllUnits),
+                              text(slot.registryKey, kKeyUnits), slot.index};
     }
     return std::nullopt;
 }
@@ -185,14 +187,13 @@ HANDLE FindFirstDevice(DeviceSearchType searchType, LPCVOID searchParam, DEVMGR_
     info->dwSize = size;
     WcsCopy(info->szLegacyName, std::size(info->szLegacyName), device->legacyName.c_str());
     WcsCopy(info->szDeviceKey, MAX_PATH, device->registryKey.c_str());
-    WcsCopy(info->szDeviceName, MAX_PATH, (u"$device\\" + device->legacyName.substr(0, device->legacyName.size() - 1)).c_str());
+    WcsCopy(info->szDeviceName, MAX_PATH,
+            (u"$device\\" + device->legacyName.substr(0, device->legacyName.size() - 1)).c_str());
     info->hDevice = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(device->index));
     return CeHandleInsert(std::make_shared<DeviceSearch>());
 }
 
-BOOL FindClose(HANDLE search) {
-    return CeHandleObject<DeviceSearch>(search) ? CloseHandle(search) : FALSE;
-}
+BOOL FindClose(HANDLE search) { return CeHandleObject<DeviceSearch>(search) ? CloseHandle(search) : FALSE; }
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "ce/types.h"
 
 struct CeActiveDevice {
-    std::u16string legacyName;  // "I2C1:"
-    std::u16string dll;         // the driver's library
-    std::u16string registryKey; // the key it was activated from
-    DWORD index = 0;            // the Index value: the device is <Prefix><Index>:
+    std::u16string legacyName;   // "I2C1:"
+    std::u16string dll;          // the driver's library
+    std::u16string registryKey;  // the key it was activated from
+    DWORD index = 0;             // the Index value: the device is <Prefix><Index>:
 };
 
 // The active device of that legacy name (without regard to case).

@@ -8,9 +8,7 @@
 namespace {
 
 // The white-space class of the C library's isspace in the "C" locale.
-bool isSpaceUnit(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpaceUnit(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool needsQuotes(std::string_view word) {
     if (word.empty()) return true;

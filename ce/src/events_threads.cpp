@@ -41,8 +41,10 @@ public:
     void Set() {
         std::lock_guard lock(mutex_);
         signalled_ = true;
-        if (manualReset_) cv_.notify_all();
-        else cv_.notify_one();
+        if (manualReset_)
+            cv_.notify_all();
+        else
+            cv_.notify_one();
     }
     void Reset() {
         std::lock_guard lock(mutex_);

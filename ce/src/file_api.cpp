@@ -40,7 +40,9 @@ DWORD ErrorOfErrno(int error, bool parentExists) {
         case ENOENT: return parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         case ENOTDIR: return ERROR_PATH_NOT_FOUND;
         case EEXIST: return ERROR_FILE_EXISTS;
-        case EACCES: case EPERM: case EISDIR: return ERROR_ACCESS_DENIED;
+        case EACCES:
+        case EPERM:
+        case EISDIR: return ERROR_ACCESS_DENIED;
         case ENOSPC: return ERROR_WRITE_FAULT;
         default: return ERROR_GEN_FAILURE;
     }
@@ -84,9 +86,7 @@ HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD /*shareMode
             }
             flags |= O_TRUNC;
             break;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_HANDLE_VALUE;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
     if (IsFolder(host)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -152,9 +152,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
-    off_t offset = distanceHigh ? static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
-                                                     static_cast<DWORD>(distance))
-                                : static_cast<off_t>(distance);
+    off_t offset = distanceHigh
+        ? static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                             static_cast<DWORD>(distance))
+        : static_cast<off_t>(distance);
     off_t position = ::lseek(object->fd(), offset, kWhence[moveMethod]);
     if (position < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

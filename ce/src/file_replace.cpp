@@ -74,7 +74,8 @@ bool CeModuleFileReplacement::Commit() {
     const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
     if (!written) Fail();
     // Synced before the rename: after a power loss the name never stands for text not on disk.
-    else if (::fsync(::fileno(file_)) != 0) Fail();
+    else if (::fsync(::fileno(file_)) != 0)
+        Fail();
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (error_ == 0 && closed != 0) Fail();

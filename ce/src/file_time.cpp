@@ -48,8 +48,8 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {
     }
     std::int64_t dayNumber = (sys_days{date} - kFileTimeEpoch).count();
     std::int64_t ticks = dayNumber * kTicksPerDay +
-                         ((systemTime->wHour * 60 + systemTime->wMinute) * 60 + systemTime->wSecond) * filetime::kTicksPerSecond +
-                         systemTime->wMilliseconds * kTicksPerMs;
+        ((systemTime->wHour * 60 + systemTime->wMinute) * 60 + systemTime->wSecond) * filetime::kTicksPerSecond +
+        systemTime->wMilliseconds * kTicksPerMs;
     *fileTime = filetime::ToFileTime(ticks);
     return TRUE;
 }

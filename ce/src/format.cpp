@@ -65,7 +65,10 @@ private:
 
 template <>
 std::size_t Output<char>::encode(char32_t cp, char* out) {
-    if (cp < 0x80) { out[0] = static_cast<char>(cp); return 1; }
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
     if (cp < 0x800) {
         out[0] = static_cast<char>(0xC0 | (cp >> 6));
         out[1] = static_cast<char>(0x80 | (cp & 0x3F));
@@ -121,13 +124,18 @@ struct TextArg {
         auto* s = reinterpret_cast<const unsigned char*>(narrow);
         for (std::size_t i = 0; i < n;) {
             unsigned char c = s[i++];
-            if (c < 0x80) { fn(c); continue; }
+            if (c < 0x80) {
+                fn(c);
+                continue;
+            }
             int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
             char32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
             bool ok = extra > 0;
             for (int k = 0; ok && k < extra; ++k) {
-                if (i >= n || (s[i] & 0xC0) != 0x80) ok = false;
-                else cp = (cp << 6) | (s[i++] & 0x3F);
+                if (i >= n || (s[i] & 0xC0) != 0x80)
+                    ok = false;
+                else
+                    cp = (cp << 6) | (s[i++] & 0x3F);
             }
             fn(ok ? cp : 0xFFFD);
         }
@@ -186,8 +194,8 @@ void emitText(Output<Unit>& out, const Spec& spec, const TextArg& text) {
 }
 
 template <typename Unit>
-void emitInteger(Output<Unit>& out, const Spec& spec, std::uintmax_t magnitude, bool negative, int base,
-                 bool upper, const char* prefix) {
+void emitInteger(Output<Unit>& out, const Spec& spec, std::uintmax_t magnitude, bool negative, int base, bool upper,
+                 const char* prefix) {
     char digits[72];
     int n = 0;
     const char* table = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -214,28 +222,28 @@ void emitInteger(Output<Unit>& out, const Spec& spec, std::uintmax_t magnitude, 
 
 std::intmax_t signedArg(const Spec& spec, std::va_list& args) {
     switch (spec.length) {
-    case Spec::Length::Char: return static_cast<signed char>(va_arg(args, int));
-    case Spec::Length::Short: return static_cast<short>(va_arg(args, int));
-    case Spec::Length::Long: return va_arg(args, long);
-    case Spec::Length::LongLong: return va_arg(args, long long);
-    case Spec::Length::Size: return static_cast<std::intmax_t>(va_arg(args, std::size_t));
-    case Spec::Length::Max: return va_arg(args, std::intmax_t);
-    case Spec::Length::PtrDiff: return va_arg(args, std::ptrdiff_t);
-    case Spec::Length::None: break;
+        case Spec::Length::Char: return static_cast<signed char>(va_arg(args, int));
+        case Spec::Length::Short: return static_cast<short>(va_arg(args, int));
+        case Spec::Length::Long: return va_arg(args, long);
+        case Spec::Length::LongLong: return va_arg(args, long long);
+        case Spec::Length::Size: return static_cast<std::intmax_t>(va_arg(args, std::size_t));
+        case Spec::Length::Max: return va_arg(args, std::intmax_t);
+        case Spec::Length::PtrDiff: return va_arg(args, std::ptrdiff_t);
+        case Spec::Length::None: break;
     }
     return va_arg(args, int);
 }
 
 std::uintmax_t unsignedArg(const Spec& spec, std::va_list& args) {
     switch (spec.length) {
-    case Spec::Length::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
-    case Spec::Length::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
-    case Spec::Length::Long: return va_arg(args, unsigned long);
-    case Spec::Length::LongLong: return va_arg(args, unsigned long long);
-    case Spec::Length::Size: return va_arg(args, std::size_t);
-    case Spec::Length::Max: return va_arg(args, std::uintmax_t);
-    case Spec::Length::PtrDiff: return static_cast<std::uintmax_t>(va_arg(args, std::ptrdiff_t));
-    case Spec::Length::None: break;
+        case Spec::Length::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
+        case Spec::Length::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
+        case Spec::Length::Long: return va_arg(args, unsigned long);
+        case Spec::Length::LongLong: return va_arg(args, unsigned long long);
+        case Spec::Length::Size: return va_arg(args, std::size_t);
+        case Spec::Length::Max: return va_arg(args, std::uintmax_t);
+        case Spec::Length::PtrDiff: return static_cast<std::uintmax_t>(va_arg(args, std::ptrdiff_t));
+        case Spec::Length::None: break;
     }
     return va_arg(args, unsigned);
 }
@@ -260,12 +268,27 @@ std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va
         Spec spec;
         for (bool more = true; more && *p;) {
             switch (*p) {
-            case '-': spec.left = true; ++p; break;
-            case '+': spec.plus = true; ++p; break;
-            case ' ': spec.space = true; ++p; break;
-            case '#': spec.alternate = true; ++p; break;
-            case '0': spec.zero = true; ++p; break;
-            default: more = false;
+                case '-':
+                    spec.left = true;
+                    ++p;
+                    break;
+                case '+':
+                    spec.plus = true;
+                    ++p;
+                    break;
+                case ' ':
+                    spec.space = true;
+                    ++p;
+                    break;
+                case '#':
+                    spec.alternate = true;
+                    ++p;
+                    break;
+                case '0':
+                    spec.zero = true;
+                    ++p;
+                    break;
+                default: more = false;
             }
         }
         if (*p == '*') {
@@ -289,84 +312,113 @@ std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va
             }
         }
         switch (*p) {
-        case 'h':
-            ++p;
-            if (*p == 'h') { spec.length = Spec::Length::Char; ++p; } else { spec.length = Spec::Length::Short; }
-            spec.forceNarrow = true;
-            break;
-        case 'l':
-            ++p;
-            if (*p == 'l') { spec.length = Spec::Length::LongLong; ++p; } else { spec.length = Spec::Length::Long; }
-            spec.forceWide = true;
-            break;
-        case 'w': ++p; spec.forceWide = true; break;
-        case 'z': ++p; spec.length = Spec::Length::Size; break;
-        case 'j': ++p; spec.length = Spec::Length::Max; break;
-        case 't': ++p; spec.length = Spec::Length::PtrDiff; break;
-        case 'I':
-            if (p[1] == '6' && p[2] == '4') { spec.length = Spec::Length::LongLong; p += 3; }
-            else if (p[1] == '3' && p[2] == '2') { spec.length = Spec::Length::None; p += 3; }
-            break;
-        default: break;
+            case 'h':
+                ++p;
+                if (*p == 'h') {
+                    spec.length = Spec::Length::Char;
+                    ++p;
+                } else {
+                    spec.length = Spec::Length::Short;
+                }
+                spec.forceNarrow = true;
+                break;
+            case 'l':
+                ++p;
+                if (*p == 'l') {
+                    spec.length = Spec::Length::LongLong;
+                    ++p;
+                } else {
+                    spec.length = Spec::Length::Long;
+                }
+                spec.forceWide = true;
+                break;
+            case 'w':
+                ++p;
+                spec.forceWide = true;
+                break;
+            case 'z':
+                ++p;
+                spec.length = Spec::Length::Size;
+                break;
+            case 'j':
+                ++p;
+                spec.length = Spec::Length::Max;
+                break;
+            case 't':
+                ++p;
+                spec.length = Spec::Length::PtrDiff;
+                break;
+            case 'I':
+                if (p[1] == '6' && p[2] == '4') {
+                    spec.length = Spec::Length::LongLong;
+                    p += 3;
+                } else if (p[1] == '3' && p[2] == '2') {
+                    spec.length = Spec::Length::None;
+                    p += 3;
+                }
+                break;
+            default: break;
         }
         Unit conversion = *p;
         if (!conversion) break;
         ++p;
         switch (conversion) {
-        case 'd':
-        case 'i': {
-            std::intmax_t v = signedArg(spec, ap);
-            std::uintmax_t magnitude = v < 0 ? static_cast<std::uintmax_t>(0) - static_cast<std::uintmax_t>(v)
-                                             : static_cast<std::uintmax_t>(v);
-            emitInteger(out, spec, magnitude, v < 0, 10, false, nullptr);
-            break;
-        }
-        case 'u': emitInteger(out, spec, unsignedArg(spec, ap), false, 10, false, nullptr); break;
-        case 'o': emitInteger(out, spec, unsignedArg(spec, ap), false, 8, false, nullptr); break;
-        case 'x':
-        case 'X': {
-            std::uintmax_t v = unsignedArg(spec, ap);
-            const char* prefix = spec.alternate && v ? (conversion == 'x' ? "0x" : "0X") : nullptr;
-            emitInteger(out, spec, v, false, 16, conversion == 'X', prefix);
-            break;
-        }
-        case 'p': {
-            Spec pointerSpec = spec;
-            pointerSpec.precision = static_cast<int>(2 * sizeof(void*));
-            auto v = reinterpret_cast<std::uintptr_t>(va_arg(ap, void*));
-            emitInteger(out, pointerSpec, v, false, 16, true, nullptr);
-            break;
-        }
-        case 'c':
-        case 'C': {
-            // %c is the format's own width; %C the other one, as with strings.
-            int v = va_arg(ap, int);
-            bool wideArg = (conversion == 'c') == kWideFormat;
-            if (spec.forceNarrow) wideArg = false;
-            if (spec.forceWide) wideArg = true;
-            char32_t cp = wideArg ? static_cast<char16_t>(v) : static_cast<unsigned char>(v);
-            int fill = spec.width > 1 ? spec.width - 1 : 0;
-            if (!spec.left) pad(out, fill, ' ');
-            out.putChar(cp);
-            if (spec.left) pad(out, fill, ' ');
-            break;
-        }
-        case 's':
-        case 'S': {
-            bool wideArg = (conversion == 's') == kWideFormat;
-            if (spec.forceNarrow) wideArg = false;
-            if (spec.forceWide) wideArg = true;
-            TextArg text;
-            if (wideArg) text.wide = va_arg(ap, const WCHAR*);
-            else text.narrow = va_arg(ap, const char*);
-            emitText(out, spec, text);
-            break;
-        }
-        case '%': out.putUnit('%'); break;
-        default:
-            // Unknown conversion: shown as written, consuming no argument.
-            for (const Unit* q = start; q < p; ++q) out.putUnit(*q);
-            break;
+            case 'd':
+            case 'i': {
+                std::intmax_t v = signedArg(spec, ap);
+                std::uintmax_t magnitude = v < 0 ? static_cast<std::uintmax_t>(0) - static_cast<std::uintmax_t>(v)
+                                                 : static_cast<std::uintmax_t>(v);
+                emitInteger(out, spec, magnitude, v < 0, 10, false, nullptr);
+                break;
+            }
+            case 'u': emitInteger(out, spec, unsignedArg(spec, ap), false, 10, false, nullptr); break;
+            case 'o': emitInteger(out, spec, unsignedArg(spec, ap), false, 8, false, nullptr); break;
+            case 'x':
+            case 'X': {
+                std::uintmax_t v = unsignedArg(spec, ap);
+                const char* prefix = spec.alternate && v ? (conversion == 'x' ? "0x" : "0X") : nullptr;
+                emitInteger(out, spec, v, false, 16, conversion == 'X', prefix);
+                break;
+            }
+            case 'p': {
+                Spec pointerSpec = spec;
+                pointerSpec.precision = static_cast<int>(2 * sizeof(void*));
+                auto v = reinterpret_cast<std::uintptr_t>(va_arg(ap, void*));
+                emitInteger(out, pointerSpec, v, false, 16, true, nullptr);
+                break;
+            }
+            case 'c':
+            case 'C': {
+                // %c is the format's own width; %C the other one, as with strings.
+                int v = va_arg(ap, int);
+                bool wideArg = (conversion == 'c') == kWideFormat;
+                if (spec.forceNarrow) wideArg = false;
+                if (spec.forceWide) wideArg = true;
+                char32_t cp = wideArg ? static_cast<char16_t>(v) : static_cast<unsigned char>(v);
+                int fill = spec.width > 1 ? spec.width - 1 : 0;
+                if (!spec.left) pad(out, fill, ' ');
+                out.putChar(cp);
+                if (spec.left) pad(out, fill, ' ');
+                break;
+            }
+            case 's':
+            case 'S': {
+                bool wideArg = (conversion == 's') == kWideFormat;
+                if (spec.forceNarrow) wideArg = false;
+                if (spec.forceWide) wideArg = true;
+                TextArg text;
+                if (wideArg)
+                    text.wide = va_arg(ap, const WCHAR*);
+                else
+                    text.narrow = va_arg(ap, const char*);
+                emitText(out, spec, text);
+                break;
+            }
+            case '%': out.putUnit('%'); break;
+            default:
+                // Unknown conversion: shown as written, consuming no argument.
+                for (const Unit* q = start; q < p; ++q) out.putUnit(*q);
+                break;
         }
     }
     va_end(ap);

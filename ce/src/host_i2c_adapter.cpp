@@ -36,12 +36,12 @@ void Report(const std::string& line) {
 // with ENODEV.
 LONG ResultOfErrno(int error) {
     switch (error) {
-    case ENXIO:
-    case ENODEV:
-    case EREMOTEIO: return I2C_RESULT_NO_ACK;
-    case EAGAIN: return I2C_RESULT_ARBITRATION_LOST;
-    case EOPNOTSUPP: return I2C_RESULT_UNSUPPORTED;
-    default: return I2C_RESULT_TIMEOUT;
+        case ENXIO:
+        case ENODEV:
+        case EREMOTEIO: return I2C_RESULT_NO_ACK;
+        case EAGAIN: return I2C_RESULT_ARBITRATION_LOST;
+        case EOPNOTSUPP: return I2C_RESULT_UNSUPPORTED;
+        default: return I2C_RESULT_TIMEOUT;
     }
 }
 
@@ -52,7 +52,8 @@ std::unique_ptr<HostI2cAdapter> HostI2cAdapter::Open(sim::I2cBus& bus, DWORD& la
     lastError = ERROR_DEVICE_NOT_AVAILABLE;
     std::optional<std::string> node = sim::HostAdapterNode(adapter);
     if (!node) {
-        Report(bus.controller() + ": no I2C adapter of this machine is named \"" + sim::EscapeForMessage(adapter) + "\"");
+        Report(bus.controller() + ": no I2C adapter of this machine is named \"" + sim::EscapeForMessage(adapter) +
+               "\"");
         return nullptr;
     }
     unsigned number = 0;
@@ -86,16 +87,18 @@ bool HostI2cAdapter::Transfer(I2C_PACKET* packets, INT32 count) {
     PlanHostTransfer(packets, count, functions_, plan);
     if (plan.carrier == HostCarrier::Refused) {
         if (plan.refusal == I2C_RESULT_BAD_ADDRESS) {
-            NKDbgPrintfW(u"I2C SDK: %S: a slave address above 0x7F is not a 7-bit address; nothing sent\r\n", label_.c_str());
+            NKDbgPrintfW(u"I2C SDK: %S: a slave address above 0x7F is not a 7-bit address; nothing sent\r\n",
+                         label_.c_str());
         } else if (plan.probe) {
             // The scan asks at every address: one line for the user, once.
-            Report(bus_.controller() + ": " + label_ + " cannot be scanned: it lacks both " + plan.lackingWays[0].name + " and " +
-                   plan.lackingWays[1].name);
+            Report(bus_.controller() + ": " + label_ + " cannot be scanned: it lacks both " + plan.lackingWays[0].name +
+                   " and " + plan.lackingWays[1].name);
         } else if (plan.lackingWays) {
-            NKDbgPrintfW(u"I2C SDK: %S cannot carry this transfer: it lacks %S and %S; nothing sent\r\n", label_.c_str(),
-                         plan.lackingWays[0].name, plan.lackingWays[1].name);
+            NKDbgPrintfW(u"I2C SDK: %S cannot carry this transfer: it lacks %S and %S; nothing sent\r\n",
+                         label_.c_str(), plan.lackingWays[0].name, plan.lackingWays[1].name);
         } else {
-            NKDbgPrintfW(u"I2C SDK: %S cannot carry this transfer: it lacks %S; nothing sent\r\n", label_.c_str(), plan.lacking);
+            NKDbgPrintfW(u"I2C SDK: %S cannot carry this transfer: it lacks %S; nothing sent\r\n", label_.c_str(),
+                         plan.lacking);
         }
         return Refuse(packets, count, plan.refusal);
     }
@@ -136,12 +139,12 @@ LONG HostI2cAdapter::Select(PacketAddress to, bool probe) {
                     driver = "the kernel driver " + sim::EscapeForMessage(client.driver);
                 }
             }
-            NKDbgPrintfW(u"I2C SDK: %S: address 0x%02X is owned by %S; %S\r\n", label_.c_str(), to.address, driver.c_str(),
-                         probe ? "not probed" : "nothing sent");
+            NKDbgPrintfW(u"I2C SDK: %S: address 0x%02X is owned by %S; %S\r\n", label_.c_str(), to.address,
+                         driver.c_str(), probe ? "not probed" : "nothing sent");
             return I2C_RESULT_ADDRESS_OWNED;
         }
-        NKDbgPrintfW(u"I2C SDK: %S: address 0x%02X cannot be selected: %S; nothing sent\r\n", label_.c_str(), to.address,
-                     std::strerror(error));
+        NKDbgPrintfW(u"I2C SDK: %S: address 0x%02X cannot be selected: %S; nothing sent\r\n", label_.c_str(),
+                     to.address, std::strerror(error));
         return I2C_RESULT_UNSUPPORTED;
     }
     selected_ = to;
@@ -160,7 +163,8 @@ int HostI2cAdapter::CallSmbus(HostPlan& plan) {
     const int size = plan.way.size;
     if (!reads) {
         if (size == I2C_SMBUS_BYTE_DATA) data.byte = plan.payload[0];
-        if (size == I2C_SMBUS_WORD_DATA) data.word = static_cast<__u16>(plan.payload[0] | plan.payload[1] << 8);  // low byte first
+        if (size == I2C_SMBUS_WORD_DATA)
+            data.word = static_cast<__u16>(plan.payload[0] | plan.payload[1] << 8);  // low byte first
     }
     if (size == I2C_SMBUS_I2C_BLOCK_DATA) {
         data.block[0] = static_cast<__u8>(plan.payloadLength);
@@ -192,7 +196,8 @@ bool HostI2cAdapter::Conclude(I2C_PACKET* packets, INT32 count, const HostPlan& 
     // As i2cdetect reads a probe: whatever the driver answers a failed one with (some answer
     // an address nobody acknowledges with a time-out), nothing is there.
     if (plan.probe && result < 0) failure = I2C_RESULT_ADDRESS_NO_ACK;
-    for (INT32 i = 0; i < count; ++i) *packets[i].lpiResult = i == 0 || result >= 0 ? failure : I2C_RESULT_NOT_CARRIED_OUT;
+    for (INT32 i = 0; i < count; ++i)
+        *packets[i].lpiResult = i == 0 || result >= 0 ? failure : I2C_RESULT_NOT_CARRIED_OUT;
     return result >= 0;
 }
 
@@ -211,16 +216,19 @@ void HostI2cAdapter::Trace(const HostPlan& plan, std::uint64_t beginNs, std::uin
         const bool reading = (message.flags & I2C_M_RD) != 0;
         if (i > 0) bus_.RecordMessageStep(sim::I2cTraceKind::RepeatedStart, at());
         if ((message.flags & I2C_M_TEN) != 0) {
-            bus_.RecordMessageStep(sim::I2cTraceKind::Address, at(), static_cast<std::uint8_t>(0xF0 | (message.addr >> 7 & 0x06) | reading),
-                                   ok);
-            if (ok) bus_.RecordMessageStep(sim::I2cTraceKind::Write, at(), static_cast<std::uint8_t>(message.addr), true);
+            bus_.RecordMessageStep(sim::I2cTraceKind::Address, at(),
+                                   static_cast<std::uint8_t>(0xF0 | (message.addr >> 7 & 0x06) | reading), ok);
+            if (ok)
+                bus_.RecordMessageStep(sim::I2cTraceKind::Write, at(), static_cast<std::uint8_t>(message.addr), true);
         } else {
-            bus_.RecordMessageStep(sim::I2cTraceKind::Address, at(), static_cast<std::uint8_t>(message.addr << 1 | reading), ok);
+            bus_.RecordMessageStep(sim::I2cTraceKind::Address, at(),
+                                   static_cast<std::uint8_t>(message.addr << 1 | reading), ok);
         }
         if (!ok) break;
         for (std::uint16_t b = 0; b < message.len; ++b) {
             bool ack = reading ? b + 1 < message.len : true;
-            bus_.RecordMessageStep(reading ? sim::I2cTraceKind::Read : sim::I2cTraceKind::Write, at(), message.buf[b], ack);
+            bus_.RecordMessageStep(reading ? sim::I2cTraceKind::Read : sim::I2cTraceKind::Write, at(), message.buf[b],
+                                   ack);
         }
     }
     bus_.RecordMessageStep(sim::I2cTraceKind::Stop, endNs);

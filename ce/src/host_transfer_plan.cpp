@@ -64,7 +64,8 @@ std::optional<Shape> ShapeOf(const I2C_PACKET* packets, INT32 count) {
     if (count == 1 && first.wLen == 1) return kReceive;
     if (count != 2 || !writes || first.wLen != 1) return std::nullopt;
     const I2C_PACKET& second = packets[1];
-    if (second.byRW != I2C_RW_READ || !SameAddress(first, second) || second.wLen < 1 || second.wLen > I2C_SMBUS_BLOCK_MAX) {
+    if (second.byRW != I2C_RW_READ || !SameAddress(first, second) || second.wLen < 1 ||
+        second.wLen > I2C_SMBUS_BLOCK_MAX) {
         return std::nullopt;
     }
     return second.wLen == 1 ? kReadByteData : second.wLen == 2 ? kReadWordData : kReadBlock;
@@ -117,7 +118,8 @@ void PlanHostTransfer(const I2C_PACKET* packets, INT32 count, std::uint64_t func
         if (!to.tenBit && to.address > 0x7F) return Refuse(plan, I2C_RESULT_BAD_ADDRESS, nullptr);
         tenBit = tenBit || to.tenBit;
         plan.wire[static_cast<std::size_t>(i)] =
-            i2c_msg{to.address, static_cast<__u16>((packets[i].byRW == I2C_RW_READ ? I2C_M_RD : 0) | (to.tenBit ? I2C_M_TEN : 0)),
+            i2c_msg{to.address,
+                    static_cast<__u16>((packets[i].byRW == I2C_RW_READ ? I2C_M_RD : 0) | (to.tenBit ? I2C_M_TEN : 0)),
                     packets[i].wLen, packets[i].pbyBuf};
     }
     plan.wireCount = static_cast<std::size_t>(count);
@@ -125,20 +127,24 @@ void PlanHostTransfer(const I2C_PACKET* packets, INT32 count, std::uint64_t func
         return Refuse(plan, I2C_RESULT_UNSUPPORTED, "10-bit addresses (I2C_FUNC_10BIT_ADDR)");
     }
     const I2C_PACKET& first = packets[0];
-    if (count == 1 && first.byRW == I2C_RW_WRITE && first.wLen == 0) return PlanProbe(AddressOf(first).address, functions, plan);
+    if (count == 1 && first.byRW == I2C_RW_WRITE && first.wLen == 0)
+        return PlanProbe(AddressOf(first).address, functions, plan);
     if (Has(functions, I2C_FUNC_I2C)) {
         plan.carrier = HostCarrier::Rdwr;
         return;
     }
     std::optional<Shape> shape = ShapeOf(packets, count);
     if (!shape) {
-        return Refuse(plan, I2C_RESULT_UNSUPPORTED, "plain I2C (I2C_FUNC_I2C), and the transfer has no SMBus equivalent");
+        return Refuse(plan, I2C_RESULT_UNSUPPORTED,
+                      "plain I2C (I2C_FUNC_I2C), and the transfer has no SMBus equivalent");
     }
     const std::array<SmbusWay, 2>& ways = kWays[*shape];
-    const SmbusWay* way = Has(functions, ways[0].needed)                     ? &ways[0]
-                          : ways[1].name && Has(functions, ways[1].needed) ? &ways[1]
-                                                                           : nullptr;
-    if (!way) return Refuse(plan, I2C_RESULT_UNSUPPORTED, ways[1].name ? nullptr : ways[0].name, ways[1].name ? ways.data() : nullptr);
+    const SmbusWay* way = Has(functions, ways[0].needed) ? &ways[0]
+        : ways[1].name && Has(functions, ways[1].needed) ? &ways[1]
+                                                         : nullptr;
+    if (!way)
+        return Refuse(plan, I2C_RESULT_UNSUPPORTED, ways[1].name ? nullptr : ways[0].name,
+                      ways[1].name ? ways.data() : nullptr);
     plan.carrier = HostCarrier::Smbus;
     plan.way = *way;
     const bool reads = *shape >= kReceive;

@@ -20,7 +20,7 @@ bool ReadWord(HKEY key, const WCHAR* name, DWORD& value) {
     DWORD type = 0;
     DWORD bytes = sizeof value;
     return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) == ERROR_SUCCESS &&
-           type == REG_DWORD;
+        type == REG_DWORD;
 }
 
 // Puts the pad that carries a line of the controller in the routing into its I2C function:
@@ -42,7 +42,8 @@ bool RouteLine(sim::Board& board, const sim::ImxSocLayout& layout, const sim::I2
     std::optional<sim::ImxPadAddresses> registers = sim::ImxPadAddressesOf(layout, chosen->gpio);
     if (!registers) return false;
     // The controller's input of the line must come from this pad too.
-    if (const std::optional<sim::ImxInputSelectSetting> select = sim::ImxInputSelectOf(layout, chosen->gpio, chosen->mode))
+    if (const std::optional<sim::ImxInputSelectSetting> select =
+            sim::ImxInputSelectOf(layout, chosen->gpio, chosen->mode))
         board.Write(select->address, select->value, 32);
     board.Write(registers->mux, chosen->mode, 32);
     return true;
@@ -59,7 +60,7 @@ DWORD I2C_Init(const WCHAR* activeKey, LPCVOID) {
     bool haveIndex = ReadWord(key, u"Index", index);
     DWORD pins[4] = {};
     int routed = ReadWord(key, u"SclPin", pins[0]) + ReadWord(key, u"SclAf", pins[1]) +
-                 ReadWord(key, u"SdaPin", pins[2]) + ReadWord(key, u"SdaAf", pins[3]);
+        ReadWord(key, u"SdaPin", pins[2]) + ReadWord(key, u"SdaAf", pins[3]);
     RegCloseKey(key);
     // A routing is all four values or none (the default routing).
     if (!haveIndex || index == 0 || (routed != 0 && routed != 4)) {

@@ -133,7 +133,8 @@ BOOL I2CReset(HANDLE sdk) {
     auto handle = Lookup(sdk);
     if (!handle) return FALSE;
     if (handle->host) {
-        NKDbgPrintfW(u"I2C SDK: %S: the lines of a machine's adapter cannot be clocked from here\r\n", handle->host->label().c_str());
+        NKDbgPrintfW(u"I2C SDK: %S: the lines of a machine's adapter cannot be clocked from here\r\n",
+                     handle->host->label().c_str());
         return FALSE;
     }
     std::uint64_t done;
@@ -150,10 +151,10 @@ BOOL I2CReset(HANDLE sdk) {
 // A packet's result from the step it ended with: its address, or its byte `byteIndex`.
 LONG ResultOf(sim::I2cStatus status, bool atAddress, WORD byteIndex) {
     switch (status) {
-    case sim::I2cStatus::Ack: return 0;
-    case sim::I2cStatus::Nack: return atAddress ? I2C_RESULT_ADDRESS_NO_ACK : I2cResultDataNoAck(byteIndex);
-    case sim::I2cStatus::ArbitrationLost: return I2C_RESULT_ARBITRATION_LOST;
-    default: return I2C_RESULT_TIMEOUT;
+        case sim::I2cStatus::Ack: return 0;
+        case sim::I2cStatus::Nack: return atAddress ? I2C_RESULT_ADDRESS_NO_ACK : I2cResultDataNoAck(byteIndex);
+        case sim::I2cStatus::ArbitrationLost: return I2C_RESULT_ARBITRATION_LOST;
+        default: return I2C_RESULT_TIMEOUT;
     }
 }
 
@@ -220,8 +221,8 @@ bool SevenBitAddresses(I2C_TRANSFER_BLOCK& block) {
     NKDbgPrintfW(u"I2CTransfer: slave address 0x%02X is not a 7-bit address; nothing sent\r\n",
                  static_cast<unsigned>(block.pI2CPackets[bad].byAddr));
     for (INT32 i = 0; i < block.iNumPackets; ++i) {
-        *block.pI2CPackets[i].lpiResult = block.pI2CPackets[i].byAddr > 0x7F || i == bad ? I2C_RESULT_BAD_ADDRESS
-                                                                                        : I2C_RESULT_NOT_CARRIED_OUT;
+        *block.pI2CPackets[i].lpiResult =
+            block.pI2CPackets[i].byAddr > 0x7F || i == bad ? I2C_RESULT_BAD_ADDRESS : I2C_RESULT_NOT_CARRIED_OUT;
     }
     return false;
 }
@@ -254,7 +255,8 @@ BOOL I2CTransfer(HANDLE sdk, I2C_TRANSFER_BLOCK* block) {
     if (outcome) {
         // Nothing of such a transfer reached the wires: the trace cannot tell why it failed.
         if (!outcome->connected) {
-            NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n", bus.controller().c_str());
+            NKDbgPrintfW(u"I2CTransfer: %S: the controller's pads are not connected to it\r\n",
+                         bus.controller().c_str());
         }
         sim::WaitUntilNs(outcome->doneNs);  // the transfer's bus time, outside the board's lock
         return outcome->ok ? TRUE : FALSE;

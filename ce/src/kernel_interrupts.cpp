@@ -168,7 +168,8 @@ void DeliveryThread(sim::Board* board) {
             DeliverDue(*board, *table, next);
         }
         const std::uint64_t now = sim::Board::NowNs();
-        const std::uint64_t sleepNs = next == kNever ? kLongestSleepNs : std::min(next > now ? next - now : 0, kLongestSleepNs);
+        const std::uint64_t sleepNs =
+            next == kNever ? kLongestSleepNs : std::min(next > now ? next - now : 0, kLongestSleepNs);
         if (sleepNs == 0) continue;
         timespec timeout{static_cast<time_t>(sleepNs / 1'000'000'000), static_cast<long>(sleepNs % 1'000'000'000)};
         ::syscall(SYS_futex, word, FUTEX_WAIT, seen, &timeout, nullptr, 0);

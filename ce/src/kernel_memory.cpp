@@ -84,13 +84,28 @@ bool OverlapsView(const AddressSpace& s, std::uintptr_t begin, std::uintptr_t en
 
 bool HostProtection(DWORD protect, int& prot, bool& executable) {
     switch (protect & ~(PAGE_NOCACHE | PAGE_PHYSICAL)) {
-        case PAGE_NOACCESS: prot = PROT_NONE; executable = false; return true;
-        case PAGE_READONLY: prot = PROT_READ; executable = false; return true;
-        case PAGE_READWRITE: prot = PROT_READ | PROT_WRITE; executable = false; return true;
-        case PAGE_EXECUTE: case PAGE_EXECUTE_READ:
-            prot = PROT_READ; executable = true; return true;
+        case PAGE_NOACCESS:
+            prot = PROT_NONE;
+            executable = false;
+            return true;
+        case PAGE_READONLY:
+            prot = PROT_READ;
+            executable = false;
+            return true;
+        case PAGE_READWRITE:
+            prot = PROT_READ | PROT_WRITE;
+            executable = false;
+            return true;
+        case PAGE_EXECUTE:
+        case PAGE_EXECUTE_READ:
+            prot = PROT_READ;
+            executable = true;
+            return true;
         // Code for the simulated processor is decoded, never run by the host: no PROT_EXEC.
-        case PAGE_EXECUTE_READWRITE: prot = PROT_READ | PROT_WRITE; executable = true; return true;
+        case PAGE_EXECUTE_READWRITE:
+            prot = PROT_READ | PROT_WRITE;
+            executable = true;
+            return true;
         default: return false;
     }
 }
@@ -139,8 +154,7 @@ void RemoveViews(AddressSpace& s, std::uintptr_t begin, std::uintptr_t end) {
     s.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void AddView(AddressSpace& s, std::uintptr_t begin, std::size_t bytes, std::uint64_t physical,
-             std::uint64_t ramBlock) {
+void AddView(AddressSpace& s, std::uintptr_t begin, std::size_t bytes, std::uint64_t physical, std::uint64_t ramBlock) {
     s.views[begin] = View{begin + bytes, physical, 0, ramBlock};
     if (ramBlock) ++s.ramBlocks[ramBlock].users;
     s.generation.fetch_add(1, std::memory_order_acq_rel);
@@ -234,9 +248,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         if (OverlapsView(s, begin, begin + total)) return FailNull(ERROR_INVALID_PARAMETER);
         if (::mprotect(reinterpret_cast<void*>(begin), total, prot) != 0) return FailNull(ERROR_NOT_ENOUGH_MEMORY);
     }
-    if (commit && executable) {
-        s.code[begin] = CodeRange{begin + total, std::vector<std::uint32_t>(total / 4, 0)};
-    }
+    if (commit && executable) { s.code[begin] = CodeRange{begin + total, std::vector<std::uint32_t>(total / 4, 0)}; }
     return reinterpret_cast<LPVOID>(begin);
 }
 

@@ -38,7 +38,7 @@ std::string lockFileName(const std::u16string& name) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (unsigned char c : utf8) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                     c == '-' || c == '.';
+            c == '-' || c == '.';
         if (plain) {
             encoded.push_back(static_cast<char>(c));
         } else {
@@ -111,8 +111,10 @@ public:
             return WAIT_OBJECT_0;
         }
         auto free = [&] { return owner_ == 0; };
-        if (deadline.infinite) cv_.wait(lock, free);
-        else if (!cv_.wait_until(lock, deadline.at, free)) return WAIT_TIMEOUT;
+        if (deadline.infinite)
+            cv_.wait(lock, free);
+        else if (!cv_.wait_until(lock, deadline.at, free))
+            return WAIT_TIMEOUT;
         owner_ = self;  // keeps the other threads of this process out while the file lock is taken
         bool abandoned = false;
         if (fd_ >= 0) {
@@ -162,8 +164,10 @@ private:
         return was;
     }
     void ClearOwnedByte() {
-        if (ownedFlag_) std::atomic_ref<std::uint8_t>(*ownedFlag_).store(0, std::memory_order_release);
-        else WriteOwnedByte(0);
+        if (ownedFlag_)
+            std::atomic_ref<std::uint8_t>(*ownedFlag_).store(0, std::memory_order_release);
+        else
+            WriteOwnedByte(0);
     }
     void WriteOwnedByte(std::uint8_t value) {
         if (::pwrite(fd_, &value, 1, kOwnershipByte) != 1) SetLastError(ERROR_WRITE_FAULT);

@@ -83,7 +83,8 @@ bool ValidRecords(const BYTE* data, DWORD dataBytes, const NvRmI2cTransactionInf
         const NvRmI2cTransactionInfo& record = records[i];
         bool reading = record.Flags & NVRM_I2C_READ;
         bool writing = record.Flags & NVRM_I2C_WRITE;
-        if (reading == writing || record.Is10BitAddress || record.Address > 0xFF || record.NumBytes > dataBytes - total) {
+        if (reading == writing || record.Is10BitAddress || record.Address > 0xFF ||
+            record.NumBytes > dataBytes - total) {
             return false;
         }
         total += record.NumBytes;
@@ -93,10 +94,10 @@ bool ValidRecords(const BYTE* data, DWORD dataBytes, const NvRmI2cTransactionInf
 
 DWORD ResultOf(sim::I2cStatus status, bool addressPhase) {
     switch (status) {
-    case sim::I2cStatus::Ack: return 0;
-    case sim::I2cStatus::Nack: return addressPhase ? NVRM_ERR_I2C_SLAVE_NOT_FOUND : NVRM_ERR_I2C_WRITE_FAILED;
-    case sim::I2cStatus::ArbitrationLost: return NVRM_ERR_I2C_ARBITRATION;
-    default: return NVRM_ERR_TIMEOUT;
+        case sim::I2cStatus::Ack: return 0;
+        case sim::I2cStatus::Nack: return addressPhase ? NVRM_ERR_I2C_SLAVE_NOT_FOUND : NVRM_ERR_I2C_WRITE_FAILED;
+        case sim::I2cStatus::ArbitrationLost: return NVRM_ERR_I2C_ARBITRATION;
+        default: return NVRM_ERR_TIMEOUT;
     }
 }
 

@@ -48,12 +48,12 @@ class WakeTimer {
 public:
     explicit WakeTimer(std::chrono::steady_clock::time_point at) {
         InstallWakeHandler();
-        sigevent event {};
+        sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = WakeSignal();
         event._sigev_un._tid = ::gettid();
         if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
-        itimerspec when {};
+        itimerspec when{};
         when.it_value = AsTimespec(at.time_since_epoch());  // steady_clock is CLOCK_MONOTONIC
         when.it_interval = {0, 1000000};
         if (::timer_settime(timer_, TIMER_ABSTIME, &when, nullptr) != 0) {

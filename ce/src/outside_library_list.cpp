@@ -17,13 +17,8 @@ namespace {
 
 std::vector<const CeOutsideLibrary*>& Libraries() {
     static auto* libraries = new std::vector<const CeOutsideLibrary*>{
-        &kCoredllLibrary,
-        &kImx6SdkLibrary,
-        &kImx7SdkLibrary,
-        &kImx6BusDriverLibrary,
-        &kImx7BusDriverLibrary,
-        &kNvRmLibrary,
-        &kCspddkLibrary,
+        &kCoredllLibrary,       &kImx6SdkLibrary, &kImx7SdkLibrary, &kImx6BusDriverLibrary,
+        &kImx7BusDriverLibrary, &kNvRmLibrary,    &kCspddkLibrary,
     };
     return *libraries;
 }

@@ -69,9 +69,7 @@ bool FetchInstruction(std::uintptr_t address, std::uint32_t& word) {
 
 }  // namespace
 
-bool CeIsPrivileged() {
-    return kernelModeDepth > 0 || CeProfile().privilege == sim::PrivilegeMode::Kernel;
-}
+bool CeIsPrivileged() { return kernelModeDepth > 0 || CeProfile().privilege == sim::PrivilegeMode::Kernel; }
 
 DWORD CeReadProgramStatus() { return CeIsPrivileged() ? kArmModeSystem : kArmModeUser; }
 
@@ -113,7 +111,8 @@ DWORD CeRunArmCode(const void* code, DWORD argument) {
 DWORD CeCallFunction(DWORD_PTR function, std::span<const DWORD_PTR> arguments) {
     std::array<DWORD_PTR, 7> a{};
     for (std::size_t i = 0; i < arguments.size() && i < a.size(); ++i) a[i] = arguments[i];
-    if (cemem::IsCodeAddress(function)) return CeRunArmCode(reinterpret_cast<const void*>(function), static_cast<DWORD>(a[0]));
+    if (cemem::IsCodeAddress(function))
+        return CeRunArmCode(reinterpret_cast<const void*>(function), static_cast<DWORD>(a[0]));
     // A function of this process. Arguments travel in registers and on the stack, so a
     // function that takes fewer of them ignores the rest; its result is the low 32 bits.
     using NativeFunction = DWORD_PTR (*)(DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR);

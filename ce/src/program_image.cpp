@@ -73,4 +73,3 @@ bool CeTextInProgramImage(const char16_t* text) {
     }
     return false;  // runs past the segment: let the slow check decide
 }
-

@@ -68,20 +68,19 @@ constexpr std::array<const char*, Store::kStatementCount> kSql = {
 // database; user_version says it is there, so later connections only read it. Version 2 added
 // the index of sub-keys.
 constexpr int kSchemaVersion = 2;
-constexpr const char* kSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
-    " name BLOB NOT NULL, fold BLOB NOT NULL, UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS reg_values("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
-    " name BLOB NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-    " UNIQUE(key, fold));"
-    "CREATE INDEX IF NOT EXISTS reg_values_by_key ON reg_values(key);"
-    "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(parent);"
-    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, X'', X'');"
-    "PRAGMA user_version = 2;"
-    "COMMIT;";
+constexpr const char* kSchema = "BEGIN IMMEDIATE;"
+                                "CREATE TABLE IF NOT EXISTS keys("
+                                " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+                                " name BLOB NOT NULL, fold BLOB NOT NULL, UNIQUE(parent, fold));"
+                                "CREATE TABLE IF NOT EXISTS reg_values("
+                                " id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
+                                " name BLOB NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                                " UNIQUE(key, fold));"
+                                "CREATE INDEX IF NOT EXISTS reg_values_by_key ON reg_values(key);"
+                                "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(parent);"
+                                "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, X'', X'');"
+                                "PRAGMA user_version = 2;"
+                                "COMMIT;";
 
 // Per connection. A killed process leaves its write-ahead log behind, and the next opener reads
 // all of it back: checkpoints every 64 pages keep that short, and the log is cut back to
@@ -94,9 +93,7 @@ constexpr int kBusyTimeoutMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
-bool IsBusy(int sqliteResult) {
-    return (sqliteResult & 0xFF) == SQLITE_BUSY || (sqliteResult & 0xFF) == SQLITE_LOCKED;
-}
+bool IsBusy(int sqliteResult) { return (sqliteResult & 0xFF) == SQLITE_BUSY || (sqliteResult & 0xFF) == SQLITE_LOCKED; }
 
 // Some lock conflicts are answered at once instead of through the busy handler (the switch of
 // a new database to WAL, a snapshot that went stale): the whole step is tried again shortly.
@@ -245,14 +242,14 @@ private:
     // (also a lock conflict) is left to the full look.
     static bool CurrentRegistry(sqlite3* db) {
         for (const char* table : {"keys", "reg_values"}) {
-            if (sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
-                SQLITE_OK) {
+            if (sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr) != SQLITE_OK) {
                 return false;
             }
         }
         sqlite3_stmt* statement = nullptr;
         bool current = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-                       sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) >= kSchemaVersion;
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) >= kSchemaVersion;
         sqlite3_finalize(statement);
         return current;
     }
@@ -294,7 +291,7 @@ private:
             rc = sqlite3_step(statement);
             const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(statement, 0) : nullptr;
             rc = (mode && std::string_view(reinterpret_cast<const char*>(mode)) == "wal") ? SQLITE_OK
-                 : rc == SQLITE_ROW                                                       ? SQLITE_ERROR
+                : rc == SQLITE_ROW                                                        ? SQLITE_ERROR
                                                                                           : rc;
         }
         sqlite3_finalize(statement);

@@ -34,9 +34,8 @@ public:
     // leaves the database as it was.
     template <typename Work>
     static LONG Run(bool writes, Work&& work) {
-        return RunErased(writes, &work, [](void* context, Store& store) -> LONG {
-            return (*static_cast<Work*>(context))(store);
-        });
+        return RunErased(writes, &work,
+                         [](void* context, Store& store) -> LONG { return (*static_cast<Work*>(context))(store); });
     }
     // Changes whenever the state folder changes: keys opened before belong to another database.
     static std::uint64_t Generation();
@@ -81,8 +80,7 @@ private:
         bool valid = false;
     };
     // The statement on the row of index under parent, or null when there is none.
-    sqlite3_stmt* RowAt(Cursor& cursor, KeyId parent, DWORD index, Statement atOffset, Statement afterId,
-                        int idColumn);
+    sqlite3_stmt* RowAt(Cursor& cursor, KeyId parent, DWORD index, Statement atOffset, Statement afterId, int idColumn);
 
     sqlite3* db_;
     sqlite3_stmt* statements_[16] = {};

@@ -67,10 +67,17 @@ char32_t decodeUtf8(const unsigned char* s, std::size_t n, std::size_t& i) {
     if (c < 0x80) return c;
     int extra;
     char32_t cp;
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else return kReplacement;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else
+        return kReplacement;
     for (int k = 0; k < extra; ++k) {
         if (i >= n || (s[i] & 0xC0) != 0x80) return kReplacement;
         cp = (cp << 6) | (s[i++] & 0x3F);
@@ -109,7 +116,10 @@ void putUtf16(char32_t cp, WCHAR* out) {
 
 void putUtf8(char32_t cp, char* out) {
     auto* o = reinterpret_cast<unsigned char*>(out);
-    if (cp < 0x80) { o[0] = static_cast<unsigned char>(cp); return; }
+    if (cp < 0x80) {
+        o[0] = static_cast<unsigned char>(cp);
+        return;
+    }
     if (cp < 0x800) {
         o[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
         o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));

@@ -80,8 +80,8 @@ TEST_F(BoardSupport, BoardDataComesFromTheProfile) {
         DWORD returned = 0;
         BspBoardDataRequest request{c.selector, reinterpret_cast<DWORD_PTR>(record.data()), 8};
         BOOL ok = c.code == IOCTL_BSP_BOARD_DATA
-                      ? KernelIoControl(c.code, const_cast<DWORD*>(&c.selector), 4, record.data(), 8, &returned)
-                      : KernelIoControl(c.code, &request, sizeof request, record.data(), 8, &returned);
+            ? KernelIoControl(c.code, const_cast<DWORD*>(&c.selector), 4, record.data(), 8, &returned)
+            : KernelIoControl(c.code, &request, sizeof request, record.data(), 8, &returned);
         ASSERT_TRUE(ok) << std::hex << c.code << " " << c.selector;
         EXPECT_EQ(returned, 8u);
         EXPECT_EQ(record, c.expected) << std::hex << c.code << " " << c.selector;
@@ -131,8 +131,8 @@ TEST_F(BoardSupport, SystemInterruptIdsPerIrqUntilReleased) {
     };
     DWORD first = request(70, true, false);
     ASSERT_GE(first, kSysIntrFirst);
-    EXPECT_EQ(request(70, true, false), first);   // the IRQ's id again
-    DWORD second = request(70, false, true);      // the older form always gets a new one
+    EXPECT_EQ(request(70, true, false), first);  // the IRQ's id again
+    DWORD second = request(70, false, true);     // the older form always gets a new one
     EXPECT_NE(second, first);
     EXPECT_NE(request(116, true, false), first);
     DWORD irq = 0;
@@ -246,8 +246,9 @@ TEST_F(BoardSupport, KernelServiceCopiesAndSetsAttributesForTheCaller) {
     EXPECT_EQ(result, 0u);
 
     DWORD old = 0xFF;
-    BspSetAttributesRequest attributes{kKernelServiceSetAttributes, reinterpret_cast<DWORD_PTR>(view), 4096, 0x8, 0x8,
-                                       reinterpret_cast<DWORD_PTR>(&old)};
+    BspSetAttributesRequest attributes{
+        kKernelServiceSetAttributes,      reinterpret_cast<DWORD_PTR>(view), 4096, 0x8, 0x8,
+        reinterpret_cast<DWORD_PTR>(&old)};
     ASSERT_TRUE(KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &attributes, sizeof attributes, &result, 4, nullptr));
     EXPECT_EQ(old, 0u);
     ASSERT_TRUE(KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &attributes, sizeof attributes, &result, 4, nullptr));
@@ -264,15 +265,20 @@ TEST_F(BoardSupport, KernelFunctionTableNamesThePlatformsFunctions) {
     EXPECT_EQ(returned, kKernelFunctionTableBytes);
     EXPECT_EQ(table.back(), 0x5A5Au);
     const std::pair<int, DWORD_PTR> expected[] = {
-        {2, reinterpret_cast<DWORD_PTR>(&AllocPhysMem)},        {9, reinterpret_cast<DWORD_PTR>(&CreateStaticMapping)},
-        {16, reinterpret_cast<DWORD_PTR>(&FreeIntChainHandler)}, {17, reinterpret_cast<DWORD_PTR>(&FreePhysMem)},
-        {21, reinterpret_cast<DWORD_PTR>(&InterruptDisable)},    {22, reinterpret_cast<DWORD_PTR>(&InterruptDone)},
-        {23, reinterpret_cast<DWORD_PTR>(&InterruptInitialize)}, {25, reinterpret_cast<DWORD_PTR>(&KernelLibIoControl)},
-        {27, reinterpret_cast<DWORD_PTR>(&LoadIntChainHandler)}, {42, reinterpret_cast<DWORD_PTR>(&CeKernelCloseHandle)},
+        {2, reinterpret_cast<DWORD_PTR>(&AllocPhysMem)},
+        {9, reinterpret_cast<DWORD_PTR>(&CreateStaticMapping)},
+        {16, reinterpret_cast<DWORD_PTR>(&FreeIntChainHandler)},
+        {17, reinterpret_cast<DWORD_PTR>(&FreePhysMem)},
+        {21, reinterpret_cast<DWORD_PTR>(&InterruptDisable)},
+        {22, reinterpret_cast<DWORD_PTR>(&InterruptDone)},
+        {23, reinterpret_cast<DWORD_PTR>(&InterruptInitialize)},
+        {25, reinterpret_cast<DWORD_PTR>(&KernelLibIoControl)},
+        {27, reinterpret_cast<DWORD_PTR>(&LoadIntChainHandler)},
+        {42, reinterpret_cast<DWORD_PTR>(&CeKernelCloseHandle)},
     };
     for (const auto& [index, function] : expected) EXPECT_EQ(table[index], function) << index;
-    EXPECT_FALSE(KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &subCode, 4, table.data(), kKernelFunctionTableBytes - 1,
-                                 &returned));
+    EXPECT_FALSE(
+        KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &subCode, 4, table.data(), kKernelFunctionTableBytes - 1, &returned));
 }
 
 TEST_F(BoardSupport, InterruptFunctionsBelongToKernelMode) {

@@ -73,9 +73,7 @@ TEST_F(FileApi, CreationDispositions) {
         EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens) << what;
         EXPECT_EQ(GetLastError(), c.error) << what;
         if (file != INVALID_HANDLE_VALUE) {
-            if (c.contentAfter) {
-                EXPECT_EQ(ReadAll(file), c.contentAfter) << what;
-            }
+            if (c.contentAfter) { EXPECT_EQ(ReadAll(file), c.contentAfter) << what; }
             EXPECT_TRUE(CloseHandle(file));
         }
     }
@@ -128,10 +126,10 @@ TEST(FileTime, ConvertsToTheCalendar) {
         SYSTEMTIME expected;
     };
     const Case cases[] = {
-        {0, {1601, 1, 1, 1, 0, 0, 0, 0}},                                // a Monday
-        {116444736000000000ull, {1970, 1, 4, 1, 0, 0, 0, 0}},            // a Thursday
-        {133511943092500000ull, {2024, 1, 3, 31, 17, 5, 9, 250}},       // a Wednesday
-        {133537222000000000ull, {2024, 2, 4, 29, 23, 16, 40, 0}},       // leap day
+        {0, {1601, 1, 1, 1, 0, 0, 0, 0}},                          // a Monday
+        {116444736000000000ull, {1970, 1, 4, 1, 0, 0, 0, 0}},      // a Thursday
+        {133511943092500000ull, {2024, 1, 3, 31, 17, 5, 9, 250}},  // a Wednesday
+        {133537222000000000ull, {2024, 2, 4, 29, 23, 16, 40, 0}},  // leap day
     };
     for (const Case& c : cases) {
         FILETIME f{static_cast<DWORD>(c.ticks), static_cast<DWORD>(c.ticks >> 32)};

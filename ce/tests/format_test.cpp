@@ -66,8 +66,13 @@ TEST(Format, StringConversionsSwapBetweenNarrowAndWideFormats) {
     EXPECT_EQ(narrow("%c%C", 'a', u'\u00e9'), "a\xC3\xA9");
     EXPECT_EQ(wide(u"%c%C", u'\u00e9', 'a'), u"\u00e9a");
     // Non-ASCII text crosses the conversion intact.
-    EXPECT_EQ(narrow("%S", u"Gr\u00fc\u00dfe"), "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(wide(u"%S", "Gr\xC3\xBC\xC3\x9F" "e"), u"Gr\u00fc\u00dfe");
+    EXPECT_EQ(narrow("%S", u"Gr\u00fc\u00dfe"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
+    EXPECT_EQ(wide(u"%S",
+                   "Gr\xC3\xBC\xC3\x9F"
+                   "e"),
+              u"Gr\u00fc\u00dfe");
     EXPECT_EQ(narrow("[%6s|%-6s|%.3s]", "abc", "abc", "abcdef"), "[   abc|abc   |abc]");
     EXPECT_EQ(narrow("%s|%S", static_cast<char*>(nullptr), static_cast<WCHAR*>(nullptr)), "(null)|(null)");
     EXPECT_EQ(wide(u"%S %S: %S, %d: %S\r\n", "I2C", "Error", "LibCmnFn", 186, "Port not Opened"),
@@ -95,9 +100,7 @@ TEST(Format, TruncatesSafelyAtEveryBufferSize) {
         std::vector<WCHAR> buffer(size + 4, u'#');
         std::size_t n = FormatWide(buffer.data(), size, u"%s=%d", u"speed", 400000);
         for (std::size_t i = size; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], u'#');
-        if (size) {
-            EXPECT_EQ(std::u16string(buffer.data()), std::u16string(u"speed=400000").substr(0, n));
-        }
+        if (size) { EXPECT_EQ(std::u16string(buffer.data()), std::u16string(u"speed=400000").substr(0, n)); }
     }
 }
 

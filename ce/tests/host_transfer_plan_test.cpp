@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::uint64_t kAllSmbus = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
-                                    I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_I2C_BLOCK;
+    I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_I2C_BLOCK;
 // i2c-stub with byte and word data masked off: the I2C block calls are all it has for registers.
 constexpr std::uint64_t kBlockOnly = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_I2C_BLOCK;
 // What the kernel's i.MX driver reports.
@@ -77,7 +77,8 @@ TEST(HostTransferPlan, AProbeIsI2cdetectsDefaultProbeWithTheOtherWhereOneIsMissi
     for (const Case& c : cases) {
         Block block;
         HostPlan& plan = block.Add(c.address, I2C_RW_WRITE, 0).Plan(c.functions);
-        SCOPED_TRACE(testing::Message() << "address 0x" << std::hex << int{c.address} << " functions 0x" << c.functions);
+        SCOPED_TRACE(testing::Message() << "address 0x" << std::hex << int{c.address} << " functions 0x"
+                                        << c.functions);
         ASSERT_EQ(plan.carrier, HostCarrier::Smbus);
         EXPECT_TRUE(plan.probe);
         EXPECT_EQ(plan.way.size, c.expectedSize);
@@ -96,7 +97,8 @@ TEST(HostTransferPlan, AnAdapterWithoutEitherProbeRefusesTheScanNamingBoth) {
     ASSERT_EQ(plan.carrier, HostCarrier::Refused);
     EXPECT_EQ(plan.refusal, I2C_RESULT_UNSUPPORTED);
     ASSERT_NE(plan.lackingWays, nullptr);
-    EXPECT_EQ(std::string(plan.lackingWays[0].name) + " / " + plan.lackingWays[1].name, "SMBus quick write / SMBus receive byte");
+    EXPECT_EQ(std::string(plan.lackingWays[0].name) + " / " + plan.lackingWays[1].name,
+              "SMBus quick write / SMBus receive byte");
 }
 
 TEST(HostTransferPlan, SmbusOnlyAdaptersTakeTheCallThatSendsTheSameBytesFallingBackToI2cBlockCalls) {
@@ -117,10 +119,25 @@ TEST(HostTransferPlan, SmbusOnlyAdaptersTakeTheCallThatSendsTheSameBytesFallingB
         {"write of 32 bytes", {{I2C_RW_WRITE, 33}}, kAllSmbus, I2C_SMBUS_I2C_BLOCK_DATA, I2C_SMBUS_WRITE, 32},
         {"receive byte", {{I2C_RW_READ, 1}}, kAllSmbus, I2C_SMBUS_BYTE, I2C_SMBUS_READ, 1},
         {"read byte data", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 1}}, kAllSmbus, I2C_SMBUS_BYTE_DATA, I2C_SMBUS_READ, 1},
-        {"read byte as I2C block", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 1}}, kBlockOnly, I2C_SMBUS_I2C_BLOCK_DATA, I2C_SMBUS_READ, 1},
+        {"read byte as I2C block",
+         {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 1}},
+         kBlockOnly,
+         I2C_SMBUS_I2C_BLOCK_DATA,
+         I2C_SMBUS_READ,
+         1},
         {"read word data", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 2}}, kAllSmbus, I2C_SMBUS_WORD_DATA, I2C_SMBUS_READ, 2},
-        {"read word as I2C block", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 2}}, kBlockOnly, I2C_SMBUS_I2C_BLOCK_DATA, I2C_SMBUS_READ, 2},
-        {"read of 32 bytes", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 32}}, kAllSmbus, I2C_SMBUS_I2C_BLOCK_DATA, I2C_SMBUS_READ, 32},
+        {"read word as I2C block",
+         {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 2}},
+         kBlockOnly,
+         I2C_SMBUS_I2C_BLOCK_DATA,
+         I2C_SMBUS_READ,
+         2},
+        {"read of 32 bytes",
+         {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 32}},
+         kAllSmbus,
+         I2C_SMBUS_I2C_BLOCK_DATA,
+         I2C_SMBUS_READ,
+         32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,13 +164,22 @@ TEST(HostTransferPlan, BlocksAnSmbusAdapterCannotCarryAreRefusedNamingWhatItLack
         std::string lacking;
     };
     const Case cases[] = {
-        {"16-bit register read", {{I2C_RW_WRITE, 2}, {I2C_RW_READ, 1}}, kAllSmbus,
+        {"16-bit register read",
+         {{I2C_RW_WRITE, 2}, {I2C_RW_READ, 1}},
+         kAllSmbus,
          "plain I2C (I2C_FUNC_I2C), and the transfer has no SMBus equivalent"},
-        {"read of 33 bytes", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 33}}, kAllSmbus,
+        {"read of 33 bytes",
+         {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 33}},
+         kAllSmbus,
          "plain I2C (I2C_FUNC_I2C), and the transfer has no SMBus equivalent"},
-        {"byte read without byte data or I2C block", {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 1}}, I2C_FUNC_SMBUS_QUICK,
+        {"byte read without byte data or I2C block",
+         {{I2C_RW_WRITE, 1}, {I2C_RW_READ, 1}},
+         I2C_FUNC_SMBUS_QUICK,
          "SMBus read byte data, SMBus I2C block read"},
-        {"send byte without it", {{I2C_RW_WRITE, 1}}, kBlockOnly & ~std::uint64_t{I2C_FUNC_SMBUS_WRITE_BYTE}, "SMBus send byte"},
+        {"send byte without it",
+         {{I2C_RW_WRITE, 1}},
+         kBlockOnly & ~std::uint64_t{I2C_FUNC_SMBUS_WRITE_BYTE},
+         "SMBus send byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,8 +25,9 @@ class KernelMemory : public ce_testing::FreshModuleTest {};
 BYTE* MapPhysicalPages(DWORD_PTR physical, DWORD bytes) {
     CeKernelModeScope kernel;
     auto* view = static_cast<BYTE*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
-    if (!view || !VirtualCopy(view, reinterpret_cast<LPVOID>(physical >> 8), bytes,
-                              PAGE_READWRITE | PAGE_NOCACHE | PAGE_PHYSICAL)) {
+    if (!view ||
+        !VirtualCopy(view, reinterpret_cast<LPVOID>(physical >> 8), bytes,
+                     PAGE_READWRITE | PAGE_NOCACHE | PAGE_PHYSICAL)) {
         return nullptr;
     }
     return view;
@@ -75,7 +76,9 @@ TEST_F(KernelMemory, KernelServicesRefuseUserMode) {
     ULONG_PTR physical = 0;
     DWORD old = 0;
     const std::function<bool()> calls[] = {
-        [&] { return VirtualCopy(region, reinterpret_cast<LPVOID>(kRam >> 8), 4096, PAGE_PHYSICAL | PAGE_READWRITE) != 0; },
+        [&] {
+            return VirtualCopy(region, reinterpret_cast<LPVOID>(kRam >> 8), 4096, PAGE_PHYSICAL | PAGE_READWRITE) != 0;
+        },
         [&] { return VirtualSetAttributes(region, 4096, 0, 0, &old) != 0; },
         [&] { return AllocPhysMem(4096, PAGE_READWRITE, 0, 0, &physical) != nullptr; },
         [&] { return FreePhysMem(region) != 0; },
@@ -252,7 +255,8 @@ TEST_F(Processor, CodeRunsAsTheInstructionCacheLastSawIt) {
 }
 
 TEST_F(Processor, NativeFunctionsGetTheirArgumentsAndGiveTheLow32BitsBack) {
-    auto sum = +[](DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d, DWORD_PTR e, DWORD_PTR f, DWORD_PTR g) -> DWORD_PTR {
+    auto sum =
+        +[](DWORD_PTR a, DWORD_PTR b, DWORD_PTR c, DWORD_PTR d, DWORD_PTR e, DWORD_PTR f, DWORD_PTR g) -> DWORD_PTR {
         return 0x100000000ull + a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g;
     };
     const DWORD_PTR arguments[] = {1, 2, 3, 4, 5, 6, 7};

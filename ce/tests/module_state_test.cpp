@@ -74,7 +74,8 @@ TEST_F(ModuleState, AStateFolderThatIsNotTheUsersOwnIsRefused) {
         ::testing::internal::CaptureStderr();
         CeUseStateDir(c.folder);
         EXPECT_EQ(CeStateDir(), "");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tandrel: " + c.folder + " cannot be the state folder: " + c.reason + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "tandrel: " + c.folder + " cannot be the state folder: " + c.reason + "\n");
     }
     CeUseStateDir(state_.path());
 }
@@ -84,14 +85,17 @@ TEST_F(ModuleState, AStateFolderOnAReadOnlyFileSystemSaysSo) {
     std::filesystem::create_directories(mountPoint);
     const std::string folder = mountPoint + "/state";
     std::string shown;
-    const int code = ce_testing::InChildOnSmallTmpfs(mountPoint, MS_RDONLY, [&](int out) {
-        ::testing::internal::CaptureStderr();
-        CeUseStateDir(folder);
-        const bool refused = CeStateDir().empty();
-        const std::string message = ::testing::internal::GetCapturedStderr();
-        (void)!::write(out, message.data(), message.size());
-        return refused ? 0 : 1;
-    }, shown);
+    const int code = ce_testing::InChildOnSmallTmpfs(
+        mountPoint, MS_RDONLY,
+        [&](int out) {
+            ::testing::internal::CaptureStderr();
+            CeUseStateDir(folder);
+            const bool refused = CeStateDir().empty();
+            const std::string message = ::testing::internal::GetCapturedStderr();
+            (void)!::write(out, message.data(), message.size());
+            return refused ? 0 : 1;
+        },
+        shown);
     if (code == ce_testing::kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown, "tandrel: cannot create the state folder " + folder + ": " + std::strerror(EROFS) + "\n");
@@ -109,7 +113,8 @@ TEST_F(ModuleState, AProfileFileNameThatGivesNoBoardNameMakesNoStateFolder) {
     CeUseStateDir("");
     EXPECT_EQ(CeStateDir(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "tandrel: " + profile + ": the file name gives no board name (\"..\"); name the profile like my-board.toml\n");
+              "tandrel: " + profile +
+                  ": the file name gives no board name (\"..\"); name the profile like my-board.toml\n");
     EXPECT_FALSE(std::filesystem::exists(stateHome));
     ::unsetenv("TANDREL_BOARD");
     ::unsetenv("XDG_STATE_HOME");

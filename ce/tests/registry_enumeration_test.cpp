@@ -139,8 +139,8 @@ TEST_P(RegistryEnumeration, AHundredThousandItemsAreListedWhileAnotherProcessCom
         ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
         const std::string table = kind().table;
         const std::string copy = "INSERT INTO " + table + " SELECT NULL, " +
-                                 (table == "keys" ? std::string("parent, ?1, ?1") : "key, ?1, ?1, type, data") +
-                                 " FROM " + table + " WHERE id = (SELECT max(id) FROM " + table + ")";
+            (table == "keys" ? std::string("parent, ?1, ?1") : "key, ?1, ?1, type, data") + " FROM " + table +
+            " WHERE id = (SELECT max(id) FROM " + table + ")";
         sqlite3_stmt* insert = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, copy.c_str(), -1, &insert, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         for (int i = 1; i < kItems; ++i) {
@@ -183,4 +183,6 @@ TEST_P(RegistryEnumeration, AHundredThousandItemsAreListedWhileAnotherProcessCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RegistryEnumeration, ::testing::Values(kValues, kSubKeys),
-                         [](const ::testing::TestParamInfo<ItemKind>& testInfo) { return std::string(testInfo.param.name); });
+                         [](const ::testing::TestParamInfo<ItemKind>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });

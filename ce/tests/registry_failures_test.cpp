@@ -57,7 +57,8 @@ class RegistryFailures : public ce_testing::FreshModuleTest {};
 TEST_F(RegistryFailures, AnUnusableDatabaseIsSaidOnceAndLeftAsItIs) {
     const UnusableCase cases[] = {
         {"damaged", &MakeGarbage, " cannot be read (file is not a database); registry calls fail until it is repaired"},
-        {"a folder", &MakeFolder, " cannot be opened (unable to open database file: Is a directory); registry calls fail"},
+        {"a folder", &MakeFolder,
+         " cannot be opened (unable to open database file: Is a directory); registry calls fail"},
         {"another program's", &MakeOtherProgramsDatabase,
          " is not a registry database (it holds other tables); registry calls fail until it is removed"},
     };
@@ -108,14 +109,15 @@ TEST_F(RegistryFailures, ARegistryThatCannotBeWrittenIsSaidOnceAndKeepsWhatItHad
         bool refused = true;
         for (const WCHAR* name : {u"New", u"Newer"}) {
             refused &= RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two) ==
-                       static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+                static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
         }
         ::_exit(refused ? 0 : 1);
     }
     ::close(said[1]);
     std::string errors;
     char buffer[512];
-    for (ssize_t got; (got = ::read(said[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        errors.append(buffer, static_cast<std::size_t>(got));
     ::close(said[0]);
     int status = -1;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);

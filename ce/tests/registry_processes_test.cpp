@@ -34,9 +34,9 @@ std::array<BYTE, 48> Pattern(int writer, int index) {
 
 HKEY OpenStress(bool create) {
     HKEY key = nullptr;
-    LONG result = create ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Stress", 0, nullptr, 0, 0, nullptr, &key,
-                                           nullptr)
-                         : RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Stress", 0, 0, &key);
+    LONG result = create
+        ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Stress", 0, nullptr, 0, 0, nullptr, &key, nullptr)
+        : RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Stress", 0, 0, &key);
     return result == kSuccess ? key : nullptr;
 }
 
@@ -170,8 +170,7 @@ public:
     void Wait() {  // in a child
         ::close(fds_[1]);
         char go;
-        while (::read(fds_[0], &go, 1) > 0) {
-        }
+        while (::read(fds_[0], &go, 1) > 0) {}
     }
     void Open() {
         if (fds_[1] >= 0) ::close(fds_[1]);
@@ -230,8 +229,8 @@ TEST_F(RegistryProcesses, EightProcessesStartingTogetherOnAFreshFolderAllPersist
                                                REG_OPTION_NON_VOLATILE, 0, nullptr, &key, nullptr);
                 if (created != kSuccess) return created == static_cast<LONG>(ERROR_BUSY) ? 10 : 11;
                 DWORD rate = 100000 + static_cast<DWORD>(instance);
-                LONG written = RegSetValueExW(key, u"BitRateHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate),
-                                              sizeof rate);
+                LONG written =
+                    RegSetValueExW(key, u"BitRateHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
                 RegCloseKey(key);
                 return written == kSuccess ? 0 : written == static_cast<LONG>(ERROR_BUSY) ? 20 : 21;
             }));

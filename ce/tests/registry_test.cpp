@@ -100,7 +100,8 @@ TEST_F(Registry, OnlyLiveKeysAndTheLocalMachineRootAreAccepted) {
                   static_cast<LONG>(ERROR_INVALID_HANDLE));
         EXPECT_EQ(RegOpenKeyExW(key, u"X", 0, 0, &result), static_cast<LONG>(ERROR_INVALID_HANDLE));
         EXPECT_EQ(Put(key, u"V", 1), static_cast<LONG>(ERROR_INVALID_HANDLE));
-        EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, &type, nullptr, &bytes), static_cast<LONG>(ERROR_INVALID_HANDLE));
+        EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, &type, nullptr, &bytes),
+                  static_cast<LONG>(ERROR_INVALID_HANDLE));
         EXPECT_EQ(RegCloseKey(key), static_cast<LONG>(ERROR_INVALID_HANDLE));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     }
@@ -117,9 +118,9 @@ TEST_F(Registry, MalformedPathsAndVolatileKeysAreRefused) {
     std::u16string overlong(256, u'k');
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, overlong.c_str(), 0, nullptr, 0, 0, nullptr, &result, nullptr),
               static_cast<LONG>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Volatile", 0, nullptr, REG_OPTION_VOLATILE, 0, nullptr, &result,
-                              nullptr),
-              static_cast<LONG>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Volatile", 0, nullptr, REG_OPTION_VOLATILE, 0, nullptr, &result, nullptr),
+        static_cast<LONG>(ERROR_NOT_SUPPORTED));
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Volatile", 0, 0, &result), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     // One trailing backslash names the key itself.
     Create(u"Drivers\\BuiltIn\\");
@@ -174,8 +175,10 @@ TEST_F(Registry, QueryReportsSizesTypesAndMissingValues) {
     EXPECT_EQ(bytes, 6u);
 
     bytes = 8;
-    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, small, &bytes), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(RegQueryValueExW(key, u"Mode", nullptr, &type, small, nullptr), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, small, &bytes),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegQueryValueExW(key, u"Mode", nullptr, &type, small, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Registry, EnumerationFollowsTheOrderOfFirstWritingAndKeepsFirstSpellings) {
@@ -255,7 +258,8 @@ TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereCreated) {
 
     WCHAR name[8];
     DWORD units = 7;  // "BuiltIn" leaves no room for the terminator
-    EXPECT_EQ(RegEnumKeyExW(drivers, 0, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(RegEnumKeyExW(drivers, 0, name, &units, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_MORE_DATA));
     EXPECT_EQ(units, 8u);
     EXPECT_EQ(RegEnumKeyExW(drivers, 0, nullptr, &units, nullptr, nullptr, nullptr, nullptr),
               static_cast<LONG>(ERROR_INVALID_PARAMETER));
@@ -264,7 +268,7 @@ TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereCreated) {
 TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereMade) {
     Create(u"Drivers\\BuiltIn\\I2C3");
     Create(u"Drivers\\BuiltIn\\Serial1\\Deeper");  // only direct sub-keys are listed
-    Create(u"drivers\\builtin\\i2c3");              // the same key again
+    Create(u"drivers\\builtin\\i2c3");             // the same key again
     Create(u"Drivers\\BuiltIn\\I2C1");
     HKEY builtIn = Create(u"Drivers\\BuiltIn");
     std::vector<std::u16string> names;
@@ -276,10 +280,12 @@ TEST_F(Registry, SubKeysAreListedInTheOrderTheyWereMade) {
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"I2C3", u"Serial1", u"I2C1"}));
     units = 7;  // "Serial1" needs 8 with its terminator
-    EXPECT_EQ(RegEnumKeyExW(builtIn, 1, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(RegEnumKeyExW(builtIn, 1, name, &units, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_MORE_DATA));
     EXPECT_EQ(units, 8u);
     units = 16;
-    EXPECT_EQ(RegEnumKeyExW(builtIn, 3, name, &units, nullptr, nullptr, nullptr, nullptr), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(RegEnumKeyExW(builtIn, 3, name, &units, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_NO_MORE_ITEMS));
     EXPECT_EQ(RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &units, nullptr, nullptr, nullptr, nullptr),
               static_cast<LONG>(ERROR_INVALID_HANDLE));
 }
@@ -296,7 +302,8 @@ TEST_F(Registry, DeletingAKeyRemovesItsSubtreeAndOpenHandlesSeeItGone) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\I2C1", 0, 0, &result),
               static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     DWORD bytes = 0;
-    EXPECT_EQ(RegQueryValueExW(inner, u"Index", nullptr, nullptr, nullptr, &bytes), static_cast<LONG>(ERROR_KEY_DELETED));
+    EXPECT_EQ(RegQueryValueExW(inner, u"Index", nullptr, nullptr, nullptr, &bytes),
+              static_cast<LONG>(ERROR_KEY_DELETED));
     EXPECT_EQ(Put(inner, u"Index", 2), static_cast<LONG>(ERROR_KEY_DELETED));
     EXPECT_EQ(RegQueryValueExW(sibling, u"Kept", nullptr, nullptr, nullptr, &bytes), kSuccess);
 
@@ -369,7 +376,8 @@ TEST_F(Registry, OneLeadingBackslashNamesTheSameKey) {
               static_cast<LONG>(ERROR_SUCCESS));
     RegCloseKey(created);
     HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"drivers\\builtin\\i2c2", 0, 0, &opened), static_cast<LONG>(ERROR_SUCCESS));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"drivers\\builtin\\i2c2", 0, 0, &opened),
+              static_cast<LONG>(ERROR_SUCCESS));
     DWORD value = 0, type = 0, bytes = sizeof value;
     EXPECT_EQ(RegQueryValueExW(opened, u"Index", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes),
               static_cast<LONG>(ERROR_SUCCESS));

@@ -136,11 +136,14 @@ TEST_F(NamedMutex, ThreadsOfOneProcessExcludeEachOther) {
         HANDLE handle;
         DWORD result;
     } args{b, 0};
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* waiter = static_cast<Args*>(p);
-        waiter->result = WaitForSingleObject(waiter->handle, 100);
-        return 7;
-    }, &args, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* waiter = static_cast<Args*>(p);
+            waiter->result = WaitForSingleObject(waiter->handle, 100);
+            return 7;
+        },
+        &args, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(args.result, WAIT_TIMEOUT);
     DWORD code = 0;
@@ -161,12 +164,15 @@ TEST(Sync, CriticalSectionIsReentrantAndItsRecordCopyable) {
     CRITICAL_SECTION copy = section;  // as the parameter engine does before freeing a handle
     LeaveCriticalSection(&copy);
     std::atomic<bool> entered{false};
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* s = static_cast<CRITICAL_SECTION*>(p);
-        BOOL got = TryEnterCriticalSection(s);
-        if (got) LeaveCriticalSection(s);
-        return static_cast<DWORD>(got);
-    }, &copy, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<CRITICAL_SECTION*>(p);
+            BOOL got = TryEnterCriticalSection(s);
+            if (got) LeaveCriticalSection(s);
+            return static_cast<DWORD>(got);
+        },
+        &copy, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
@@ -188,11 +194,14 @@ TEST(Sync, EventsAutoAndManualReset) {
     ResetEvent(manual);
     EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
 
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID e) -> DWORD {
-        Sleep(30);
-        SetEvent(static_cast<HANDLE>(e));
-        return 0;
-    }, automatic, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID e) -> DWORD {
+            Sleep(30);
+            SetEvent(static_cast<HANDLE>(e));
+            return 0;
+        },
+        automatic, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(automatic, 5000), WAIT_OBJECT_0);
     WaitForSingleObject(thread, INFINITE);
     for (HANDLE h : {automatic, manual, thread}) EXPECT_TRUE(CloseHandle(h));

@@ -25,7 +25,8 @@ TEST(Text, LengthCopyAndCompare) {
 }
 
 TEST(Text, Utf8Utf16RoundTripAndBounds) {
-    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";  // umlauts and an emoji
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xF0\x9F\x98\x80";  // umlauts and an emoji
     std::u16string wide = Utf8ToUtf16(utf8);
     EXPECT_EQ(wide.size(), 8u);  // six letters and a blank, the emoji a surrogate pair
     EXPECT_EQ(Utf16ToUtf8(wide), utf8);

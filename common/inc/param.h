@@ -13,9 +13,9 @@ inline constexpr DWORD ParamTailGuard = 0xAA55AA55;
 
 // ParamDesc flags.
 inline constexpr DWORD ParamTypeMask = 0x3;
-inline constexpr DWORD ParamTypeInt = 0;     // 32-bit integer
-inline constexpr DWORD ParamTypeString = 1;  // UTF-16 string
-inline constexpr DWORD ParamTypeChoice = 2;  // index into the choice list
+inline constexpr DWORD ParamTypeInt = 0;        // 32-bit integer
+inline constexpr DWORD ParamTypeString = 1;     // UTF-16 string
+inline constexpr DWORD ParamTypeChoice = 2;     // index into the choice list
 inline constexpr DWORD ParamBeforeOpen = 0x40;  // may only be set while the open flag is clear
 inline constexpr DWORD ParamNeverSet = 0x80;    // set is refused without a message
 
@@ -28,7 +28,7 @@ using ParamBeforeSetHook = int (*)(ParamHandle* handle, DWORD row, const void* n
 using ParamAfterSetHook = int (*)(ParamHandle* handle, DWORD row);
 
 struct ParamDesc {
-    const WCHAR* name;            // null ends the table
+    const WCHAR* name;  // null ends the table
     DWORD flags;
     LONG position;                // bytes from the start of the handle, or ParamNotStored
     DWORD size;                   // room for the value in bytes

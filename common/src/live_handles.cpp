@@ -54,9 +54,7 @@ bool LiveHandleSet::Insert(const void* handle, DWORD bytes) {
         while (count < (live_ + 1) * 4) count *= 2;
         try {
             Rehash(count);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        } catch (const std::bad_alloc&) { return false; }
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = SlotOf(key);

@@ -33,8 +33,8 @@ ParamHandle* Validate(void* handle, const char* libraryName, int nullLine, int i
     const bool valid = LiveHandles().WhileLive(handle, [&](DWORD bytes) {
         const auto* header = static_cast<const ParamHandle*>(handle);
         return header->headGuard == ParamHeadGuard && header->sizeInWords == bytes / sizeof(DWORD) &&
-               TailGuardOf(header) == ParamTailGuard && libraryName &&
-               std::strncmp(header->libraryName, libraryName, sizeof header->libraryName) == 0;
+            TailGuardOf(header) == ParamTailGuard && libraryName &&
+            std::strncmp(header->libraryName, libraryName, sizeof header->libraryName) == 0;
     });
     if (!valid) {
         LibLog(LogError, libraryName, kParamSource, invalidLine, "invalid handle");

@@ -101,16 +101,16 @@ BOOL RegWriteString(HKEY key, const char* valueName, const char* value) {
     if (!Widen(valueName, name) || !Widen(value, text)) return FALSE;
     const auto bytes = static_cast<DWORD>((WcsLen(text) + 1) * sizeof(WCHAR));
     return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) ==
-                   static_cast<LONG>(ERROR_SUCCESS)
-               ? TRUE
-               : FALSE;
+            static_cast<LONG>(ERROR_SUCCESS)
+        ? TRUE
+        : FALSE;
 }
 
 BOOL RegWriteDword(HKEY key, const char* valueName, DWORD value) {
     WCHAR name[kMaxValueNameChars + 1];
     if (!Widen(valueName, name)) return FALSE;
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-                   static_cast<LONG>(ERROR_SUCCESS)
-               ? TRUE
-               : FALSE;
+            static_cast<LONG>(ERROR_SUCCESS)
+        ? TRUE
+        : FALSE;
 }

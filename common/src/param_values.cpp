@@ -14,7 +14,9 @@ const ParamDesc kUnreadableMark{};
 // Addresses print in full; below 4 GiB this is the familiar eight digits.
 constexpr const char* kUnreadableMessage = "Exception while accessing pointer at 0x%08lx";
 
-unsigned long AddressOf(const void* pointer) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer)); }
+unsigned long AddressOf(const void* pointer) {
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pointer));
+}
 
 // Names compared without regard to case. Callers mostly spell names as the table does, so
 // the fold is consulted only where two units differ.
@@ -166,7 +168,8 @@ int ParamSet(ParamHandle* handle, const WCHAR* name, const void* value, LONG siz
     const DWORD type = ParamRowType(*row);
     if (!AccessMatches(type, size)) return 0;
     if (handle->openFlag && (row->flags & ParamBeforeOpen)) {
-        LibLog(LogError, handle->libraryName, kParamSource, 272, "\"%S\" parameter can only be set before Open()", name);
+        LibLog(LogError, handle->libraryName, kParamSource, 272, "\"%S\" parameter can only be set before Open()",
+               name);
         return 0;
     }
     // Checked before any hook sees the value. Text is followed to its terminator; of an

@@ -32,7 +32,7 @@ TEST_F(ParamTest, CreateFillsTheHeaderAndHandsTheHandleOutLocked) {
     const Case cases[] = {
         {u"I2C1", 1, u"SOFTWARE\\Velmora\\I2C1"},
         {u"I2C3", 3, u"SOFTWARE\\Velmora\\I2C3"},
-        {u"I2C", 0, u"SOFTWARE\\Velmora\\I2C"},  // no fourth character: no number
+        {u"I2C", 0, u"SOFTWARE\\Velmora\\I2C"},                                // no fourth character: no number
         {u"Fourteen_chars", 'r' - '0', u"SOFTWARE\\Velmora\\Fourteen_chars"},  // the longest that fits
         {u"", 0, u""},
         {nullptr, 0, u""},
@@ -111,17 +111,19 @@ TEST_F(ParamTest, BadHandlesAreReportedWithoutBeingTouched) {
         EXPECT_EQ(ParamHandleLock(handle, "I2C"), nullptr);
         EXPECT_EQ(ParamHandleCheck(handle, "I2C", FALSE), nullptr);
         EXPECT_EQ(ParamHandleCheck(handle, "I2C", TRUE), nullptr);
-        EXPECT_EQ(Lines(), (std::vector<std::string>{"I2C Error: config_parser, 455: invalid handle\r\n",
-                                                     "I2C Error: config_parser, 503: invalid handle\r\n",
-                                                     "I2C Error: config_parser, 503: invalid handle\r\n"}));
+        EXPECT_EQ(Lines(),
+                  (std::vector<std::string>{"I2C Error: config_parser, 455: invalid handle\r\n",
+                                            "I2C Error: config_parser, 503: invalid handle\r\n",
+                                            "I2C Error: config_parser, 503: invalid handle\r\n"}));
     }
     ::munmap(unmapped, static_cast<std::size_t>(page));
 
     capture_.Clear();
     EXPECT_EQ(ParamHandleLock(nullptr, "SYS"), nullptr);
     EXPECT_EQ(ParamHandleCheck(nullptr, "SYS", TRUE), nullptr);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"SYS Error: config_parser, 458: handle not initialized\r\n",
-                                                 "SYS Error: config_parser, 506: handle not initialized\r\n"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"SYS Error: config_parser, 458: handle not initialized\r\n",
+                                        "SYS Error: config_parser, 506: handle not initialized\r\n"}));
     // The SYS handle itself is fine for its own library, and freeing an unknown pointer does nothing.
     EXPECT_EQ(ParamHandleCheck(sys, "SYS", TRUE), &sys->header);
     ParamHandleFree(&forged.header);

@@ -71,14 +71,15 @@ TEST_F(ParamTest, SetsPersistUnderTheInstanceKeyAsTheCallerSpelledThem) {
     EXPECT_EQ(ParamSet(&handle->header, u"MODE", u"fast", 0, FALSE), 1);  // the caller's text, not the index
     DWORD address = 0x50;
     EXPECT_EQ(ParamSet(&handle->header, u"SlaveAddr", &address, ParamSizeInt, TRUE), 1);  // not to be stored
-    EXPECT_EQ(ParamSet(&handle->header, u"Label", u"far too long", 0, FALSE), 0);           // refused: not stored
+    EXPECT_EQ(ParamSet(&handle->header, u"Label", u"far too long", 0, FALSE), 0);         // refused: not stored
     EXPECT_EQ(ParamSet(&handle->header, u"Mode", u"Turbo", 0, FALSE), 0);
 
-    EXPECT_EQ(ValuesOf(u"SOFTWARE\\Velmora\\I2C1"), (std::vector<Stored>{
-                                                         {u"bitRateHz", REG_DWORD, Dword(400000)},
-                                                         {u"Label", REG_SZ, Wide(u"left")},
-                                                         {u"MODE", REG_SZ, Wide(u"fast")},
-                                                     }));
+    EXPECT_EQ(ValuesOf(u"SOFTWARE\\Velmora\\I2C1"),
+              (std::vector<Stored>{
+                  {u"bitRateHz", REG_DWORD, Dword(400000)},
+                  {u"Label", REG_SZ, Wide(u"left")},
+                  {u"MODE", REG_SZ, Wide(u"fast")},
+              }));
     EXPECT_FALSE(KeyExists(u"SOFTWARE\\Velmora\\I2C2"));
 }
 
@@ -99,8 +100,9 @@ TEST_F(ParamTest, AFailedSaveIsReportedButTheSetStands) {
     ::testing::internal::GetCapturedStderr();
     CeUseStateDir(state_.path());
     EXPECT_EQ(handle->bitRate, 400000u);
-    EXPECT_EQ(Lines(), std::vector<std::string>{
-                           "I2C Error: config_parser, 350: Cannot Open / Create Registry key SOFTWARE\\Velmora\\I2C1\r\n"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{
+                  "I2C Error: config_parser, 350: Cannot Open / Create Registry key SOFTWARE\\Velmora\\I2C1\r\n"});
 }
 
 TEST_F(ParamTest, StoredValuesAreRestoredThroughTheSameChecks) {
@@ -149,13 +151,14 @@ TEST_F(ParamTest, StoredValuesThatFailTheChecksLeaveTheDefaults) {
     EXPECT_EQ(handle->mode, 0u);
     EXPECT_EQ(handle->slaveAddr, 0u);
     EXPECT_EQ(handle->ioScl, 0u);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD\r\n",
-                           "I2C Info: config_parser, 120: Wrong Registry Data Type for Label, expected REG_SZ\r\n",
-                           "I2C Info: config_parser, 120: Wrong Registry Data Type for Mode, expected REG_SZ\r\n",
-                           "I2C Error: config_parser, 272: \"IoScl\" parameter can only be set before Open()\r\n",
-                           "I2C Info: config_parser, 118: Wrong Registry Data Type for Abort, expected REG_DWORD\r\n",
-                       }));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{
+                  "I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD\r\n",
+                  "I2C Info: config_parser, 120: Wrong Registry Data Type for Label, expected REG_SZ\r\n",
+                  "I2C Info: config_parser, 120: Wrong Registry Data Type for Mode, expected REG_SZ\r\n",
+                  "I2C Error: config_parser, 272: \"IoScl\" parameter can only be set before Open()\r\n",
+                  "I2C Info: config_parser, 118: Wrong Registry Data Type for Abort, expected REG_DWORD\r\n",
+              }));
 }
 
 TEST_F(ParamTest, AStoredDwordOfAnotherSizeIsRefusedAsAWrongType) {
@@ -167,8 +170,9 @@ TEST_F(ParamTest, AStoredDwordOfAnotherSizeIsRefusedAsAWrongType) {
         capture_.Clear();
         TestHandle* handle = Make(u"I2C5");
         EXPECT_EQ(handle->bitRate, 100000u) << data.size() << " bytes";
-        EXPECT_EQ(Lines(), std::vector<std::string>{
-                               "I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD\r\n"})
+        EXPECT_EQ(Lines(),
+                  std::vector<std::string>{
+                      "I2C Info: config_parser, 118: Wrong Registry Data Type for BitRateHz, expected REG_DWORD\r\n"})
             << data.size() << " bytes";
     }
 }
@@ -176,7 +180,7 @@ TEST_F(ParamTest, AStoredDwordOfAnotherSizeIsRefusedAsAWrongType) {
 TEST_F(ParamTest, AStoredTextWithoutTerminatorIsReadAsItsUnits) {
     HKEY key = CreateKey(u"SOFTWARE\\Velmora\\I2C4");
     Put(key, u"Label", REG_SZ, {'u', 0, 'p', 0});  // exactly as given: no terminator
-    std::vector<BYTE> full(512, 'x');  // a whole buffer of text
+    std::vector<BYTE> full(512, 'x');              // a whole buffer of text
     Put(key, u"Mode", REG_SZ, full);
     RegCloseKey(key);
     TestHandle* handle = Make(u"I2C4");

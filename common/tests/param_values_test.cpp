@@ -58,8 +58,9 @@ TEST_F(ParamTest, UnknownNamesAreReportedWithTheirLine) {
     EXPECT_EQ(ParamFind(&handle->header, u"Speed"), nullptr);
     EXPECT_EQ(ParamGet(&handle->header, u"Speed", &value, ParamSizeInt), 0u);
     EXPECT_EQ(ParamSet(&handle->header, u"Speed", &value, ParamSizeInt, TRUE), 0);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"I2C Error: config_parser, 220: Unknown parameter \"Speed\"\r\n",
-                                                 "I2C Error: config_parser, 356: Unknown parameter \"Speed\"\r\n"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"I2C Error: config_parser, 220: Unknown parameter \"Speed\"\r\n",
+                                        "I2C Error: config_parser, 356: Unknown parameter \"Speed\"\r\n"}));
 }
 
 TEST_F(ParamTest, MismatchedAccessesAndNeverSettableRowsAreRefusedSilently) {
@@ -74,15 +75,11 @@ TEST_F(ParamTest, MismatchedAccessesAndNeverSettableRowsAreRefusedSilently) {
         LONG size;
     };
     const Case sets[] = {
-        {u"BitRateHz", &number, 4},  // an integer with a string size marker
-        {u"BitRateHz", &number, 0},
-        {u"Label", text, ParamSizeInt},  // a string as an integer
-        {u"Mode", text, ParamSizeInt},
-        {u"Version", &number, ParamSizeInt},  // never settable
+        {u"BitRateHz", &number, 4},                                          // an integer with a string size marker
+        {u"BitRateHz", &number, 0},    {u"Label", text, ParamSizeInt},       // a string as an integer
+        {u"Mode", text, ParamSizeInt}, {u"Version", &number, ParamSizeInt},  // never settable
     };
-    for (const Case& c : sets) {
-        EXPECT_EQ(ParamSet(&handle->header, c.name, c.value, c.size, TRUE), 0);
-    }
+    for (const Case& c : sets) { EXPECT_EQ(ParamSet(&handle->header, c.name, c.value, c.size, TRUE), 0); }
     WCHAR buffer[32];
     DWORD integer = 0;
     EXPECT_EQ(ParamGet(&handle->header, u"BitRateHz", &integer, 4), 0u);
@@ -117,8 +114,9 @@ TEST_F(ParamTest, ChoicesStoreTheIndexOfAListedName) {
 
     EXPECT_EQ(SetText(handle, u"Mode", u"Turbo"), 0);
     EXPECT_EQ(handle->mode, 2u);
-    EXPECT_EQ(Lines(), std::vector<std::string>{
-                           "I2C Error: config_parser, 303: \"Turbo\" is not a valid value for parameter \"Mode\"\r\n"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{
+                  "I2C Error: config_parser, 303: \"Turbo\" is not a valid value for parameter \"Mode\"\r\n"});
 
     handle->mode = 3;  // beyond the list: nothing to hand out
     EXPECT_EQ(GetText(handle, u"Mode"), u"<refused>");
@@ -128,8 +126,9 @@ TEST_F(ParamTest, BeforeOpenRowsAreRefusedWhileOpen) {
     TestHandle* handle = Make();
     handle->header.openFlag = 1;
     EXPECT_EQ(SetInt(handle, u"IoScl", 0x200005), 0);
-    EXPECT_EQ(Lines(), std::vector<std::string>{
-                           "I2C Error: config_parser, 272: \"IoScl\" parameter can only be set before Open()\r\n"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{
+                  "I2C Error: config_parser, 272: \"IoScl\" parameter can only be set before Open()\r\n"});
     EXPECT_EQ(handle->ioScl, 0u);
     EXPECT_EQ(SetInt(handle, u"BitRateHz", 400000), 1);  // other rows still can
     handle->header.openFlag = 0;
@@ -294,8 +293,9 @@ TEST_F(ParamTest, UnreadableValuesAreReportedBeforeAnyHookSeesThem) {
     for (const Case& c : cases) {
         capture_.Clear();
         EXPECT_EQ(ParamSet(&handle->header, c.name, c.value, c.size, FALSE), 0);
-        EXPECT_EQ(Lines(), std::vector<std::string>{"I2C Error: config_parser, 296: Exception while accessing pointer at " +
-                                                    Address(c.value) + "\r\n"});
+        EXPECT_EQ(Lines(),
+                  std::vector<std::string>{"I2C Error: config_parser, 296: Exception while accessing pointer at " +
+                                           Address(c.value) + "\r\n"});
     }
     EXPECT_EQ(handle->mode, 0u);
     EXPECT_EQ(handle->bitRate, 100000u);

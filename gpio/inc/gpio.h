@@ -10,11 +10,11 @@
 using PinId = DWORD;
 
 enum PinType : DWORD {
-    PinTypeIo = 0,        // "io_": the number is a whole PinId
-    PinTypeGpio = 16,     // SoC GPIO number: bank * 32 + bit (Tegra: bank * 32 + port * 8 + bit)
-    PinTypeSodimm = 32,   // pin of a Zentaro module's SODIMM edge connector
-    PinTypeExt = 33,      // pin of a Zentaro module's extension connector
-    PinTypeMxm = 48,      // pin of an Ombrel module's MXM edge connector
+    PinTypeIo = 0,       // "io_": the number is a whole PinId
+    PinTypeGpio = 16,    // SoC GPIO number: bank * 32 + bit (Tegra: bank * 32 + port * 8 + bit)
+    PinTypeSodimm = 32,  // pin of a Zentaro module's SODIMM edge connector
+    PinTypeExt = 33,     // pin of a Zentaro module's extension connector
+    PinTypeMxm = 48,     // pin of an Ombrel module's MXM edge connector
     PinTypeNone = 0xFFFF,
 };
 

@@ -26,8 +26,8 @@ public:
     }
     LONG Create(const WCHAR* subKey) {
         DWORD disposition = 0;
-        return RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                               nullptr, &key_, &disposition);
+        return RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               &key_, &disposition);
     }
     HKEY Get() const { return key_; }
 

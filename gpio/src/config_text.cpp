@@ -81,7 +81,8 @@ public:
         return true;
     }
     std::size_t PutValue(const PinKeyword& row, INT value) {
-        const std::size_t written = PinConfigRenderValue(row, value, buffer_ + count_, (units_ - count_) * sizeof(WCHAR));
+        const std::size_t written =
+            PinConfigRenderValue(row, value, buffer_ + count_, (units_ - count_) * sizeof(WCHAR));
         count_ += written;
         return written;
     }
@@ -179,11 +180,12 @@ BOOL PinConfigApply(GpioHandle handle, PinId pin, const PinConfigSet& set, const
     return result;
 }
 
-int PinConfigRender(GpioHandle handle, PinId pin, const PinConfigSet& set, const WCHAR* keywords,
-                    WCHAR* buffer, DWORD bufferBytes) {
+int PinConfigRender(GpioHandle handle, PinId pin, const PinConfigSet& set, const WCHAR* keywords, WCHAR* buffer,
+                    DWORD bufferBytes) {
     if (buffer == nullptr || bufferBytes < sizeof(WCHAR)) return -1;
     Output out(buffer, bufferBytes / sizeof(WCHAR));
-    return keywords == nullptr ? RenderListing(handle, pin, set, out) : RenderKeywordList(handle, pin, set, keywords, out);
+    return keywords == nullptr ? RenderListing(handle, pin, set, out)
+                               : RenderKeywordList(handle, pin, set, keywords, out);
 }
 
 std::size_t PinConfigRenderValue(const PinKeyword& row, INT value, WCHAR* out, std::size_t roomBytes) {

@@ -21,8 +21,8 @@ BOOL PinConfigApply(GpioHandle handle, PinId pin, const PinConfigSet& set, const
 // given keywords one after the other ("out1"). Returns the characters written (the output is
 // always terminated), 0 after a failed read or an unknown keyword (the output is then empty),
 // or -1 for a missing buffer or one below 2 bytes. Never writes past bufferBytes.
-int PinConfigRender(GpioHandle handle, PinId pin, const PinConfigSet& set, const WCHAR* keywords,
-                    WCHAR* buffer, DWORD bufferBytes);
+int PinConfigRender(GpioHandle handle, PinId pin, const PinConfigSet& set, const WCHAR* keywords, WCHAR* buffer,
+                    DWORD bufferBytes);
 
 // Writes one value of a row: its name, or the decimal number for numeric rows and for values
 // outside a row's names. Returns the characters written; 0 when the text and its terminator do

@@ -25,9 +25,9 @@ DWORD StubGetConfig(GpioHandle, PinId, const WCHAR*, WCHAR*, DWORD) { return 0; 
 DWORD StubGetConfigValue(GpioHandle, PinId, const WCHAR*, INT*) { return 0; }
 void StubGetVersion(GpioVersion*) {}
 
-constexpr GpioOps StubOps{StubInit,      StubHandle,    StubHandle,    StubNoOp,     StubRead,
-                          StubWrite,     StubRead,      StubPin,       StubRead,     StubSetAltFn,
-                          StubMapPin,    StubSetConfig, StubGetConfig, StubGetConfigValue, StubGetVersion};
+constexpr GpioOps StubOps{StubInit,   StubHandle,    StubHandle,    StubNoOp,           StubRead,
+                          StubWrite,  StubRead,      StubPin,       StubRead,           StubSetAltFn,
+                          StubMapPin, StubSetConfig, StubGetConfig, StubGetConfigValue, StubGetVersion};
 
 // Written by every successful GpioInit of any caller, without a lock.
 std::atomic<const GpioOps*> activeOps{&StubOps};
@@ -51,7 +51,8 @@ GpioHandle GpioCommonInit(const GpioFamilyDesc& family, const WCHAR* registrySub
         NKDbgPrintfW(u"ERROR: GPIOLib: Registry sub-key too long\n\r");
         return nullptr;
     }
-    auto* handle = static_cast<GpioHandleRecord*>(std::calloc(1, std::max<std::size_t>(family.handleBytes, sizeof(GpioHandleRecord))));
+    auto* handle = static_cast<GpioHandleRecord*>(
+        std::calloc(1, std::max<std::size_t>(family.handleBytes, sizeof(GpioHandleRecord))));
     if (handle == nullptr) return nullptr;
     handle->family = &family;
     handle->gpioLimit = family.gpioLimit;

@@ -46,10 +46,10 @@ enum ConnectorSlot : std::size_t { ConnectorSodimm, ConnectorExt, ConnectorMxm, 
 
 constexpr std::optional<ConnectorSlot> ConnectorSlotOf(DWORD type) {
     switch (type) {
-    case PinTypeSodimm: return ConnectorSodimm;
-    case PinTypeExt: return ConnectorExt;
-    case PinTypeMxm: return ConnectorMxm;
-    default: return std::nullopt;
+        case PinTypeSodimm: return ConnectorSodimm;
+        case PinTypeExt: return ConnectorExt;
+        case PinTypeMxm: return ConnectorMxm;
+        default: return std::nullopt;
     }
 }
 
@@ -98,7 +98,7 @@ struct GpioFamilyDesc {
     // message). Null: nothing to choose.
     BOOL (*chooseTables)(GpioHandleRecord* handle);
     PinConfigSet config;
-    const GpioOps* ops;         // stored in GpioActiveOps by every successful GpioInit
+    const GpioOps* ops;                // stored in GpioActiveOps by every successful GpioInit
     decltype(&GpioSetLevel) setLevel;  // the one operation without a slot
 };
 
@@ -124,10 +124,21 @@ BOOL GpioCommonLoadFromRegistry(GpioHandle handle);
 // A family's fifteen slots: its own init and pin operations, the common rest.
 constexpr GpioOps GpioFamilyOps(GpioHandle (*init)(const WCHAR*), const GpioPinOps& pins,
                                 PinId (*mapPin)(GpioHandle, PinId) = GpioCommonMapPin) {
-    return GpioOps{init,           GpioCommonDeinit,    GpioCommonLoadFromRegistry, GpioCommonNoOp,
-                   pins.getDir,    pins.setDir,         pins.getLevel,              pins.setAsGpio,
-                   pins.getAltFn,  pins.setAltFn,       mapPin,                     GpioCommonSetConfig,
-                   GpioCommonGetConfig, GpioCommonGetConfigValue, GpioCommonGetVersion};
+    return GpioOps{init,
+                   GpioCommonDeinit,
+                   GpioCommonLoadFromRegistry,
+                   GpioCommonNoOp,
+                   pins.getDir,
+                   pins.setDir,
+                   pins.getLevel,
+                   pins.setAsGpio,
+                   pins.getAltFn,
+                   pins.setAltFn,
+                   mapPin,
+                   GpioCommonSetConfig,
+                   GpioCommonGetConfig,
+                   GpioCommonGetConfigValue,
+                   GpioCommonGetVersion};
 }
 
 // The back-end of a processor family, or null when the family has none (yet).

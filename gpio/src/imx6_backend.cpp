@@ -46,7 +46,8 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
 constexpr ImxPadLayout Layout = Imx6Pads.pad;
 static_assert(Layout.slew.Set() == 0x1 && Layout.strength.Mask() == 0x38 && Layout.speed.Mask() == 0xC0 &&
               Layout.outMode.Set() == 0x800 && Layout.pullEnable.Set() == 0x1000 &&
-              Layout.pullOrKeeper.Set() == 0x2000 && Layout.pullSelect.Mask() == 0xC000 && Layout.inMode.Set() == 0x10000);
+              Layout.pullOrKeeper.Set() == 0x2000 && Layout.pullSelect.Mask() == 0xC000 &&
+              Layout.inMode.Set() == 0x10000);
 
 constexpr GpioOps Imx6Ops = GpioFamilyOps(GpioInitOf<GpioImx6Family>, ImxPinOps);
 

@@ -75,30 +75,29 @@ BOOL SetPull(GpioHandle handle, const Pad& pad, INT value) {
         return TRUE;
     }
     if (value < 0 || static_cast<DWORD>(value) > layout.pullSelect.Max()) return FALSE;
-    ModifyRegisterFields(reg, {{layout.pullEnable, 1},
-                               {layout.pullOrKeeper, 1},
-                               {layout.pullSelect, static_cast<DWORD>(value)}});
+    ModifyRegisterFields(
+        reg, {{layout.pullEnable, 1}, {layout.pullOrKeeper, 1}, {layout.pullSelect, static_cast<DWORD>(value)}});
     return TRUE;
 }
 
 void ApplyCompanion(GpioHandle handle, const ImxSharedPin& rule) {
     const PinId companion = MakePinId(PinTypeGpio, rule.companionGpio);
     switch (rule.step) {
-    case ImxCompanionStep::Release:
-        ImxSetDir(handle, companion, 0);
-        ImxSetAltFn(handle, companion, -1);
-        if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
-        break;
-    case ImxCompanionStep::ReleaseFunctionFirst:
-        ImxSetAltFn(handle, companion, -1);
-        ImxSetDir(handle, companion, 0);
-        if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
-        break;
-    case ImxCompanionStep::DriveHigh:
-        SetGpioLevel(handle, rule.companionGpio, 1);
-        ImxSetDir(handle, companion, 1);
-        ImxSetAltFn(handle, companion, -1);
-        break;
+        case ImxCompanionStep::Release:
+            ImxSetDir(handle, companion, 0);
+            ImxSetAltFn(handle, companion, -1);
+            if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
+            break;
+        case ImxCompanionStep::ReleaseFunctionFirst:
+            ImxSetAltFn(handle, companion, -1);
+            ImxSetDir(handle, companion, 0);
+            if (const std::optional<Pad> pad = PadOf(handle, companion)) SetPull(handle, *pad, PullNone);
+            break;
+        case ImxCompanionStep::DriveHigh:
+            SetGpioLevel(handle, rule.companionGpio, 1);
+            ImxSetDir(handle, companion, 1);
+            ImxSetAltFn(handle, companion, -1);
+            break;
     }
 }
 
@@ -140,7 +139,8 @@ void ImxSetAltFn(GpioHandle handle, PinId pin, INT function) {
     if (function < 0 || static_cast<DWORD>(function) > ImxMuxMode.Max()) return;
     if (static_cast<std::size_t>(function) < ImxPadFunctions) {
         const ImxInputSelect& select = pad->row->inputSelect[static_cast<std::size_t>(function)];
-        if (select.offset != 0) WRITE_REGISTER_ULONG(GpioRegisterAt(handle, family.selectWindow, select.offset), select.value);
+        if (select.offset != 0)
+            WRITE_REGISTER_ULONG(GpioRegisterAt(handle, family.selectWindow, select.offset), select.value);
     }
     RegisterModifyField(MuxRegister(handle, *pad), ImxMuxMode, static_cast<DWORD>(function));
 }
@@ -159,9 +159,7 @@ namespace {
 
 // ---- keyword handlers ----
 
-INT MissingValue(GpioHandle handle, PinKeywordId id) {
-    return handle ? Imx(handle)->family->missingKeyword[id] : -1;
-}
+INT MissingValue(GpioHandle handle, PinKeywordId id) { return handle ? Imx(handle)->family->missingKeyword[id] : -1; }
 
 BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     if (!GpioNumberOf(handle, pin)) return FALSE;
@@ -294,5 +292,7 @@ void ImxSetLevel(GpioHandle handle, PinId pin, DWORD level) {
     if (const std::optional<DWORD> gpio = GpioNumberOf(handle, pin)) SetGpioLevel(handle, *gpio, level);
 }
 
-constexpr std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords = BindPinKeywords(Imx6KeywordRows, MakeHandlers());
-constexpr std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords = BindPinKeywords(Imx7KeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, Imx6KeywordRows.size()> Imx6PinKeywords =
+    BindPinKeywords(Imx6KeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, Imx7KeywordRows.size()> Imx7PinKeywords =
+    BindPinKeywords(Imx7KeywordRows, MakeHandlers());

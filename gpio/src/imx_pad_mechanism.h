@@ -44,11 +44,16 @@ constexpr INT ImxPullOf(const ImxPadLayout& layout, DWORD padControl) {
 // The pad control field that a keyword reads and writes whole.
 template <PinKeywordId Id>
 constexpr RegisterField ImxPadLayout::*ImxPadFieldOf() {
-    if constexpr (Id == PinKeywordStrength) return &ImxPadLayout::strength;
-    else if constexpr (Id == PinKeywordSlew) return &ImxPadLayout::slew;
-    else if constexpr (Id == PinKeywordSpeed) return &ImxPadLayout::speed;
-    else if constexpr (Id == PinKeywordOutMode) return &ImxPadLayout::outMode;
-    else return &ImxPadLayout::inMode;
+    if constexpr (Id == PinKeywordStrength)
+        return &ImxPadLayout::strength;
+    else if constexpr (Id == PinKeywordSlew)
+        return &ImxPadLayout::slew;
+    else if constexpr (Id == PinKeywordSpeed)
+        return &ImxPadLayout::speed;
+    else if constexpr (Id == PinKeywordOutMode)
+        return &ImxPadLayout::outMode;
+    else
+        return &ImxPadLayout::inMode;
 }
 
 // The keywords that read and write one pad control field whole, bound to a back-end's handler
@@ -61,7 +66,8 @@ constexpr void BindPadFieldKeywords(PinKeywordHandlers& handlers) {
         ((handlers[ImxPadFieldKeywords[I]] = {Handlers::template set<ImxPadFieldKeywords[I]>,
                                               Handlers::template get<ImxPadFieldKeywords[I]>}),
          ...);
-    }(std::make_index_sequence<ImxPadFieldKeywords.size()>{});
+    }
+    (std::make_index_sequence<ImxPadFieldKeywords.size()>{});
 }
 
 // Multiplexer register fields (the same on both families).

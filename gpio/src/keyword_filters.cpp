@@ -26,9 +26,13 @@ BOOL PullFilter(DWORD row, INT* value) {
     return TRUE;
 }
 template <INT up100k>
-BOOL PullSetFilter(DWORD row, INT* value) { return PullFilter<up100k, 0, 1>(row, value); }
+BOOL PullSetFilter(DWORD row, INT* value) {
+    return PullFilter<up100k, 0, 1>(row, value);
+}
 template <INT up100k>
-BOOL PullReadFilter(DWORD row, INT* value) { return PullFilter<up100k, 1, 0>(row, value); }
+BOOL PullReadFilter(DWORD row, INT* value) {
+    return PullFilter<up100k, 1, 0>(row, value);
+}
 
 constexpr INT Imx7Up100k = 3;
 constexpr INT Imx6Up100k = 2;

@@ -13,10 +13,10 @@ using namespace std::string_view_literals;
 inline constexpr std::array InOut{u"in"sv, u"out"sv};
 inline constexpr std::array InOutonlyOut{u"in"sv, u"outonly"sv, u"out"sv};
 inline constexpr std::array VybridDir{u""sv, u"in"sv, u"outonly"sv, u"out"sv};
-inline constexpr std::array Imx7Pull{u"down100k"sv, u"up5k"sv,    u"up47k"sv, u"up100k"sv,
-                                     u"buskeep"sv,  u"none"sv,    u"up"sv,    u"down"sv};
-inline constexpr std::array Imx6Pull{u"down100k"sv, u"up47k"sv,   u"up100k"sv, u"up22k"sv,
-                                     u"buskeep"sv,  u"none"sv,    u"up"sv,     u"down"sv};
+inline constexpr std::array Imx7Pull{u"down100k"sv, u"up5k"sv, u"up47k"sv, u"up100k"sv,
+                                     u"buskeep"sv,  u"none"sv, u"up"sv,    u"down"sv};
+inline constexpr std::array Imx6Pull{u"down100k"sv, u"up47k"sv, u"up100k"sv, u"up22k"sv,
+                                     u"buskeep"sv,  u"none"sv,  u"up"sv,     u"down"sv};
 inline constexpr std::array TegraPull{u"none"sv, u"down"sv, u"up"sv};
 inline constexpr std::array FastSlow{u"fast"sv, u"slow"sv};
 inline constexpr std::array SlowFast{u"slow"sv, u"fast"sv};
@@ -27,26 +27,23 @@ inline constexpr std::array Imx6Speed{u"low"sv, u"medium"sv, u"rsvd"sv, u"high"s
 inline constexpr std::array VybridSpeed{u"low"sv, u"medium"sv, u""sv, u"high"sv};
 inline constexpr std::array IrqTrig{u"rising"sv, u"falling"sv, u"anyedge"sv, u"low"sv, u"high"sv};
 // "Unknown" keeps its capital: a lower-cased token never matches it, so it can be read but not set.
-inline constexpr std::array IrqTrigUnknown{u"rising"sv, u"falling"sv, u"anyedge"sv,
-                                           u"low"sv,    u"high"sv,    u"Unknown"sv};
+inline constexpr std::array IrqTrigUnknown{u"rising"sv, u"falling"sv, u"anyedge"sv, u"low"sv, u"high"sv, u"Unknown"sv};
 inline constexpr std::array Sion{u"normal"sv, u"force"sv};
 // Tegra 2 pin groups by index; the group table has 116 groups, the last without a name.
 inline constexpr std::array TegraGroupNames{
-    u"--"sv,    u"RM"sv,    u"ATA"sv,   u"ATC"sv,   u"ATD"sv,   u"ATB"sv,   u"ATE"sv,   u"UDA"sv,
-    u"UAD"sv,   u"UAC"sv,   u"UAB"sv,   u"UAA"sv,   u"DTE"sv,   u"DTD"sv,   u"DTC"sv,   u"DTB"sv,
-    u"DTA"sv,   u"UCB"sv,   u"UCA"sv,   u"OWC"sv,   u"GMC"sv,   u"GMA"sv,   u"GMD"sv,   u"GMB"sv,
-    u"DDC"sv,   u"SDD"sv,   u"SDC"sv,   u"SDB"sv,   u"GPU"sv,   u"GPV"sv,   u"GME"sv,   u"LM1"sv,
-    u"LM0"sv,   u"LVS"sv,   u"LHS"sv,   u"LDC"sv,   u"LD9"sv,   u"LD8"sv,   u"LD7"sv,   u"LD6"sv,
-    u"LD5"sv,   u"LD4"sv,   u"LD3"sv,   u"LD2"sv,   u"LD1"sv,   u"LD0"sv,   u"DTF"sv,   u"PTA"sv,
-    u"PMC"sv,   u"LDI"sv,   u"LPP"sv,   u"KBCE"sv,  u"KBCF"sv,  u"SLXK"sv,  u"SLXD"sv,  u"SLXC"sv,
-    u"SLXA"sv,  u"DAP4"sv,  u"DAP3"sv,  u"DAP2"sv,  u"DAP1"sv,  u"IRRX"sv,  u"IRTX"sv,  u"KBCC"sv,
-    u"KBCB"sv,  u"KBCA"sv,  u"I2CP"sv,  u"CSUS"sv,  u"SPIA"sv,  u"SPIB"sv,  u"SPIC"sv,  u"SPID"sv,
-    u"SPIE"sv,  u"SPIF"sv,  u"SPIG"sv,  u"SPIH"sv,  u"SPDI"sv,  u"SPDO"sv,  u"LVP0"sv,  u"LSC1"sv,
-    u"LSC0"sv,  u"LSCK"sv,  u"LCSN"sv,  u"LSPI"sv,  u"LSDA"sv,  u"LSDI"sv,  u"LPW2"sv,  u"LPW1"sv,
-    u"LPW0"sv,  u"LD15"sv,  u"LD14"sv,  u"LD13"sv,  u"LD12"sv,  u"LD11"sv,  u"LD10"sv,  u"GPU7"sv,
-    u"KBCD"sv,  u"CRTP"sv,  u"LHP0"sv,  u"LVP1"sv,  u"LHP2"sv,  u"LHP1"sv,  u"LD17"sv,  u"LD16"sv,
-    u"DAC3"sv,  u"DAC2"sv,  u"DAC1"sv,  u"SDIO1"sv, u"HDINT"sv, u"CDEV2"sv, u"CDEV1"sv, u"DAP4M"sv,
-    u"DAP3M"sv, u"DAP2M"sv, u"DAP1M"sv, u""sv,
+    u"--"sv,    u"RM"sv,    u"ATA"sv,   u"ATC"sv,   u"ATD"sv,   u"ATB"sv,   u"ATE"sv,   u"UDA"sv,  u"UAD"sv,
+    u"UAC"sv,   u"UAB"sv,   u"UAA"sv,   u"DTE"sv,   u"DTD"sv,   u"DTC"sv,   u"DTB"sv,   u"DTA"sv,  u"UCB"sv,
+    u"UCA"sv,   u"OWC"sv,   u"GMC"sv,   u"GMA"sv,   u"GMD"sv,   u"GMB"sv,   u"DDC"sv,   u"SDD"sv,  u"SDC"sv,
+    u"SDB"sv,   u"GPU"sv,   u"GPV"sv,   u"GME"sv,   u"LM1"sv,   u"LM0"sv,   u"LVS"sv,   u"LHS"sv,  u"LDC"sv,
+    u"LD9"sv,   u"LD8"sv,   u"LD7"sv,   u"LD6"sv,   u"LD5"sv,   u"LD4"sv,   u"LD3"sv,   u"LD2"sv,  u"LD1"sv,
+    u"LD0"sv,   u"DTF"sv,   u"PTA"sv,   u"PMC"sv,   u"LDI"sv,   u"LPP"sv,   u"KBCE"sv,  u"KBCF"sv, u"SLXK"sv,
+    u"SLXD"sv,  u"SLXC"sv,  u"SLXA"sv,  u"DAP4"sv,  u"DAP3"sv,  u"DAP2"sv,  u"DAP1"sv,  u"IRRX"sv, u"IRTX"sv,
+    u"KBCC"sv,  u"KBCB"sv,  u"KBCA"sv,  u"I2CP"sv,  u"CSUS"sv,  u"SPIA"sv,  u"SPIB"sv,  u"SPIC"sv, u"SPID"sv,
+    u"SPIE"sv,  u"SPIF"sv,  u"SPIG"sv,  u"SPIH"sv,  u"SPDI"sv,  u"SPDO"sv,  u"LVP0"sv,  u"LSC1"sv, u"LSC0"sv,
+    u"LSCK"sv,  u"LCSN"sv,  u"LSPI"sv,  u"LSDA"sv,  u"LSDI"sv,  u"LPW2"sv,  u"LPW1"sv,  u"LPW0"sv, u"LD15"sv,
+    u"LD14"sv,  u"LD13"sv,  u"LD12"sv,  u"LD11"sv,  u"LD10"sv,  u"GPU7"sv,  u"KBCD"sv,  u"CRTP"sv, u"LHP0"sv,
+    u"LVP1"sv,  u"LHP2"sv,  u"LHP1"sv,  u"LD17"sv,  u"LD16"sv,  u"DAC3"sv,  u"DAC2"sv,  u"DAC1"sv, u"SDIO1"sv,
+    u"HDINT"sv, u"CDEV2"sv, u"CDEV1"sv, u"DAP4M"sv, u"DAP3M"sv, u"DAP2M"sv, u"DAP1M"sv, u""sv,
 };
 }  // namespace pin_values
 

@@ -80,8 +80,9 @@ constexpr std::array<PinKeyword, N> BindPinKeywords(const std::array<PinKeywordR
     for (std::size_t i = 0; i < N; ++i) {
         const PinKeywordRow& row = rows[i];
         const PinKeywordHandler& handler = handlers[row.id];
-        table[i] = PinKeyword{row.id,   row.keyword, row.valueNames,
-                              row.min,  row.max,     row.readOnly ? nullptr : handler.setter,
+        table[i] = PinKeyword{row.id,         row.keyword,
+                              row.valueNames, row.min,
+                              row.max,        row.readOnly ? nullptr : handler.setter,
                               handler.getter, row.listed ? 1u : 0u};
     }
     return table;
@@ -101,8 +102,7 @@ template <std::size_t N>
 constexpr bool PinKeywordRowsConsistent(const std::array<PinKeywordRow, N>& rows) {
     for (const PinKeywordRow& row : rows) {
         if (row.id >= PinKeywordEnd || row.min > row.max) return false;
-        if (!row.valueNames.empty() &&
-            (row.min < 0 || static_cast<std::size_t>(row.max) + 1 < row.valueNames.size()))
+        if (!row.valueNames.empty() && (row.min < 0 || static_cast<std::size_t>(row.max) + 1 < row.valueNames.size()))
             return false;
     }
     return true;

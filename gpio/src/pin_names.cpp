@@ -40,8 +40,7 @@ BOOL GpioParsePinName(const WCHAR* name, PinId* pin) {
     if (name != nullptr) {
         std::u16string_view text = SkipBlanks(std::u16string_view(name, WcsLen(name)));
         for (const PinNamePrefix& row : PinNamePrefixes) {
-            if (text.size() < row.prefix.size() ||
-                WcsNICmp(text.data(), row.prefix.data(), row.prefix.size()) != 0)
+            if (text.size() < row.prefix.size() || WcsNICmp(text.data(), row.prefix.data(), row.prefix.size()) != 0)
                 continue;
             if (row.type == PinTypeNone) break;
             const DecimalText number = ReadDecimal(SkipBlanks(text.substr(row.prefix.size())));

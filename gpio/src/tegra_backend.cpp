@@ -33,7 +33,8 @@ struct TegraVariant {
 };
 
 constexpr std::array<TegraVariant, 2> Variants{{
-    {0x411FC09, Tegra2PinmuxBase, 7, 0x800, 221, TegraMuxScheme::PinGroups, Tegra2ZentaroConnector, Tegra2ZentaroExtension},
+    {0x411FC09, Tegra2PinmuxBase, 7, 0x800, 221, TegraMuxScheme::PinGroups, Tegra2ZentaroConnector,
+     Tegra2ZentaroExtension},
     {0x412FC09, Tegra3PinmuxBase, 8, 0x80, 243, TegraMuxScheme::PerPin, Tegra3ZentaroConnector, {}},
 }};
 constexpr DWORD OmbrelGpioLimit = 243;
@@ -82,11 +83,11 @@ std::optional<MuxField> GroupField(DWORD gpio, PinField which) {
         return at.Present() ? std::optional<MuxField>{{bank + 4u * at.reg, field(at.bit)}} : std::nullopt;
     };
     switch (which) {
-    case PinField::Function: return fieldIn(Tegra2MuxBank, TegraGroupMux[group], Tegra2MuxField);
-    case PinField::Pull: return fieldIn(Tegra2PullBank, TegraGroupPull[group], Tegra2PullField);
-    case PinField::Tristate: return fieldIn(Tegra2TristateBank, TegraGroupTristate[group], Tegra2TristateField);
-    case PinField::InputEnable:
-    case PinField::OpenDrain: break;  // the group multiplexer has neither
+        case PinField::Function: return fieldIn(Tegra2MuxBank, TegraGroupMux[group], Tegra2MuxField);
+        case PinField::Pull: return fieldIn(Tegra2PullBank, TegraGroupPull[group], Tegra2PullField);
+        case PinField::Tristate: return fieldIn(Tegra2TristateBank, TegraGroupTristate[group], Tegra2TristateField);
+        case PinField::InputEnable:
+        case PinField::OpenDrain: break;  // the group multiplexer has neither
     }
     return std::nullopt;
 }
@@ -95,17 +96,18 @@ std::optional<MuxField> PinRegisterField(DWORD gpio, PinField which) {
     if (gpio >= Tegra3GpioToRegister.size()) return std::nullopt;
     const DWORD offset = Tegra3PinStride * Tegra3GpioToRegister[gpio];
     switch (which) {
-    case PinField::Function: return MuxField{offset, Tegra3Function};
-    case PinField::Pull: return MuxField{offset, Tegra3Pull};
-    case PinField::Tristate: return MuxField{offset, Tegra3Tristate};
-    case PinField::InputEnable: return MuxField{offset, Tegra3InputEnable};
-    case PinField::OpenDrain: return MuxField{offset, Tegra3OpenDrain};
+        case PinField::Function: return MuxField{offset, Tegra3Function};
+        case PinField::Pull: return MuxField{offset, Tegra3Pull};
+        case PinField::Tristate: return MuxField{offset, Tegra3Tristate};
+        case PinField::InputEnable: return MuxField{offset, Tegra3InputEnable};
+        case PinField::OpenDrain: return MuxField{offset, Tegra3OpenDrain};
     }
     return std::nullopt;
 }
 
 std::optional<MuxField> FieldOf(GpioHandle handle, DWORD gpio, PinField which) {
-    return VariantOf(handle).scheme == TegraMuxScheme::PinGroups ? GroupField(gpio, which) : PinRegisterField(gpio, which);
+    return VariantOf(handle).scheme == TegraMuxScheme::PinGroups ? GroupField(gpio, which)
+                                                                 : PinRegisterField(gpio, which);
 }
 
 // A field the pin does not have reads 0 and takes no writes.
@@ -153,7 +155,8 @@ INT TegraGetLevel(GpioHandle handle, PinId pin) {
 }
 
 void TegraSetLevel(GpioHandle handle, PinId pin, DWORD level) {
-    if (const std::optional<DWORD> gpio = GpioNumberOf(handle, pin)) MaskedWrite(handle, *gpio, TegraGpioOut, level & 1u);
+    if (const std::optional<DWORD> gpio = GpioNumberOf(handle, pin))
+        MaskedWrite(handle, *gpio, TegraGpioOut, level & 1u);
 }
 
 INT TegraGetAltFn(GpioHandle handle, PinId pin) {
@@ -257,7 +260,8 @@ constexpr PinKeywordHandlers MakeHandlers() {
     return handlers;
 }
 
-constexpr std::array<PinKeyword, TegraKeywordRows.size()> TegraPinKeywords = BindPinKeywords(TegraKeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, TegraKeywordRows.size()> TegraPinKeywords =
+    BindPinKeywords(TegraKeywordRows, MakeHandlers());
 static_assert(pin_values::IrqTrigUnknown[TriggerUnknown] == u"Unknown");
 
 // The module decides the connector table, the SoC the variant. On a SoC that is neither, the

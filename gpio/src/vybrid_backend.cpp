@@ -70,13 +70,13 @@ BOOL ChooseTables(GpioHandleRecord* handle) {
 PinId VybridMapPin(GpioHandle handle, PinId pin) {
     if (handle == nullptr) return InvalidPinId;
     switch (PinIdType(pin)) {
-    case PinTypeGpio: return pin;
-    case PinTypeSodimm: {
-        const VybridSodimmTable* table = activeSodimm.load(std::memory_order_relaxed);
-        const DWORD number = PinIdNumber(pin);
-        return table != nullptr && number < table->size() ? (*table)[number].gpio : InvalidPinId;
-    }
-    default: return InvalidPinId;
+        case PinTypeGpio: return pin;
+        case PinTypeSodimm: {
+            const VybridSodimmTable* table = activeSodimm.load(std::memory_order_relaxed);
+            const DWORD number = PinIdNumber(pin);
+            return table != nullptr && number < table->size() ? (*table)[number].gpio : InvalidPinId;
+        }
+        default: return InvalidPinId;
     }
 }
 
@@ -109,9 +109,7 @@ std::optional<DWORD> PadNumbered(GpioHandle handle, PinId pin) {
     return *gpio;
 }
 
-volatile ULONG* PadRegister(GpioHandle handle, DWORD pad) {
-    return GpioRegisterAt(handle, VybridIomuxWindow, 4 * pad);
-}
+volatile ULONG* PadRegister(GpioHandle handle, DWORD pad) { return GpioRegisterAt(handle, VybridIomuxWindow, 4 * pad); }
 
 ULONG ReadPad(GpioHandle handle, DWORD pad) { return READ_REGISTER_ULONG(PadRegister(handle, pad)); }
 DWORD FieldOf(ULONG reg, const RegisterField& field) { return field.Extract(reg); }
@@ -229,7 +227,8 @@ constexpr INT MissingPad = -1;
 
 BOOL SetDirKeyword(GpioHandle handle, PinId pin, INT value, DWORD) {
     const std::optional<DWORD> pad = PadOf(handle, pin);
-    return pad ? UpdatePad(handle, *pad, {{VybridPad.outputBuffer, value & 2}, {VybridPad.inputBuffer, value & 1}}) : FALSE;
+    return pad ? UpdatePad(handle, *pad, {{VybridPad.outputBuffer, value & 2}, {VybridPad.inputBuffer, value & 1}})
+               : FALSE;
 }
 // Output buffer * 2 + input buffer: the empty text, "in", "outonly", "out".
 INT GetDirKeyword(GpioHandle handle, PinId pin, DWORD) {
@@ -304,9 +303,11 @@ constexpr PinKeywordHandlers MakeHandlers() {
     return handlers;
 }
 
-constexpr std::array<PinKeyword, VybridKeywordRows.size()> VybridPinKeywords = BindPinKeywords(VybridKeywordRows, MakeHandlers());
+constexpr std::array<PinKeyword, VybridKeywordRows.size()> VybridPinKeywords =
+    BindPinKeywords(VybridKeywordRows, MakeHandlers());
 
-constexpr GpioPinOps VybridPinOps{VybridGetDir, VybridSetDir, VybridGetLevel, VybridSetAsGpio, VybridGetAltFn, VybridSetAltFn};
+constexpr GpioPinOps VybridPinOps{VybridGetDir,    VybridSetDir,   VybridGetLevel,
+                                  VybridSetAsGpio, VybridGetAltFn, VybridSetAltFn};
 constexpr GpioOps VybridOps = GpioFamilyOps(GpioInitOf<GpioVybridFamily>, VybridPinOps, VybridMapPin);
 
 }  // namespace

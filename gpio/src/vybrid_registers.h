@@ -61,10 +61,17 @@ static_assert(VybridPad.muxMode.Mask() == 0x700000 && VybridPad.options.speed.Ma
 static_assert((VybridPad.outputBuffer.Set() | VybridPad.inputBuffer.Set()) == 0x3);
 
 constexpr bool VybridPadFieldsDisjoint(const VybridPadLayout& pad) {
-    const RegisterField fields[] = {pad.muxMode,           pad.options.strength,     pad.options.slew,
-                                  pad.options.speed,     pad.options.outMode,      pad.options.inMode,
-                                  pad.options.pullEnable, pad.options.pullOrKeeper, pad.options.pullSelect,
-                                  pad.outputBuffer,      pad.inputBuffer};
+    const RegisterField fields[] = {pad.muxMode,
+                                    pad.options.strength,
+                                    pad.options.slew,
+                                    pad.options.speed,
+                                    pad.options.outMode,
+                                    pad.options.inMode,
+                                    pad.options.pullEnable,
+                                    pad.options.pullOrKeeper,
+                                    pad.options.pullSelect,
+                                    pad.outputBuffer,
+                                    pad.inputBuffer};
     DWORD used = 0;
     for (const RegisterField& field : fields) {
         if (!FieldPresent(field) || (used & field.Mask()) != 0) return false;

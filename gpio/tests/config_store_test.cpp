@@ -158,8 +158,8 @@ TEST_F(ConfigStore, LoadAppliesPinTextsAndSkipsEverythingElse) {
     registry.PutText(u"sodimm_6", u"lvl=1");
 
     EXPECT_TRUE(GpioCommonLoadFromRegistry(handle_));
-    EXPECT_EQ(fake::calls, (std::vector<fake::SetterCall>{
-                               {0x100001, 1, 0}, {0x100001, 1, 1}, {0x100004, 4, 2}, {0x100005, 6, 2}}));
+    EXPECT_EQ(fake::calls,
+              (std::vector<fake::SetterCall>{{0x100001, 1, 0}, {0x100001, 1, 1}, {0x100004, 4, 2}, {0x100005, 6, 2}}));
     // Nothing is written back.
     EXPECT_EQ(registry.Names().size(), 8u);
     EXPECT_EQ(registry.Get(u"gpio_1")->data, TextBytes(u"dir=out,lvl=1"));

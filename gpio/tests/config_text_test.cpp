@@ -22,8 +22,8 @@ protected:
 };
 
 TEST_F(ConfigApply, SeparatorsAreInterchangeable) {
-    for (const std::u16string text : {u"dir=out,lvl=1", u"dir out lvl 1", u" dir = out , lvl = 1 ", u"dir==out,,, lvl 1",
-                                      u"DIR=OUT,LVL=1"}) {
+    for (const std::u16string text :
+         {u"dir=out,lvl=1", u"dir out lvl 1", u" dir = out , lvl = 1 ", u"dir==out,,, lvl 1", u"DIR=OUT,LVL=1"}) {
         fake::Reset();
         EXPECT_TRUE(Apply(text)) << Utf16ToUtf8(text);
         EXPECT_EQ(fake::pins[1].dir, 1) << Utf16ToUtf8(text);
@@ -49,31 +49,30 @@ TEST_P(ConfigApplyCases, AppliesPairsUpToTheFirstBadOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConfigApplyCases,
-    ::testing::Values(
-        ApplyCase{u"", TRUE, {}}, ApplyCase{u" , ,", TRUE, {}},
-        // Named values are not given as numbers.
-        ApplyCase{u"dir=1", FALSE, {}},
-        // Earlier pairs stay applied; the text stops at the bad pair.
-        ApplyCase{u"lvl=1,dir=sideways,altfn=3", FALSE, {{Pin1, 1, 1}}},
-        ApplyCase{u"altfn=3,colour=red,lvl=1", FALSE, {{Pin1, 3, 2}}},
-        ApplyCase{u"altfn=-1", TRUE, {{Pin1, -1, 2}}}, ApplyCase{u"altfn=10", FALSE, {}},
-        ApplyCase{u"altfn=-2", FALSE, {}}, ApplyCase{u"altfn=+4", TRUE, {{Pin1, 4, 2}}},
-        // A number stops at its first non-digit; no digits read as 0.
-        ApplyCase{u"altfn=7x", TRUE, {{Pin1, 7, 2}}}, ApplyCase{u"lvl=", TRUE, {{Pin1, 0, 1}}},
-        // Beyond 32 bits a value is out of range, never wrapped into it.
-        ApplyCase{u"lvl=4294967297", FALSE, {}}, ApplyCase{u"altfn=-4294967295", FALSE, {}},
-        ApplyCase{u"lvl=99999999999999999999999999999", FALSE, {}},
-        // The keyword token runs up to "=" or a blank, not a comma.
-        ApplyCase{u"dir,lvl=1", FALSE, {}},
-        // A keyword at the end of the text gets the empty value.
-        ApplyCase{u"dir", FALSE, {}}, ApplyCase{u"mode", TRUE, {{Pin1, 0, 4}}},
-        // Only A-Z are lower-cased; the value list is matched exactly.
-        ApplyCase{u"dir=\u00D6ut", FALSE, {}},
-        // The set filter turns "up" and "down" into the family's 100 kOhm pulls (i.MX7: 3 and 0).
-        ApplyCase{u"pull=up", TRUE, {{Pin1, 3, 3}}}, ApplyCase{u"pull=down", TRUE, {{Pin1, 0, 3}}},
-        ApplyCase{u"pull=up5k", TRUE, {{Pin1, 1, 3}}},
-        // Read-only keywords describe the pin: accepted and skipped, so a listing applies again.
-        ApplyCase{u"irq=7,lvl=1", TRUE, {{Pin1, 1, 1}}}, ApplyCase{u"irq=nonsense", TRUE, {}}));
+    ::testing::Values(ApplyCase{u"", TRUE, {}}, ApplyCase{u" , ,", TRUE, {}},
+                      // Named values are not given as numbers.
+                      ApplyCase{u"dir=1", FALSE, {}},
+                      // Earlier pairs stay applied; the text stops at the bad pair.
+                      ApplyCase{u"lvl=1,dir=sideways,altfn=3", FALSE, {{Pin1, 1, 1}}},
+                      ApplyCase{u"altfn=3,colour=red,lvl=1", FALSE, {{Pin1, 3, 2}}},
+                      ApplyCase{u"altfn=-1", TRUE, {{Pin1, -1, 2}}}, ApplyCase{u"altfn=10", FALSE, {}},
+                      ApplyCase{u"altfn=-2", FALSE, {}}, ApplyCase{u"altfn=+4", TRUE, {{Pin1, 4, 2}}},
+                      // A number stops at its first non-digit; no digits read as 0.
+                      ApplyCase{u"altfn=7x", TRUE, {{Pin1, 7, 2}}}, ApplyCase{u"lvl=", TRUE, {{Pin1, 0, 1}}},
+                      // Beyond 32 bits a value is out of range, never wrapped into it.
+                      ApplyCase{u"lvl=4294967297", FALSE, {}}, ApplyCase{u"altfn=-4294967295", FALSE, {}},
+                      ApplyCase{u"lvl=99999999999999999999999999999", FALSE, {}},
+                      // The keyword token runs up to "=" or a blank, not a comma.
+                      ApplyCase{u"dir,lvl=1", FALSE, {}},
+                      // A keyword at the end of the text gets the empty value.
+                      ApplyCase{u"dir", FALSE, {}}, ApplyCase{u"mode", TRUE, {{Pin1, 0, 4}}},
+                      // Only A-Z are lower-cased; the value list is matched exactly.
+                      ApplyCase{u"dir=\u00D6ut", FALSE, {}},
+                      // The set filter turns "up" and "down" into the family's 100 kOhm pulls (i.MX7: 3 and 0).
+                      ApplyCase{u"pull=up", TRUE, {{Pin1, 3, 3}}}, ApplyCase{u"pull=down", TRUE, {{Pin1, 0, 3}}},
+                      ApplyCase{u"pull=up5k", TRUE, {{Pin1, 1, 3}}},
+                      // Read-only keywords describe the pin: accepted and skipped, so a listing applies again.
+                      ApplyCase{u"irq=7,lvl=1", TRUE, {{Pin1, 1, 1}}}, ApplyCase{u"irq=nonsense", TRUE, {}}));
 
 TEST_F(ConfigApply, TokensOfMoreThan511CharactersAreRefused) {
     const std::u16string zeros510(510, u'0');
@@ -134,8 +133,8 @@ protected:
 // The longest run of whole pieces that fits: keywords, "=", values and "," are each written
 // whole or not at all.
 std::u16string ExpectedListing(std::size_t roomUnits) {
-    const std::vector<std::u16string> pieces{u"dir", u"=", u"out",   u",", u"lvl", u"=",    u"1",  u",",  u"altfn",
-                                             u"=",   u"5", u",",     u"pull", u"=", u"up",  u",", u"mode", u"=", u"fast"};
+    const std::vector<std::u16string> pieces{u"dir", u"=", u"out",  u",", u"lvl", u"=", u"1",    u",", u"altfn", u"=",
+                                             u"5",   u",", u"pull", u"=", u"up",  u",", u"mode", u"=", u"fast"};
     std::u16string text;
     for (const std::u16string& piece : pieces) {
         if (text.size() + piece.size() > roomUnits) break;
@@ -216,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{u"dir,colour", 64, u"", 0}, ListCase{u"dir=out", 64, u"", 0},
                       // What does not fit ends the output at the last whole value.
                       ListCase{u"dir,lvl", 8, u"out", 3}, ListCase{u"dir,lvl", 10, u"out1", 4},
-                      ListCase{u"dir,lvl", 6, u"", 0}, ListCase{u"lvl,dir", 6, u"1", 1},
-                      ListCase{u"lvl", 2, u"", 0}));
+                      ListCase{u"dir,lvl", 6, u"", 0}, ListCase{u"lvl,dir", 6, u"1", 1}, ListCase{u"lvl", 2, u"", 0}));
 
 TEST(ConfigRenderValue, NamesNumbersAndTheRoomRule) {
     const PinKeyword& dir = fake::Keywords[0];

@@ -54,8 +54,7 @@ struct Translation {
 
 // What each PinId translates to.
 inline void ExpectTranslations(GpioHandle handle, std::initializer_list<Translation> cases) {
-    for (const Translation& c : cases)
-        EXPECT_EQ(GpioMapPin(handle, c.pin), c.gpio) << std::hex << "PinId 0x" << c.pin;
+    for (const Translation& c : cases) EXPECT_EQ(GpioMapPin(handle, c.pin), c.gpio) << std::hex << "PinId 0x" << c.pin;
 }
 
 }  // namespace gpio_test

@@ -11,8 +11,8 @@ namespace {
 
 // Connector tables of a made-up module: a SODIMM table indexed by pin number and an MXM table
 // whose first row is pin 1.
-constexpr std::array<ConnectorRow, 4> Sodimm{{
-    {InvalidPinId, InvalidPinId}, {0x100003, InvalidPinId}, {0x100008, 0x100075}, {InvalidPinId, InvalidPinId}}};
+constexpr std::array<ConnectorRow, 4> Sodimm{
+    {{InvalidPinId, InvalidPinId}, {0x100003, InvalidPinId}, {0x100008, 0x100075}, {InvalidPinId, InvalidPinId}}};
 constexpr std::array<ConnectorRow, 2> Mxm{{{0x100010, InvalidPinId}, {0x100011, InvalidPinId}}};
 
 BOOL ChooseTables(GpioHandleRecord* handle) {
@@ -134,16 +134,17 @@ TEST_P(GpioCommonMap, TranslatesThroughTheModuleTables) {
     GpioCommonDeinit(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pins, GpioCommonMap,
-    ::testing::Values(MapCase{0x100000, 0x100000}, MapCase{0x1000DD, 0x1000DD}, MapCase{0x1000DE, InvalidPinId},
-                      MapCase{0x200001, 0x100003}, MapCase{0x200002, 0x100008}, MapCase{0x200000, InvalidPinId},
-                      MapCase{0x200004, InvalidPinId}, MapCase{0x20FFFF, InvalidPinId},
-                      // The module has no extension table; type 0x22 is no connector.
-                      MapCase{0x210001, InvalidPinId}, MapCase{0x220001, InvalidPinId},
-                      // The MXM table starts at pin 1.
-                      MapCase{0x300000, InvalidPinId}, MapCase{0x300001, 0x100010}, MapCase{0x300002, 0x100011},
-                      MapCase{0x300003, InvalidPinId}, MapCase{0xFFFFFFFF, InvalidPinId}));
+INSTANTIATE_TEST_SUITE_P(Pins, GpioCommonMap,
+                         ::testing::Values(MapCase{0x100000, 0x100000}, MapCase{0x1000DD, 0x1000DD},
+                                           MapCase{0x1000DE, InvalidPinId}, MapCase{0x200001, 0x100003},
+                                           MapCase{0x200002, 0x100008}, MapCase{0x200000, InvalidPinId},
+                                           MapCase{0x200004, InvalidPinId}, MapCase{0x20FFFF, InvalidPinId},
+                                           // The module has no extension table; type 0x22 is no connector.
+                                           MapCase{0x210001, InvalidPinId}, MapCase{0x220001, InvalidPinId},
+                                           // The MXM table starts at pin 1.
+                                           MapCase{0x300000, InvalidPinId}, MapCase{0x300001, 0x100010},
+                                           MapCase{0x300002, 0x100011}, MapCase{0x300003, InvalidPinId},
+                                           MapCase{0xFFFFFFFF, InvalidPinId}));
 
 TEST_F(GpioCommon, ConnectorRowGivesTheSecondPad) {
     GpioHandle handle = GpioCommonInit(Module, nullptr);

@@ -68,13 +68,16 @@ inline void RunChild(const std::string& board, const std::string& phase = "") {
     ::close(pipeEnds[1]);
     std::string output;
     char chunk[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(got));
     ::close(pipeEnds[0]);
     ASSERT_EQ(spawned, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos)
-        << "on " << board << (phase.empty() ? "" : " (" + phase + ")") << ":\n" << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                output.find("[  PASSED  ] 1 test") != std::string::npos)
+        << "on " << board << (phase.empty() ? "" : " (" + phase + ")") << ":\n"
+        << output;
 }
 
 // In the child started for `board`: true, run the body. In the parent: starts the child (in a

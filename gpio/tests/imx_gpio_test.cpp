@@ -53,36 +53,38 @@ using gpio_test::ExpectTranslations;
 
 TEST_F(ImxBoard, ZentaroImx6TranslatesSodimmAndExtensionPins) {
     if (!OnBoard(Imx6)) return;
-    ExpectTranslations(Open(), {
-        {Ext(15), Gpio(108)},
-        {Ext(16), Gpio(109)},
-        {Ext(14), InvalidPinId},
-        {Ext(25), InvalidPinId},       // the extension table has rows 0 to 24
-        {Sodimm(93), Gpio(10)},
-        {Mxm(93), Gpio(10)},           // MXM numbers go through the SODIMM table
-        {Sodimm(59), Gpio(41)},        // the first pad of a shared pin
-        {Sodimm(196), Gpio(3)},
-        {Sodimm(200), InvalidPinId},
-        {Sodimm(201), InvalidPinId},
-        {Gpio(223), Gpio(223)},
-        {Gpio(224), InvalidPinId},
-        {MakePinId(17, 5), InvalidPinId},
-        {InvalidPinId, InvalidPinId},
-    });
+    ExpectTranslations(Open(),
+                       {
+                           {Ext(15), Gpio(108)},
+                           {Ext(16), Gpio(109)},
+                           {Ext(14), InvalidPinId},
+                           {Ext(25), InvalidPinId},  // the extension table has rows 0 to 24
+                           {Sodimm(93), Gpio(10)},
+                           {Mxm(93), Gpio(10)},     // MXM numbers go through the SODIMM table
+                           {Sodimm(59), Gpio(41)},  // the first pad of a shared pin
+                           {Sodimm(196), Gpio(3)},
+                           {Sodimm(200), InvalidPinId},
+                           {Sodimm(201), InvalidPinId},
+                           {Gpio(223), Gpio(223)},
+                           {Gpio(224), InvalidPinId},
+                           {MakePinId(17, 5), InvalidPinId},
+                           {InvalidPinId, InvalidPinId},
+                       });
 }
 
 TEST_F(ImxBoard, OmbrelImx6TranslatesMxmPinsOfVariantA) {
     if (!OnBoard(Imx6Ombrel)) return;
-    ExpectTranslations(Open(), {
-        {Mxm(112), Gpio(156)},
-        {Mxm(118), Gpio(157)},
-        {Mxm(126), Gpio(47)},
-        {Mxm(140), Gpio(105)},
-        {Sodimm(112), Gpio(156)},   // one table for types 32 and 48
-        {Mxm(320), InvalidPinId},
-        {Mxm(321), InvalidPinId},
-        {Ext(15), InvalidPinId},    // no extension connector
-    });
+    ExpectTranslations(Open(),
+                       {
+                           {Mxm(112), Gpio(156)},
+                           {Mxm(118), Gpio(157)},
+                           {Mxm(126), Gpio(47)},
+                           {Mxm(140), Gpio(105)},
+                           {Sodimm(112), Gpio(156)},  // one table for types 32 and 48
+                           {Mxm(320), InvalidPinId},
+                           {Mxm(321), InvalidPinId},
+                           {Ext(15), InvalidPinId},  // no extension connector
+                       });
 }
 
 // An Ombrel module whose configuration block does not say 1 and 0.
@@ -100,29 +102,31 @@ TEST_F(ImxBoard, OmbrelImx6TranslatesMxmPinsOfVariantB) {
         imx_test::RunChild(VariantBProfile());
         return;
     }
-    ExpectTranslations(Open(), {
-        {Mxm(112), Gpio(157)},
-        {Mxm(118), Gpio(156)},
-        {Mxm(126), Gpio(44)},
-        {Mxm(132), Gpio(47)},
-        {Mxm(134), Gpio(103)},
-        {Mxm(138), Gpio(105)},
-        {Mxm(140), Gpio(104)},
-        {Mxm(110), Gpio(88)},   // the rows outside the swapped pairs are variant A's
-    });
+    ExpectTranslations(Open(),
+                       {
+                           {Mxm(112), Gpio(157)},
+                           {Mxm(118), Gpio(156)},
+                           {Mxm(126), Gpio(44)},
+                           {Mxm(132), Gpio(47)},
+                           {Mxm(134), Gpio(103)},
+                           {Mxm(138), Gpio(105)},
+                           {Mxm(140), Gpio(104)},
+                           {Mxm(110), Gpio(88)},  // the rows outside the swapped pairs are variant A's
+                       });
 }
 
 TEST_F(ImxBoard, Imx7TranslatesSodimmPinsForBothTypes) {
     if (!OnBoard(Imx7)) return;
-    ExpectTranslations(Open(), {
-        {Sodimm(59), Gpio(8)},
-        {Mxm(59), Gpio(8)},
-        {Sodimm(67), Gpio(11)},
-        {Sodimm(196), Gpio(200)},
-        {Ext(1), InvalidPinId},
-        {Sodimm(199), InvalidPinId},
-        {Sodimm(200), InvalidPinId},
-    });
+    ExpectTranslations(Open(),
+                       {
+                           {Sodimm(59), Gpio(8)},
+                           {Mxm(59), Gpio(8)},
+                           {Sodimm(67), Gpio(11)},
+                           {Sodimm(196), Gpio(200)},
+                           {Ext(1), InvalidPinId},
+                           {Sodimm(199), InvalidPinId},
+                           {Sodimm(200), InvalidPinId},
+                       });
 }
 
 // ---- direction, level, function ----
@@ -199,14 +203,11 @@ TEST_P(ImxFunctions, FunctionsSetTheMultiplexerAndTheirInputSelects) {
         const std::u16string text = u"altfn=" + Utf8ToUtf16(std::to_string(c.function));
         ASSERT_TRUE(Set(c.pin, text.c_str()));
         EXPECT_EQ(ReadPhysical(c.mux) & 0xF, c.function);
-        if (c.select != 0) {
-            EXPECT_EQ(ReadPhysical(c.select), c.selectValue);
-        }
+        if (c.select != 0) { EXPECT_EQ(ReadPhysical(c.select), c.selectValue); }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ImxFunctions, ::testing::Values(Imx6, Imx6Ombrel, Imx7),
-                         BoardTestName);
+INSTANTIATE_TEST_SUITE_P(Boards, ImxFunctions, ::testing::Values(Imx6, Imx6Ombrel, Imx7), BoardTestName);
 
 TEST_F(ImxBoard, OmbrelImx6PadsAndSharedPins) {
     if (!OnBoard(Imx6Ombrel)) return;
@@ -349,14 +350,18 @@ TEST_F(ImxBoard, Imx7SetAsGpioReleasesThePartnerFromEitherSide) {
         PinId pin;
         PinId partner;
     };
-    const Case cases[] = {{Sodimm(67), Gpio(116)}, {Gpio(116), Gpio(11)}, {Sodimm(59), Gpio(117)}, {Mxm(59), Gpio(117)},
+    const Case cases[] = {{Sodimm(67), Gpio(116)},
+                          {Gpio(116), Gpio(11)},
+                          {Sodimm(59), Gpio(117)},
+                          {Mxm(59), Gpio(117)},
                           {Gpio(117), Gpio(8)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pin));
         ASSERT_TRUE(Set(c.partner, u"altfn=2,dir=out,pull=up"));
         ASSERT_TRUE(Set(c.pin, u"altfn=2"));
         GpioSetAsGpio(handle_, c.pin);
-        EXPECT_EQ(Get(c.partner, u"dir,altfn,pull"), std::string("in") + (PinIdNumber(c.partner) < 16 ? "0" : "5") + "none");
+        EXPECT_EQ(Get(c.partner, u"dir,altfn,pull"),
+                  std::string("in") + (PinIdNumber(c.partner) < 16 ? "0" : "5") + "none");
         EXPECT_EQ(Value(c.pin, u"altfn"), PinIdNumber(GpioMapPin(handle_, c.pin)) < 16 ? 0 : 5);
     }
     // Not a pair: nothing else changes.
@@ -396,8 +401,7 @@ TEST_P(ImxTriggers, FallingSetThroughTheBoardReadsBackFromBothConfigurationRegis
     EXPECT_EQ(Value(Sodimm(1), u"irqtrig"), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ImxTriggers, ::testing::Values(Imx6, Imx7),
-                         BoardTestName);
+INSTANTIATE_TEST_SUITE_P(Boards, ImxTriggers, ::testing::Values(Imx6, Imx7), BoardTestName);
 
 // ---- listings ----
 
@@ -409,22 +413,22 @@ TEST_P(ImxListings, ListingNamesEveryKeywordAndCopiesToAnotherPin) {
     const bool imx7 = std::string(GetParam()) == Imx7;
     const PinId source = Gpio(101);
     const PinId target = Gpio(40);
-    ASSERT_TRUE(Set(source, imx7 ? u"altfn=-1,dir=out,lvl=1,pull=up5k,strength=2,slew=slow,irqtrig=falling,sion=force"
-                                 : u"altfn=-1,dir=out,lvl=1,pull=up47k,strength=3,outmode=od,inmode=schmitt,slew=fast,"
-                                   u"speed=high,irqtrig=falling,sion=force"));
+    ASSERT_TRUE(Set(source,
+                    imx7 ? u"altfn=-1,dir=out,lvl=1,pull=up5k,strength=2,slew=slow,irqtrig=falling,sion=force"
+                         : u"altfn=-1,dir=out,lvl=1,pull=up47k,strength=3,outmode=od,inmode=schmitt,slew=fast,"
+                           u"speed=high,irqtrig=falling,sion=force"));
     const std::string listing = Get(source);
-    const std::string expected =
-        imx7 ? "dir=out,lvl=1,altfn=5,pull=up5k,strength=2,slew=slow,irqtrig=falling,sion=force"
-             : "dir=outonly,lvl=1,altfn=5,pull=up47k,strength=3,outmode=od,inmode=schmitt,slew=fast,speed=high,"
-               "irqtrig=falling,sion=force";
+    const std::string expected = imx7
+        ? "dir=out,lvl=1,altfn=5,pull=up5k,strength=2,slew=slow,irqtrig=falling,sion=force"
+        : "dir=outonly,lvl=1,altfn=5,pull=up47k,strength=3,outmode=od,inmode=schmitt,slew=fast,speed=high,"
+          "irqtrig=falling,sion=force";
     EXPECT_EQ(listing, expected);
     const std::u16string text = Utf8ToUtf16(listing);
     ASSERT_TRUE(Set(target, text.c_str()));
     EXPECT_EQ(Get(target), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ImxListings, ::testing::Values(Imx6, Imx7),
-                         BoardTestName);
+INSTANTIATE_TEST_SUITE_P(Boards, ImxListings, ::testing::Values(Imx6, Imx7), BoardTestName);
 
 // A fresh i.MX6 pad lists the SoC's reset pad control 0x1B0B0 (hysteresis, 100 kOhm pull-up,
 // speed 2, drive 6); with hysteresis off and medium speed it is the example listing.
@@ -432,11 +436,13 @@ TEST_F(ImxBoard, Imx6FreshPadListsTheResetConfigurationAndTheExample) {
     if (!OnBoard(Imx6)) return;
     Open();
     ASSERT_TRUE(Set(Sodimm(133), u"dir=out lvl 1"));
-    EXPECT_EQ(Get(Sodimm(133)), "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=schmitt,slew=slow,"
-                                "speed=rsvd,irqtrig=low,sion=normal");
+    EXPECT_EQ(Get(Sodimm(133)),
+              "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=schmitt,slew=slow,"
+              "speed=rsvd,irqtrig=low,sion=normal");
     ASSERT_TRUE(Set(Sodimm(133), u"inmode=std speed=medium"));
-    EXPECT_EQ(Get(Sodimm(133)), "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=std,slew=slow,"
-                                "speed=medium,irqtrig=low,sion=normal");
+    EXPECT_EQ(Get(Sodimm(133)),
+              "dir=outonly,lvl=1,altfn=5,pull=up,strength=6,outmode=std,inmode=std,slew=slow,"
+              "speed=medium,irqtrig=low,sion=normal");
 }
 
 // ---- one board for all processes ----

@@ -44,7 +44,8 @@ std::vector<WindowWords> ReadWindows(std::initializer_list<DWORD_PTR> bases) {
         EXPECT_NE(view, nullptr);
         if (view == nullptr) continue;
         for (DWORD i = 0; i < window.words.size(); ++i)
-            window.words[i] = READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + 4 * i));
+            window.words[i] =
+                READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + 4 * i));
         Unmap(view);
         windows.push_back(window);
     }
@@ -83,7 +84,8 @@ std::string Describe(const std::vector<Change>& changes) {
     std::string text;
     char line[64];
     for (const Change& c : changes) {
-        std::snprintf(line, sizeof line, "0x%08lX: 0x%X -> 0x%X\n", static_cast<unsigned long>(c.address), c.before, c.after);
+        std::snprintf(line, sizeof line, "0x%08lX: 0x%X -> 0x%X\n", static_cast<unsigned long>(c.address), c.before,
+                      c.after);
         text += line;
     }
     return text;
@@ -156,19 +158,18 @@ TEST_P(ImxPadTables, AConfigurationChangesExactlyTheRegistersOfItsPad) {
     };
     const Case cases[] = {
         // EIM_D21, GPIO 85 (SODIMM 88): ALT6 I2C1_SCL, SELECT_INPUT 0x868 = 1; pad control 0x528.
-        {"imx6", MakePinId(PinTypeSodimm, 88), u"altfn=6",
-         {{Imx6Iomux + 0x158, 5, 6}, {Imx6Iomux + 0x868, 0, 1}}},
+        {"imx6", MakePinId(PinTypeSodimm, 88), u"altfn=6", {{Imx6Iomux + 0x158, 5, 6}, {Imx6Iomux + 0x868, 0, 1}}},
         {"imx6", MakePinId(PinTypeSodimm, 88), u"pull=down", {{Imx6Iomux + 0x528, 0x1B0B0, 0x130B0}}},
         // GPIO_1, GPIO 1 (MXM 4): ALT0 ESAI_RX_CLK, SELECT_INPUT 0x86C = 1; pad control 0x5F4.
-        {"imx6-ombrel", MakePinId(PinTypeMxm, 4), u"altfn=0",
-         {{Imx6Iomux + 0x224, 5, 0}, {Imx6Iomux + 0x86C, 0, 1}}},
+        {"imx6-ombrel", MakePinId(PinTypeMxm, 4), u"altfn=0", {{Imx6Iomux + 0x224, 5, 0}, {Imx6Iomux + 0x86C, 0, 1}}},
         {"imx6-ombrel", MakePinId(PinTypeMxm, 4), u"slew=fast", {{Imx6Iomux + 0x5F4, 0x1B0B0, 0x1B0B1}}},
         // GPIO1_IO09, GPIO 9 (SODIMM 28): ALT3 UART3_RX, SELECT_INPUT 0x704 = 1; pad control 0x270.
-        {"imx7", MakePinId(PinTypeSodimm, 28), u"altfn=3",
-         {{Imx7Iomux + 0x018, 0, 3}, {Imx7Iomux + 0x704, 0, 1}}},
+        {"imx7", MakePinId(PinTypeSodimm, 28), u"altfn=3", {{Imx7Iomux + 0x018, 0, 3}, {Imx7Iomux + 0x704, 0, 1}}},
         // LPSR_GPIO1_IO02, GPIO 2 (SODIMM 135): ALT2 ENET_REF_CLK1, SELECT_INPUT 0x564 = 3 in the
         // main window; its own registers in the low-power window.
-        {"imx7", MakePinId(PinTypeSodimm, 135), u"altfn=2",
+        {"imx7",
+         MakePinId(PinTypeSodimm, 135),
+         u"altfn=2",
          {{Imx7LowPowerIomux + 0x008, 0, 2}, {Imx7Iomux + 0x564, 0, 3}}},
         {"imx7", MakePinId(PinTypeSodimm, 135), u"pull=down", {{Imx7LowPowerIomux + 0x038, 0x71, 0x11}}},
     };
@@ -199,7 +200,9 @@ TEST(ImxPadContention, APadDrivingAHeldI2cLineHighShowsInTheDebugOutput) {
     ASSERT_NE(handle, nullptr);
     // SODIMM 28: GPIO 9, a pad of I2C3's SDA; i.MX7 pads have no open drain.
     ASSERT_TRUE(GpioSetConfig(handle, MakePinId(PinTypeSodimm, 28), 0, u"lvl=1 dir=out altfn=-1", TRUE));
-    EXPECT_TRUE(debug.Contains("I2C3 SDA: contention: GPIO 9 (pad GPIO1_IO09) drives the line high while it is held low")) << debug.Lines().size();
+    EXPECT_TRUE(
+        debug.Contains("I2C3 SDA: contention: GPIO 9 (pad GPIO1_IO09) drives the line high while it is held low"))
+        << debug.Lines().size();
     GpioDeinit(handle);
 }
 

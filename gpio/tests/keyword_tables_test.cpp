@@ -33,9 +33,7 @@ void ExpectRows(const std::array<PinKeywordRow, N>& rows, const std::vector<Expe
         SCOPED_TRACE("row " + std::to_string(i));
         EXPECT_EQ(rows[i].id, expected[i].id);
         EXPECT_EQ(Utf16ToUtf8(rows[i].keyword), expected[i].keyword);
-        if (expected[i].names != "groupname") {
-            EXPECT_EQ(JoinNames(rows[i].valueNames), expected[i].names);
-        }
+        if (expected[i].names != "groupname") { EXPECT_EQ(JoinNames(rows[i].valueNames), expected[i].names); }
         EXPECT_EQ(rows[i].min, expected[i].min);
         EXPECT_EQ(rows[i].max, expected[i].max);
         EXPECT_EQ(rows[i].listed, expected[i].listed);
@@ -46,64 +44,68 @@ void ExpectRows(const std::array<PinKeywordRow, N>& rows, const std::vector<Expe
 constexpr bool L = true, R = true, W = false, U = false;  // listed, read-only; writable, unlisted
 
 TEST(KeywordTables, Imx7) {
-    ExpectRows(Imx7KeywordRows, {
-        {0, "dir", "in|out", 0, 1, L, W},
-        {1, "lvl", "-", 0, 1, L, W},
-        {2, "altfn", "-", -1, 9, L, W},
-        {3, "pull", "down100k|up5k|up47k|up100k|buskeep|none|up|down", 0, 7, L, W},
-        {4, "strength", "-", 0, 7, L, W},
-        {7, "slew", "fast|slow", 0, 1, L, W},
-        {9, "irqtrig", "rising|falling|anyedge|low|high", 0, 4, L, W},
-        {11, "sion", "normal|force", 0, 1, L, W},
-        {10, "irq", "-", 0, 256, U, R},
-        {13, "inmode", "std|schmitt", 0, 1, U, W},
-    });
+    ExpectRows(Imx7KeywordRows,
+               {
+                   {0, "dir", "in|out", 0, 1, L, W},
+                   {1, "lvl", "-", 0, 1, L, W},
+                   {2, "altfn", "-", -1, 9, L, W},
+                   {3, "pull", "down100k|up5k|up47k|up100k|buskeep|none|up|down", 0, 7, L, W},
+                   {4, "strength", "-", 0, 7, L, W},
+                   {7, "slew", "fast|slow", 0, 1, L, W},
+                   {9, "irqtrig", "rising|falling|anyedge|low|high", 0, 4, L, W},
+                   {11, "sion", "normal|force", 0, 1, L, W},
+                   {10, "irq", "-", 0, 256, U, R},
+                   {13, "inmode", "std|schmitt", 0, 1, U, W},
+               });
 }
 
 TEST(KeywordTables, Imx6) {
-    ExpectRows(Imx6KeywordRows, {
-        {0, "dir", "in|outonly|out", 0, 2, L, W},
-        {1, "lvl", "-", 0, 1, L, W},
-        {2, "altfn", "-", -1, 9, L, W},
-        {3, "pull", "down100k|up47k|up100k|up22k|buskeep|none|up|down", 0, 7, L, W},
-        {4, "strength", "-", 0, 7, L, W},
-        {5, "outmode", "std|od", 0, 1, L, W},
-        {6, "inmode", "std|schmitt", 0, 1, L, W},
-        {7, "slew", "slow|fast", 0, 1, L, W},
-        {8, "speed", "low|medium|rsvd|high", 0, 3, L, W},
-        {9, "irqtrig", "rising|falling|anyedge|low|high", 0, 4, L, W},
-        {11, "sion", "normal|force", 0, 1, L, W},
-        {10, "irq", "-", 0, 256, U, R},
-    });
+    ExpectRows(Imx6KeywordRows,
+               {
+                   {0, "dir", "in|outonly|out", 0, 2, L, W},
+                   {1, "lvl", "-", 0, 1, L, W},
+                   {2, "altfn", "-", -1, 9, L, W},
+                   {3, "pull", "down100k|up47k|up100k|up22k|buskeep|none|up|down", 0, 7, L, W},
+                   {4, "strength", "-", 0, 7, L, W},
+                   {5, "outmode", "std|od", 0, 1, L, W},
+                   {6, "inmode", "std|schmitt", 0, 1, L, W},
+                   {7, "slew", "slow|fast", 0, 1, L, W},
+                   {8, "speed", "low|medium|rsvd|high", 0, 3, L, W},
+                   {9, "irqtrig", "rising|falling|anyedge|low|high", 0, 4, L, W},
+                   {11, "sion", "normal|force", 0, 1, L, W},
+                   {10, "irq", "-", 0, 256, U, R},
+               });
 }
 
 TEST(KeywordTables, Vybrid) {
-    ExpectRows(VybridKeywordRows, {
-        {0, "dir", "|in|outonly|out", 0, 3, L, W},
-        {1, "lvl", "-", 0, 1, L, W},
-        {2, "altfn", "-", -1, 7, L, W},
-        {3, "pull", "down100k|up47k|up100k|up22k|buskeep|none|up|down", 0, 7, L, W},
-        {4, "strength", "-", 0, 7, L, W},
-        {5, "outmode", "std|od", 0, 1, L, W},
-        {6, "inmode", "std|schmitt", 0, 1, L, W},
-        {7, "slew", "slow|fast", 0, 1, L, W},
-        {8, "speed", "low|medium||high", 0, 3, L, W},
-        {9, "irqtrig", "rising|falling|anyedge|low|high|Unknown", 0, 5, L, W},
-        {10, "irq", "-", 0, 256, U, R},
-    });
+    ExpectRows(VybridKeywordRows,
+               {
+                   {0, "dir", "|in|outonly|out", 0, 3, L, W},
+                   {1, "lvl", "-", 0, 1, L, W},
+                   {2, "altfn", "-", -1, 7, L, W},
+                   {3, "pull", "down100k|up47k|up100k|up22k|buskeep|none|up|down", 0, 7, L, W},
+                   {4, "strength", "-", 0, 7, L, W},
+                   {5, "outmode", "std|od", 0, 1, L, W},
+                   {6, "inmode", "std|schmitt", 0, 1, L, W},
+                   {7, "slew", "slow|fast", 0, 1, L, W},
+                   {8, "speed", "low|medium||high", 0, 3, L, W},
+                   {9, "irqtrig", "rising|falling|anyedge|low|high|Unknown", 0, 5, L, W},
+                   {10, "irq", "-", 0, 256, U, R},
+               });
 }
 
 TEST(KeywordTables, Tegra) {
-    ExpectRows(TegraKeywordRows, {
-        {0, "dir", "in|out", 0, 1, L, W},
-        {1, "lvl", "-", 0, 1, L, W},
-        {2, "altfn", "-", -1, 9, L, W},
-        {3, "pull", "none|down|up", 0, 2, L, W},
-        {5, "outmode", "std|tristate", 0, 1, L, W},
-        {12, "groupname", "groupname", 0, 200, L, R},
-        {9, "irqtrig", "rising|falling|anyedge|low|high|Unknown", 0, 5, L, W},
-        {10, "irq", "-", 0, 256, U, R},
-    });
+    ExpectRows(TegraKeywordRows,
+               {
+                   {0, "dir", "in|out", 0, 1, L, W},
+                   {1, "lvl", "-", 0, 1, L, W},
+                   {2, "altfn", "-", -1, 9, L, W},
+                   {3, "pull", "none|down|up", 0, 2, L, W},
+                   {5, "outmode", "std|tristate", 0, 1, L, W},
+                   {12, "groupname", "groupname", 0, 200, L, R},
+                   {9, "irqtrig", "rising|falling|anyedge|low|high|Unknown", 0, 5, L, W},
+                   {10, "irq", "-", 0, 256, U, R},
+               });
     // Group names by index: the groups named in the pin-group data, and the nameless last group.
     const PinValueNames groups = TegraKeywordRows[5].valueNames;
     ASSERT_EQ(groups.size(), 116u);

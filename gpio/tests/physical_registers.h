@@ -15,8 +15,8 @@ inline DWORD ReadPhysical(DWORD_PTR address) {
     void* view = MapRegisters(address & ~DWORD_PTR{0xFFF}, 0x1000);
     EXPECT_NE(view, nullptr);
     if (view == nullptr) return 0xDEADBEEF;
-    const DWORD value = READ_REGISTER_ULONG(
-        reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + (address & 0xFFF)));
+    const DWORD value =
+        READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(static_cast<std::byte*>(view) + (address & 0xFFF)));
     Unmap(view);
     return value;
 }

@@ -25,26 +25,24 @@ TEST_P(PinNameParse, GivesThePinIdAndItsValidity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PinNameParse,
-    ::testing::Values(
-        ParseCase{u"gpio_5", 0x100005, true}, ParseCase{u"GPIO_5", 0x100005, true},
-        ParseCase{u"  Gpio_5", 0x100005, true},
-        // The bare prefix reads its missing number as 0.
-        ParseCase{u"gpio_", 0x100000, true},
-        // Differs from "zentaropin_" within its first 11 characters, so it is not type 32.
-        ParseCase{u"zentaroextension_3", 0x210003, true},
-        ParseCase{u"ZentaroPin_133", 0x200085, true}, ParseCase{u" gpio_12", 0x10000C, true},
-        ParseCase{u"ombrelpin_17", 0x300011, true},
-        // "io_" takes a whole PinId.
-        ParseCase{u"io_2097285", 0x200085, true}, ParseCase{u"io_-1", 0xFFFFFFFF, false},
-        ParseCase{u"sodimm_3", 0xFFFFFFFF, false}, ParseCase{u"", 0xFFFFFFFF, false},
-        // Digits stop at the first other character; the number is cut to 16 bits.
-        ParseCase{u"gpio_7abc", 0x100007, true}, ParseCase{u"gpio_65541", 0x100005, true},
-        ParseCase{u"gpio_-1", 0x10FFFF, true},
-        // Beyond 32 bits there is no sensible pin: refused instead of wrapped.
-        ParseCase{u"io_4294967301", 0xFFFFFFFF, false},
-        ParseCase{u"gpio_99999999999999999999999", 0xFFFFFFFF, false},
-        // Only U+0020 counts as a blank.
-        ParseCase{u"\tgpio_5", 0xFFFFFFFF, false}));
+    ::testing::Values(ParseCase{u"gpio_5", 0x100005, true}, ParseCase{u"GPIO_5", 0x100005, true},
+                      ParseCase{u"  Gpio_5", 0x100005, true},
+                      // The bare prefix reads its missing number as 0.
+                      ParseCase{u"gpio_", 0x100000, true},
+                      // Differs from "zentaropin_" within its first 11 characters, so it is not type 32.
+                      ParseCase{u"zentaroextension_3", 0x210003, true}, ParseCase{u"ZentaroPin_133", 0x200085, true},
+                      ParseCase{u" gpio_12", 0x10000C, true}, ParseCase{u"ombrelpin_17", 0x300011, true},
+                      // "io_" takes a whole PinId.
+                      ParseCase{u"io_2097285", 0x200085, true}, ParseCase{u"io_-1", 0xFFFFFFFF, false},
+                      ParseCase{u"sodimm_3", 0xFFFFFFFF, false}, ParseCase{u"", 0xFFFFFFFF, false},
+                      // Digits stop at the first other character; the number is cut to 16 bits.
+                      ParseCase{u"gpio_7abc", 0x100007, true}, ParseCase{u"gpio_65541", 0x100005, true},
+                      ParseCase{u"gpio_-1", 0x10FFFF, true},
+                      // Beyond 32 bits there is no sensible pin: refused instead of wrapped.
+                      ParseCase{u"io_4294967301", 0xFFFFFFFF, false},
+                      ParseCase{u"gpio_99999999999999999999999", 0xFFFFFFFF, false},
+                      // Only U+0020 counts as a blank.
+                      ParseCase{u"\tgpio_5", 0xFFFFFFFF, false}));
 
 TEST(PinNameParse, NullTextIsInvalidAndNullResultIsAllowed) {
     PinId pin = 0;
@@ -76,8 +74,8 @@ TEST_P(PinNameForm, WritesPrefixAndNumberAndParsesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Pins, PinNameForm,
                          ::testing::Values(FormCase{0x300011, u"ombrelpin_17"}, FormCase{0x200085, u"zentaropin_133"},
-                                           FormCase{0x21FFFF, u"zentaroextension_65535"},
-                                           FormCase{0x100000, u"gpio_0"}, FormCase{0x000007, u"io_7"},
+                                           FormCase{0x21FFFF, u"zentaroextension_65535"}, FormCase{0x100000, u"gpio_0"},
+                                           FormCase{0x000007, u"io_7"},
                                            // No prefix of its own: named by the whole PinId.
                                            FormCase{0x220001, u"io_2228225"}, FormCase{0x80000010, u"io_2147483664"},
                                            // 0xFFFF finds the empty row.

@@ -62,44 +62,47 @@ TEST_P(TegraTranslations, ConnectorPinsTranslateThroughTheModulesTable) {
     const std::string board = GetParam();
     const GpioHandle handle = Open();
     if (board == Tegra2) {
-        ExpectTranslations(handle, {
-            {Sodimm(59), Gpio(12)},   // the first pad of a shared pin
-            {Mxm(59), Gpio(12)},      // type 48 through the same table
-            {Sodimm(196), Gpio(20)},
-            {Sodimm(22), Gpio(220)},
-            {Sodimm(0), InvalidPinId},
-            {Sodimm(1), InvalidPinId},
-            {Sodimm(200), InvalidPinId},
-            {Sodimm(201), InvalidPinId},
-            {Ext(15), Gpio(157)},     // the extension connector's I2C pins
-            {Ext(16), Gpio(158)},
-            {Ext(14), InvalidPinId},
-            {Ext(0), InvalidPinId},
-            {Ext(25), InvalidPinId},
-            {Gpio(221), Gpio(221)},
-            {Gpio(222), InvalidPinId},
-        });
+        ExpectTranslations(handle,
+                           {
+                               {Sodimm(59), Gpio(12)},  // the first pad of a shared pin
+                               {Mxm(59), Gpio(12)},     // type 48 through the same table
+                               {Sodimm(196), Gpio(20)},
+                               {Sodimm(22), Gpio(220)},
+                               {Sodimm(0), InvalidPinId},
+                               {Sodimm(1), InvalidPinId},
+                               {Sodimm(200), InvalidPinId},
+                               {Sodimm(201), InvalidPinId},
+                               {Ext(15), Gpio(157)},  // the extension connector's I2C pins
+                               {Ext(16), Gpio(158)},
+                               {Ext(14), InvalidPinId},
+                               {Ext(0), InvalidPinId},
+                               {Ext(25), InvalidPinId},
+                               {Gpio(221), Gpio(221)},
+                               {Gpio(222), InvalidPinId},
+                           });
     } else if (board == Tegra3) {
-        ExpectTranslations(handle, {
-            {Sodimm(59), Gpio(12)},   // as on Tegra 2
-            {Sodimm(22), Gpio(239)},  // one of the rows that differ
-            {Sodimm(93), Gpio(176)},
-            {Sodimm(192), Gpio(148)},
-            {Ext(15), InvalidPinId},  // no extension connector table
-            {Gpio(243), Gpio(243)},
-            {Gpio(244), InvalidPinId},
-        });
+        ExpectTranslations(handle,
+                           {
+                               {Sodimm(59), Gpio(12)},   // as on Tegra 2
+                               {Sodimm(22), Gpio(239)},  // one of the rows that differ
+                               {Sodimm(93), Gpio(176)},
+                               {Sodimm(192), Gpio(148)},
+                               {Ext(15), InvalidPinId},  // no extension connector table
+                               {Gpio(243), Gpio(243)},
+                               {Gpio(244), InvalidPinId},
+                           });
     } else {
-        ExpectTranslations(handle, {
-            {Mxm(1), Gpio(146)},
-            {Mxm(211), Gpio(20)},
-            {Sodimm(209), Gpio(21)},  // type 32 through the MXM table
-            {Mxm(301), Gpio(37)},
-            {Mxm(300), InvalidPinId},
-            {Mxm(320), InvalidPinId},
-            {Mxm(321), InvalidPinId},
-            {Mxm(0), InvalidPinId},
-        });
+        ExpectTranslations(handle,
+                           {
+                               {Mxm(1), Gpio(146)},
+                               {Mxm(211), Gpio(20)},
+                               {Sodimm(209), Gpio(21)},  // type 32 through the MXM table
+                               {Mxm(301), Gpio(37)},
+                               {Mxm(300), InvalidPinId},
+                               {Mxm(320), InvalidPinId},
+                               {Mxm(321), InvalidPinId},
+                               {Mxm(0), InvalidPinId},
+                           });
     }
 }
 
@@ -224,9 +227,7 @@ TEST_P(TegraGroupNames, GroupNamesAreTheTegra2GroupsOnBothSocs) {
     EXPECT_EQ(Value(Gpio(2), u"groupname"), 59);
     EXPECT_EQ(Get(Gpio(218), u"groupname"), "DTF");
     EXPECT_EQ(Get(Gpio(221), u"groupname"), "DTE");
-    if (std::string(GetParam()) == Tegra3) {
-        EXPECT_EQ(Get(Gpio(230), u"groupname"), "--");
-    }
+    if (std::string(GetParam()) == Tegra3) { EXPECT_EQ(Get(Gpio(230), u"groupname"), "--"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, TegraGroupNames, ::testing::Values(Tegra2, Tegra3), BoardTestName);
@@ -244,24 +245,20 @@ TEST_F(TegraBoard, Tegra2SetAsGpioReleasesTheSecondPadOnlyForItsSodimmPin) {
     };
     const Case cases[] = {
         {Sodimm(59), Gpio(12), Gpio(93), true},
-        {Gpio(12), Gpio(12), Gpio(93), false},     // the same pad, named by its GPIO
-        {Mxm(59), Gpio(12), Gpio(93), false},      // the rule is for type 32 only
+        {Gpio(12), Gpio(12), Gpio(93), false},  // the same pad, named by its GPIO
+        {Mxm(59), Gpio(12), Gpio(93), false},   // the rule is for type 32 only
         {Sodimm(136), Gpio(187), Gpio(98), true},
         {Sodimm(135), Gpio(86), InvalidPinId, false},
         {Sodimm(93), Gpio(64), Gpio(176), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pin);
-        if (c.second != InvalidPinId) {
-            ASSERT_TRUE(Set(c.second, u"altfn=2,dir=out"));
-        }
+        if (c.second != InvalidPinId) { ASSERT_TRUE(Set(c.second, u"altfn=2,dir=out")); }
         ASSERT_TRUE(Set(c.first, u"altfn=1"));
         ASSERT_TRUE(Set(c.first, u"outmode=tristate"));
         GpioSetAsGpio(handle_, c.pin);
         EXPECT_EQ(Get(c.first, u"altfn,outmode"), "-1std");
-        if (c.second != InvalidPinId) {
-            EXPECT_EQ(Get(c.second, u"dir,altfn"), c.released ? "in-1" : "out2");
-        }
+        if (c.second != InvalidPinId) { EXPECT_EQ(Get(c.second, u"dir,altfn"), c.released ? "in-1" : "out2"); }
     }
 }
 

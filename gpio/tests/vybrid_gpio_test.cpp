@@ -67,24 +67,25 @@ class VybridTranslations : public VybridBoard, public ::testing::WithParamInterf
 TEST_P(VybridTranslations, SodimmPinsTranslateThroughTheModulesTable) {
     if (!OnBoard(GetParam())) return;
     const GpioHandle handle = Open();
-    ExpectTranslations(handle, {
-        {Sodimm(19), Gpio(27)},    // the first pin with a GPIO
-        {Sodimm(196), Gpio(36)},   // the last
-        {Sodimm(59), Gpio(52)},    // a shared pin: its first pad
-        {Sodimm(67), Gpio(51)},
-        {Sodimm(133), Gpio(88)},
-        {Sodimm(97), Gpio(50)},
-        {Sodimm(102), Gpio(5)},    // hardware version 1.1
-        {Sodimm(0), InvalidPinId},
-        {Sodimm(18), InvalidPinId},
-        {Sodimm(200), InvalidPinId},
-        {Sodimm(201), InvalidPinId},
-        {Ext(1), InvalidPinId},    // 0x210001
-        {Mxm(1), InvalidPinId},    // 0x300001
-        {Gpio(0), Gpio(0)},
-        {Gpio(159), Gpio(159)},
-        {Gpio(200), Gpio(200)},    // passes as it is; the operations refuse it
-    });
+    ExpectTranslations(handle,
+                       {
+                           {Sodimm(19), Gpio(27)},   // the first pin with a GPIO
+                           {Sodimm(196), Gpio(36)},  // the last
+                           {Sodimm(59), Gpio(52)},   // a shared pin: its first pad
+                           {Sodimm(67), Gpio(51)},
+                           {Sodimm(133), Gpio(88)},
+                           {Sodimm(97), Gpio(50)},
+                           {Sodimm(102), Gpio(5)},  // hardware version 1.1
+                           {Sodimm(0), InvalidPinId},
+                           {Sodimm(18), InvalidPinId},
+                           {Sodimm(200), InvalidPinId},
+                           {Sodimm(201), InvalidPinId},
+                           {Ext(1), InvalidPinId},  // 0x210001
+                           {Mxm(1), InvalidPinId},  // 0x300001
+                           {Gpio(0), Gpio(0)},
+                           {Gpio(159), Gpio(159)},
+                           {Gpio(200), Gpio(200)},  // passes as it is; the operations refuse it
+                       });
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, VybridTranslations, ::testing::Values(Vybrid, Vybrid500000), BoardTestName);
@@ -127,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, VybridHardwareVersions,
                                            HardwareVersion{"vf500_v1_0", Vybrid500000, 1, 0, 0, Gpio(93)},
                                            HardwareVersion{"v1_1", Vybrid, 1, 1, 0, Gpio(5)},
                                            HardwareVersion{"none", Vybrid, 0, 0, 0, Gpio(5)}),
-                         [](const ::testing::TestParamInfo<HardwareVersion>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const ::testing::TestParamInfo<HardwareVersion>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 // ---- ports and pads ----
 
@@ -219,8 +222,9 @@ TEST_F(VybridBoard, KeywordsSetTheirFieldsOfThePadRegister) {
     // A full listing; a pin whose dir reads as the empty text ends the listing after "dir=".
     WritePhysical(Pad(50), Obe | Ibe | Pke | Pue | Pus(2) | Dse(6) | Speed(1));
     GpioSetLevel(handle_, pin, 1);
-    EXPECT_EQ(Get(pin), "dir=out,lvl=1,altfn=-1,pull=up,strength=6,outmode=std,inmode=std,slew=slow,speed=medium,"
-                        "irqtrig=Unknown");
+    EXPECT_EQ(Get(pin),
+              "dir=out,lvl=1,altfn=-1,pull=up,strength=6,outmode=std,inmode=std,slew=slow,speed=medium,"
+              "irqtrig=Unknown");
     WritePhysical(Pad(50), 0);
     EXPECT_EQ(Get(pin), "dir=");
 }
@@ -253,9 +257,7 @@ TEST_F(VybridBoard, AlternateFunctionsSetTheirPadFieldsAndInputSelects) {
         if (c.selectOffset != 0) WritePhysical(Select(c.selectOffset), 2);
         GpioActiveOps().setAltFn(handle_, Gpio(c.pad), c.function);
         EXPECT_EQ(ReadPhysical(Pad(c.pad)), c.after);
-        if (c.selectOffset != 0) {
-            EXPECT_EQ(ReadPhysical(Select(c.selectOffset)), c.selectValue);
-        }
+        if (c.selectOffset != 0) { EXPECT_EQ(ReadPhysical(Select(c.selectOffset)), c.selectValue); }
         EXPECT_EQ(GpioActiveOps().getAltFn(handle_, Gpio(c.pad)), c.function);
         // The GPIO function changes the mode alone, whichever way it is asked for.
         GpioActiveOps().setAltFn(handle_, Gpio(c.pad), -1);

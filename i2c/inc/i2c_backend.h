@@ -71,8 +71,8 @@ inline constexpr std::array<ParamDesc, I2cCommonRowCount> I2cCommonParamRows = {
 
 // A back-end's table: the common rows, its own rows, and the terminating row.
 template <std::size_t ExtraRows = 0>
-constexpr std::array<ParamDesc, I2cCommonRowCount + ExtraRows + 1> I2cParamTable(
-    const std::array<ParamDesc, ExtraRows>& extraRows = {}) {
+constexpr std::array<ParamDesc, I2cCommonRowCount + ExtraRows + 1>
+I2cParamTable(const std::array<ParamDesc, ExtraRows>& extraRows = {}) {
     std::array<ParamDesc, I2cCommonRowCount + ExtraRows + 1> table{};
     std::size_t row = 0;
     for (const ParamDesc& desc : I2cCommonParamRows) table[row++] = desc;

@@ -14,9 +14,9 @@ public:
     PinId Pin(Line line) const { return line == Line::Scl ? pins_.scl : pins_.sda; }
     void Do(LineStep step) const {
         switch (step.action) {
-        case LineAction::MakeGpio: GpioSetAsGpio(pins_.gpio, Pin(step.line)); break;
-        case LineAction::Pull: GpioSetDir(pins_.gpio, Pin(step.line), 1); break;
-        case LineAction::Release: GpioSetDir(pins_.gpio, Pin(step.line), 0); break;
+            case LineAction::MakeGpio: GpioSetAsGpio(pins_.gpio, Pin(step.line)); break;
+            case LineAction::Pull: GpioSetDir(pins_.gpio, Pin(step.line), 1); break;
+            case LineAction::Release: GpioSetDir(pins_.gpio, Pin(step.line), 0); break;
         }
     }
     void Wait() const { delay_.delayUs(delay_.clock, kBusClearHalfBitUs); }

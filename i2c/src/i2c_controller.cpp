@@ -18,17 +18,17 @@ bool Runs(const I2cBackendOps& ops, int family) { return I2cBackendForFamily(fam
 
 DWORD NumberOf(ParamHandle* handle, int family) {
     switch (family) {
-    case CpuFamilyTegra:
-        if (!Runs(i2c_teg::kTegraBackend, family)) return 0;
-        return reinterpret_cast<i2c_teg::Handle*>(handle)->controllerNumber;
-    case CpuFamilyVybrid:
-        if (!Runs(i2c_vyb::kVybridBackend, family)) return 0;
-        return static_cast<DWORD>(reinterpret_cast<i2c_vyb::Handle*>(handle)->controllerIndex + 1);
-    case CpuFamilyImx6:
-    case CpuFamilyImx7:
-        if (!Runs(family == CpuFamilyImx6 ? i2c_imx::kImx6Backend : i2c_imx::kImx7Backend, family)) return 0;
-        return static_cast<DWORD>(reinterpret_cast<i2c_imx::Handle*>(handle)->controllerIndex + 1);
-    default: return 0;
+        case CpuFamilyTegra:
+            if (!Runs(i2c_teg::kTegraBackend, family)) return 0;
+            return reinterpret_cast<i2c_teg::Handle*>(handle)->controllerNumber;
+        case CpuFamilyVybrid:
+            if (!Runs(i2c_vyb::kVybridBackend, family)) return 0;
+            return static_cast<DWORD>(reinterpret_cast<i2c_vyb::Handle*>(handle)->controllerIndex + 1);
+        case CpuFamilyImx6:
+        case CpuFamilyImx7:
+            if (!Runs(family == CpuFamilyImx6 ? i2c_imx::kImx6Backend : i2c_imx::kImx7Backend, family)) return 0;
+            return static_cast<DWORD>(reinterpret_cast<i2c_imx::Handle*>(handle)->controllerIndex + 1);
+        default: return 0;
     }
 }
 

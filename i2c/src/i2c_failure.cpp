@@ -30,37 +30,43 @@ std::size_t I2cFormatFailure(const I2cFailure& failure, DWORD slaveAddr, char* t
     const unsigned address = static_cast<unsigned>(slaveAddr);
     int written = 0;
     switch (failure.cause) {
-    case I2cFailureCause::None: written = std::snprintf(text, size, "no failure"); break;
-    case I2cFailureCause::Unknown: written = std::snprintf(text, size, "transfer with 0x%02x failed", address); break;
-    case I2cFailureCause::NotOpen: written = std::snprintf(text, size, "the instance is not open"); break;
-    case I2cFailureCause::NoSuchInstance: written = std::snprintf(text, size, "no such instance"); break;
-    case I2cFailureCause::AddressTooWide:
-        written = std::snprintf(text, size, "address 0x%02x does not fit the address width", address);
-        break;
-    case I2cFailureCause::AddressNeeded: written = std::snprintf(text, size, "a slave address is needed (/a)"); break;
-    case I2cFailureCause::AddressNack:
-        written = std::snprintf(text, size, "no acknowledge at address 0x%02x", address);
-        break;
-    case I2cFailureCause::DataNack:
-        written = std::snprintf(text, size, "no acknowledge at data byte %u from 0x%02x",
-                                static_cast<unsigned>(failure.byteIndex), address);
-        break;
-    case I2cFailureCause::Nack: written = std::snprintf(text, size, "no acknowledge from 0x%02x", address); break;
-    case I2cFailureCause::RegisterNack:
-        written = std::snprintf(text, size, "no acknowledge at register-address byte %u from 0x%02x",
-                                static_cast<unsigned>(failure.byteIndex), address);
-        break;
-    case I2cFailureCause::ArbitrationLost: written = std::snprintf(text, size, "arbitration lost"); break;
-    case I2cFailureCause::Timeout: written = std::snprintf(text, size, "time-out talking to 0x%02x", address); break;
-    case I2cFailureCause::BusHeld: written = std::snprintf(text, size, "the bus is held low"); break;
-    case I2cFailureCause::AddressOwned:
-        written = std::snprintf(text, size, "address 0x%02x is owned by a kernel driver", address);
-        break;
-    case I2cFailureCause::Unsupported:
-        written = std::snprintf(text, size, "the controller cannot carry this transfer");
-        break;
-    case I2cFailureCause::BadRequest: written = std::snprintf(text, size, "the request was refused"); break;
-    case I2cFailureCause::OpenFailed: written = std::snprintf(text, size, "the bus could not be opened"); break;
+        case I2cFailureCause::None: written = std::snprintf(text, size, "no failure"); break;
+        case I2cFailureCause::Unknown:
+            written = std::snprintf(text, size, "transfer with 0x%02x failed", address);
+            break;
+        case I2cFailureCause::NotOpen: written = std::snprintf(text, size, "the instance is not open"); break;
+        case I2cFailureCause::NoSuchInstance: written = std::snprintf(text, size, "no such instance"); break;
+        case I2cFailureCause::AddressTooWide:
+            written = std::snprintf(text, size, "address 0x%02x does not fit the address width", address);
+            break;
+        case I2cFailureCause::AddressNeeded:
+            written = std::snprintf(text, size, "a slave address is needed (/a)");
+            break;
+        case I2cFailureCause::AddressNack:
+            written = std::snprintf(text, size, "no acknowledge at address 0x%02x", address);
+            break;
+        case I2cFailureCause::DataNack:
+            written = std::snprintf(text, size, "no acknowledge at data byte %u from 0x%02x",
+                                    static_cast<unsigned>(failure.byteIndex), address);
+            break;
+        case I2cFailureCause::Nack: written = std::snprintf(text, size, "no acknowledge from 0x%02x", address); break;
+        case I2cFailureCause::RegisterNack:
+            written = std::snprintf(text, size, "no acknowledge at register-address byte %u from 0x%02x",
+                                    static_cast<unsigned>(failure.byteIndex), address);
+            break;
+        case I2cFailureCause::ArbitrationLost: written = std::snprintf(text, size, "arbitration lost"); break;
+        case I2cFailureCause::Timeout:
+            written = std::snprintf(text, size, "time-out talking to 0x%02x", address);
+            break;
+        case I2cFailureCause::BusHeld: written = std::snprintf(text, size, "the bus is held low"); break;
+        case I2cFailureCause::AddressOwned:
+            written = std::snprintf(text, size, "address 0x%02x is owned by a kernel driver", address);
+            break;
+        case I2cFailureCause::Unsupported:
+            written = std::snprintf(text, size, "the controller cannot carry this transfer");
+            break;
+        case I2cFailureCause::BadRequest: written = std::snprintf(text, size, "the request was refused"); break;
+        case I2cFailureCause::OpenFailed: written = std::snprintf(text, size, "the bus could not be opened"); break;
     }
     if (written < 0) {
         text[0] = '\0';

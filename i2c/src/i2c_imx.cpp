@@ -42,19 +42,19 @@ int BeforeSet(ParamHandle* header, DWORD row, const void* newValue) {
     const DWORD v = I2cNewValue(newValue);
     const SdkEntryPoints& sdk = Process().sdk;
     switch (row) {
-    case I2cRowIoScl:
-    case I2cRowIoSda: {
-        const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), v);
-        if (found < 0) return 0;
-        (row == I2cRowIoScl ? handle.sclRow : handle.sdaRow) = found;
-        return 1;
-    }
-    case I2cRowBitRateHz: return sdk.setFrequency && sdk.setFrequency(handle.sdkHandle, v) ? 1 : 0;
-    case I2cRowSlaveAddrSize: return v == 7 ? 1 : 0;
-    case I2cRowRegisterAddrSize: return v <= 32 ? 1 : 0;
-    case I2cRowTimeout: return !sdk.setTimeout || sdk.setTimeout(handle.sdkHandle, v) ? 1 : 0;
-    case I2cRowAltPinout: return !sdk.setAlternatePinout || sdk.setAlternatePinout(handle.sdkHandle, v) ? 1 : 0;
-    default: return 1;
+        case I2cRowIoScl:
+        case I2cRowIoSda: {
+            const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), v);
+            if (found < 0) return 0;
+            (row == I2cRowIoScl ? handle.sclRow : handle.sdaRow) = found;
+            return 1;
+        }
+        case I2cRowBitRateHz: return sdk.setFrequency && sdk.setFrequency(handle.sdkHandle, v) ? 1 : 0;
+        case I2cRowSlaveAddrSize: return v == 7 ? 1 : 0;
+        case I2cRowRegisterAddrSize: return v <= 32 ? 1 : 0;
+        case I2cRowTimeout: return !sdk.setTimeout || sdk.setTimeout(handle.sdkHandle, v) ? 1 : 0;
+        case I2cRowAltPinout: return !sdk.setAlternatePinout || sdk.setAlternatePinout(handle.sdkHandle, v) ? 1 : 0;
+        default: return 1;
     }
 }
 
@@ -251,9 +251,17 @@ bool CreateImx6(ParamHandle* header) { return Create(header, kImx6Variant); }
 bool CreateImx7(ParamHandle* header) { return Create(header, kImx7Variant); }
 
 constexpr I2cBackendOps Ops(bool (*create)(ParamHandle*)) {
-    return I2cBackendOps{.handleBytes = sizeof(Handle), .create = create, .open = Open, .close = Close,
-                         .release = Release, .read = Read, .write = Write, .table = kParams.data(),
-                         .beforeSet = BeforeSet, .keepOpenWhenCloseFails = false, .refuseEmptyWrite = false};
+    return I2cBackendOps{.handleBytes = sizeof(Handle),
+                         .create = create,
+                         .open = Open,
+                         .close = Close,
+                         .release = Release,
+                         .read = Read,
+                         .write = Write,
+                         .table = kParams.data(),
+                         .beforeSet = BeforeSet,
+                         .keepOpenWhenCloseFails = false,
+                         .refuseEmptyWrite = false};
 }
 
 const I2cBackendOps kImx6Backend = Ops(CreateImx6);

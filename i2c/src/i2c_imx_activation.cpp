@@ -64,16 +64,16 @@ bool ActivateDriver(Handle& handle) {
     FormatWide(device, 16, u"%S%d:", "I2C", number);
 
     switch (FindLoadedDriver(handle, keyPath, device)) {
-    case Loaded::WithThesePins: handle.activationPending = 0; return true;
-    case Loaded::WithOtherPins: return false;
-    case Loaded::No: break;
+        case Loaded::WithThesePins: handle.activationPending = 0; return true;
+        case Loaded::WithOtherPins: return false;
+        case Loaded::No: break;
     }
 
     {
         Key key;
         DWORD disposition = 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, key.out(), &disposition) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            key.out(), &disposition) != ERROR_SUCCESS) {
             handle.activationPending = 0;
             return true;
         }

@@ -38,9 +38,9 @@ std::atomic<const std::span<const PinRow>*> activeTable{&kTables[0]};
 std::span<const PinRow> ActiveRows() { return *activeTable.load(std::memory_order_relaxed); }
 
 void ChooseActiveTable() {
-    const std::span<const PinRow>* table = IsOmbrelModule() == 1           ? &kTables[1]
-                                           : CpuGetSocId() == kTegra2SocId ? &kTables[2]
-                                                                           : &kTables[0];
+    const std::span<const PinRow>* table = IsOmbrelModule() == 1 ? &kTables[1]
+        : CpuGetSocId() == kTegra2SocId                          ? &kTables[2]
+                                                                 : &kTables[0];
     activeTable.store(table, std::memory_order_relaxed);
 }
 
@@ -52,15 +52,15 @@ int TegraI2cCheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
     const DWORD value = I2cNewValue(newValue);
     switch (row) {
-    case I2cRowIoScl:
-    case I2cRowIoSda: return Pins(handle).Find(i2c_pins::LineOfRow(row), value) >= 0 ? 1 : 0;
-    case I2cRowBitRateHz:
-        if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
-        if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
-            TegraI2cSetClockRate(handle, value);
-        }
-        return 1;
-    default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
+        case I2cRowIoScl:
+        case I2cRowIoSda: return Pins(handle).Find(i2c_pins::LineOfRow(row), value) >= 0 ? 1 : 0;
+        case I2cRowBitRateHz:
+            if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
+            if (header->openFlag && value != Bus(handle).bitRateHz && !IsResourceManagerBus(handle)) {
+                TegraI2cSetClockRate(handle, value);
+            }
+            return 1;
+        default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
     }
 }
 
@@ -180,7 +180,8 @@ LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
     if (!IsResourceManagerBus(handle)) return TegraI2cRead(handle, buffer, length);
     const I2cBusParams& bus = Bus(handle);
-    DWORD result = nv_i2c::NvI2cRead(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
+    DWORD result =
+        nv_i2c::NvI2cRead(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
     return ResourceManagerResult(result, nv_i2c::NvI2cTransfer::Read, static_cast<LONG>(length));
 }
 
@@ -188,7 +189,8 @@ LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     Handle& handle = Of(header);
     if (!IsResourceManagerBus(handle)) return TegraI2cWrite(handle, buffer, length);
     const I2cBusParams& bus = Bus(handle);
-    DWORD result = nv_i2c::NvI2cWrite(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
+    DWORD result =
+        nv_i2c::NvI2cWrite(handle.resourceManager, bus.bitRateHz, bus.slaveAddr, bus.registerAddr, length, buffer);
     return ResourceManagerResult(result, nv_i2c::NvI2cTransfer::Write, static_cast<LONG>(length));
 }
 
@@ -202,15 +204,21 @@ LONG Probe(ParamHandle* header) {
 
 }  // namespace
 
-int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) {
-    return Pins(handle).Find(scl, sda);
-}
+int TegraI2cFindRow(Handle& handle, DWORD scl, DWORD sda) { return Pins(handle).Find(scl, sda); }
 
 // Writes of length 0 are refused before the handle is looked at, as on the platform: the
 // register-level controllers take no empty packet, and no instance can be told apart that early.
-const I2cBackendOps kTegraBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
-                                  .release = Release, .read = Read, .write = Write, .table = kParams.data(),
-                                  .beforeSet = TegraI2cCheckParam, .keepOpenWhenCloseFails = true,
-                                  .refuseEmptyWrite = true, .probe = Probe};
+const I2cBackendOps kTegraBackend{.handleBytes = sizeof(Handle),
+                                  .create = Create,
+                                  .open = Open,
+                                  .close = Close,
+                                  .release = Release,
+                                  .read = Read,
+                                  .write = Write,
+                                  .table = kParams.data(),
+                                  .beforeSet = TegraI2cCheckParam,
+                                  .keepOpenWhenCloseFails = true,
+                                  .refuseEmptyWrite = true,
+                                  .probe = Probe};
 
 }  // namespace i2c_teg

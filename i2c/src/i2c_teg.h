@@ -48,7 +48,7 @@ struct Handle {
     DWORD savedClockSource;
     KernelContext* kernelContext;
     DWORD defaultControllerIndex;  // 0-based, of the instance's default row: the packet headers carry it
-    WCHAR lockName[10];      // "I2C", "I2C1".. after the controller the pins select
+    WCHAR lockName[10];            // "I2C", "I2C1".. after the controller the pins select
     HANDLE lock;
     HANDLE event;
     DWORD sysIntr;

@@ -16,7 +16,7 @@ namespace {
 constexpr char kSource[] = "i2c_teg";
 constexpr DWORD kErrorNoSystemResources = 1450;
 constexpr DWORD kResetSettleUs = 20;
-constexpr DWORD kResetPulse = 2;            // TegraClkReset mode: assert, hold, release
+constexpr DWORD kResetPulse = 2;  // TegraClkReset mode: assert, hold, release
 constexpr DWORD kRatePolicyHigh = 2;
 
 DWORD RateLow(DWORD bitRateHz) { return 8 * bitRateHz - (8 * bitRateHz) / 10; }
@@ -26,8 +26,10 @@ DWORD RateHigh(DWORD bitRateHz) { return 8 * bitRateHz; }
 // go while SCL is high; SDA goes back to the controller first.
 using i2c_pins::Line;
 using i2c_pins::LineAction;
-constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Sda}, {LineAction::Release, Line::Sda},
-                                              {LineAction::MakeGpio, Line::Scl}, {LineAction::Release, Line::Scl}};
+constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Sda},
+                                              {LineAction::Release, Line::Sda},
+                                              {LineAction::MakeGpio, Line::Scl},
+                                              {LineAction::Release, Line::Scl}};
 constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Sda}, {LineAction::Release, Line::Sda}};
 constexpr i2c_pins::BusClearStyle kClearStyle{kClearSetUp, kClearStop, {Line::Sda, Line::Scl}};
 
@@ -71,8 +73,7 @@ bool TegraI2cAcquire(Handle& handle, DWORD waitMs) {
         return false;
     }
     if (handle.sysIntr == 0) handle.sysIntr = RequestSysIntr(handle.kernelContext, controller->irq);
-    if (handle.sysIntr == 0 ||
-        !IntrInitialize(handle.kernelContext, handle.sysIntr, handle.event, nullptr, 0)) {
+    if (handle.sysIntr == 0 || !IntrInitialize(handle.kernelContext, handle.sysIntr, handle.event, nullptr, 0)) {
         TegraI2cGiveBack(handle);
         SetLastError(kErrorNoSystemResources);
         return false;

@@ -37,7 +37,8 @@ constexpr std::array<Controller, 4> kControllers{{
 }  // namespace
 
 const Controller* ControllerOf(DWORD controllerNumber) {
-    return controllerNumber >= 1 && controllerNumber <= kControllers.size() ? &kControllers[controllerNumber - 1] : nullptr;
+    return controllerNumber >= 1 && controllerNumber <= kControllers.size() ? &kControllers[controllerNumber - 1]
+                                                                            : nullptr;
 }
 
 std::span<const PinRow> ZentaroTegra3PinRows() { return kZentaroTegra3; }

@@ -30,7 +30,8 @@ public:
     DWORD NextWord() {
         DWORD word = 0;
         for (unsigned shift = 0; shift < 32 && next_ < total_; shift += 8, ++next_) {
-            const DWORD byte = next_ < registerBytes_ ? (registerWord_ >> (8 * next_)) & 0xFF : data_[next_ - registerBytes_];
+            const DWORD byte =
+                next_ < registerBytes_ ? (registerWord_ >> (8 * next_)) & 0xFF : data_[next_ - registerBytes_];
             word |= byte << shift;
         }
         return word;
@@ -59,13 +60,15 @@ DWORD RegisterAddressWord(const I2cBusParams& bus) {
 
 PacketHeader MakePacketHeader(const Handle& handle, PacketKind kind, DWORD payloadBytes) {
     const I2cBusParams& bus = handle.common.bus;
-    const DWORD address = bus.slaveAddrSize == 7 ? (bus.slaveAddr & 0x3FF) << 1 : (bus.slaveAddr & 0x3FF) | reg::kTenBitAddress;
+    const DWORD address =
+        bus.slaveAddrSize == 7 ? (bus.slaveAddr & 0x3FF) << 1 : (bus.slaveAddr & 0x3FF) | reg::kTenBitAddress;
     const DWORD controller = handle.defaultControllerIndex << reg::kHeaderControllerShift;
     switch (kind) {
-    case PacketKind::RegisterAddress:
-        return {{controller | reg::kHeaderWritePacket, payloadBytes - 1, address | reg::kFlagRepeatStart}};
-    case PacketKind::Read: return {{controller | reg::kHeaderReadPacket, payloadBytes - 1, address | reg::kFlagReadIrq}};
-    case PacketKind::Write: break;
+        case PacketKind::RegisterAddress:
+            return {{controller | reg::kHeaderWritePacket, payloadBytes - 1, address | reg::kFlagRepeatStart}};
+        case PacketKind::Read:
+            return {{controller | reg::kHeaderReadPacket, payloadBytes - 1, address | reg::kFlagReadIrq}};
+        case PacketKind::Write: break;
     }
     return {{controller | reg::kHeaderWritePacket, payloadBytes - 1, address | reg::kFlagWriteIrq}};
 }
@@ -128,7 +131,8 @@ LONG TegraI2cWrite(Handle& handle, const BYTE* buffer, DWORD length) {
     DWORD lastStatus = 0;
     while (!stream.Empty() || !(lastStatus & reg::AllPacketsDone)) {
         const DWORD room = reg::TxWordsFree(controller.Read(reg::FifoStatus));
-        for (DWORD k = std::min(stream.WordsLeft(), room); k > 0; --k) controller.Write(reg::TxPacketFifo, stream.NextWord());
+        for (DWORD k = std::min(stream.WordsLeft(), room); k > 0; --k)
+            controller.Write(reg::TxPacketFifo, stream.NextWord());
         controller.Write(reg::InterruptMask, stream.Empty() ? reg::kMaskWriteDone : reg::kMaskWriting);
         if (const DWORD error = controller.AwaitInterrupt(lastStatus)) return controller.Fail(error);
         if (stream.Empty()) controller.Write(reg::InterruptMask, 0);

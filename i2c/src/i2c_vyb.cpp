@@ -17,7 +17,6 @@ namespace i2c_vyb {
 
 namespace {
 
-
 constexpr auto kParams = I2cParamTable();
 constexpr I2cSizeCheckLines kSizeCheckLines{615, 621};
 // Rows and query alike are translated; a pin that translates to nothing selects no row.
@@ -38,19 +37,19 @@ int CheckParam(ParamHandle* header, DWORD row, const void* newValue) {
     Handle& handle = Of(header);
     const DWORD value = I2cNewValue(newValue);
     switch (row) {
-    case I2cRowIoScl:
-    case I2cRowIoSda: {
-        const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), value);
-        if (found < 0) return 0;
-        (row == I2cRowIoScl ? handle.sclFunction : handle.sdaFunction) =
-            PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
-        return 1;
-    }
-    case I2cRowBitRateHz:
-        if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
-        if (header->openFlag && value != Bus(handle).bitRateHz) ProgramDivider(handle, value);
-        return 1;
-    default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
+        case I2cRowIoScl:
+        case I2cRowIoSda: {
+            const int found = Pins(handle).Find(i2c_pins::LineOfRow(row), value);
+            if (found < 0) return 0;
+            (row == I2cRowIoScl ? handle.sclFunction : handle.sdaFunction) =
+                PinFunction(PinPairs()[static_cast<std::size_t>(found)].descriptor);
+            return 1;
+        }
+        case I2cRowBitRateHz:
+            if (!I2cCheckCommonParam(row, value, kSource, kSizeCheckLines)) return 0;
+            if (header->openFlag && value != Bus(handle).bitRateHz) ProgramDivider(handle, value);
+            return 1;
+        default: return I2cCheckCommonParam(row, value, kSource, kSizeCheckLines);
     }
 }
 
@@ -130,10 +129,14 @@ bool Create(ParamHandle* header) {
 // (SCL low, SDA low, SCL let go, SDA let go); SCL goes back to the controller first.
 using i2c_pins::Line;
 using i2c_pins::LineAction;
-constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Scl}, {LineAction::MakeGpio, Line::Sda},
-                                              {LineAction::Release, Line::Sda}, {LineAction::Release, Line::Scl}};
-constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Scl}, {LineAction::Pull, Line::Sda},
-                                             {LineAction::Release, Line::Scl}, {LineAction::Release, Line::Sda}};
+constexpr i2c_pins::LineStep kClearSetUp[] = {{LineAction::MakeGpio, Line::Scl},
+                                              {LineAction::MakeGpio, Line::Sda},
+                                              {LineAction::Release, Line::Sda},
+                                              {LineAction::Release, Line::Scl}};
+constexpr i2c_pins::LineStep kClearStop[] = {{LineAction::Pull, Line::Scl},
+                                             {LineAction::Pull, Line::Sda},
+                                             {LineAction::Release, Line::Scl},
+                                             {LineAction::Release, Line::Sda}};
 constexpr i2c_pins::BusClearStyle kClearStyle{kClearSetUp, kClearStop, {Line::Scl, Line::Sda}};
 
 bool ClearBusy(Handle& handle) {
@@ -200,7 +203,9 @@ BOOL Release(ParamHandle* header) {
     return TRUE;
 }
 
-LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) { return VybridI2cReadWrite(Of(header), buffer, length, true); }
+LONG Read(ParamHandle* header, BYTE* buffer, DWORD length) {
+    return VybridI2cReadWrite(Of(header), buffer, length, true);
+}
 
 LONG Write(ParamHandle* header, const BYTE* buffer, DWORD length) {
     // A write only reads the buffer.
@@ -218,8 +223,16 @@ BYTE VybridI2cDividerCode(DWORD moduleClockHz, DWORD bitRateHz) {
     return static_cast<BYTE>(rows[row].code);
 }
 
-const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle), .create = Create, .open = Open, .close = Close,
-                                   .release = Release, .read = Read, .write = Write, .table = kParams.data(),
-                                   .beforeSet = CheckParam, .keepOpenWhenCloseFails = true, .refuseEmptyWrite = false};
+const I2cBackendOps kVybridBackend{.handleBytes = sizeof(Handle),
+                                   .create = Create,
+                                   .open = Open,
+                                   .close = Close,
+                                   .release = Release,
+                                   .read = Read,
+                                   .write = Write,
+                                   .table = kParams.data(),
+                                   .beforeSet = CheckParam,
+                                   .keepOpenWhenCloseFails = true,
+                                   .refuseEmptyWrite = false};
 
 }  // namespace i2c_vyb

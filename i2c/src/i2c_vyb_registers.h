@@ -35,7 +35,7 @@ inline constexpr RegisterField TXRX{"TXRX", 4, 1};    // transmit
 inline constexpr RegisterField NOACK{"NOACK", 3, 1};  // no acknowledge on the next byte received
 inline constexpr RegisterField RSTA{"RSTA", 2, 1};    // repeated START
 inline constexpr BYTE kControlDisabled = Byte(MDIS.Set());
-inline constexpr BYTE kControlIdle = 0;  // enabled, not master: clearing MSSL sends STOP
+inline constexpr BYTE kControlIdle = 0;                               // enabled, not master: clearing MSSL sends STOP
 inline constexpr BYTE kControlStart = Byte(MSSL.Set() | TXRX.Set());  // START, then the address goes out
 static_assert(kControlDisabled == 0x80 && kControlStart == 0x30);
 static_assert(TXRX.Mask() == 0x10 && NOACK.Mask() == 0x08 && RSTA.Mask() == 0x04);

@@ -146,7 +146,7 @@ LONG ReceiveBytes(const Controller& controller, BYTE* buffer, DWORD length) {
             I2cNoteFailure(ByteFailure(status, I2cFailureCause::None));
             return status == 0 ? static_cast<LONG>(i) : kArbitrationLostWhileReceiving;
         }
-        if (i + 2 == length) controller.SetControl(reg::NOACK, 1);         // the last byte goes unacknowledged
+        if (i + 2 == length) controller.SetControl(reg::NOACK, 1);            // the last byte goes unacknowledged
         if (i + 1 == length) controller.Write(reg::IBCR, reg::kControlIdle);  // STOP before the last byte is taken
         buffer[i] = controller.Read(reg::IBDR);                               // and taking a byte starts the next
         if (i == 0 && length == kBlockReadLength) {

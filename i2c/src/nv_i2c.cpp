@@ -60,7 +60,8 @@ const SocModule* ModuleOfSoc() {
 
 NvRmI2cTransactionInfo Record(DWORD flags, DWORD bytes, DWORD slaveAddr) { return {flags, bytes, slaveAddr << 1, 0}; }
 
-DWORD Transaction(const Fields& fields, DWORD bitRateHz, BYTE* data, DWORD dataBytes, NvRmI2cTransactionInfo* records, DWORD count) {
+DWORD Transaction(const Fields& fields, DWORD bitRateHz, BYTE* data, DWORD dataBytes, NvRmI2cTransactionInfo* records,
+                  DWORD count) {
     PFN_NvRmI2cTransaction transaction = Entry(entryPoints.transaction);
     if (!transaction || !fields.i2c) return kNotAvailable;
     return transaction(fields.i2c, 0, kWaitMs, bitRateHz / 1000, data, dataBytes, records, count);
@@ -108,13 +109,14 @@ DWORD NvI2cRead(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD register
     std::array<BYTE, kMaxTransferBytes> data{};
     data[0] = static_cast<BYTE>(registerAddr);
     std::array<NvRmI2cTransactionInfo, 2> records{Record(kReadRegisterFlags, 1, slaveAddr),
-                                                   Record(kReadFlags, length, slaveAddr)};
+                                                  Record(kReadFlags, length, slaveAddr)};
     DWORD result = Transaction(fields, bitRateHz, data.data(), length + 1, records.data(), 2);
     if (result == 0 && length) std::memcpy(buffer, data.data() + 1, length);
     return result;
 }
 
-DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registerAddr, DWORD length, const BYTE* buffer) {
+DWORD NvI2cWrite(Fields& fields, DWORD bitRateHz, DWORD slaveAddr, DWORD registerAddr, DWORD length,
+                 const BYTE* buffer) {
     if (length > kMaxTransferBytes - 1) return kTooLong;
     std::array<BYTE, kMaxTransferBytes> data{};
     data[0] = static_cast<BYTE>(registerAddr);
@@ -134,18 +136,18 @@ LONG NvI2cProbe(Fields& fields, DWORD bitRateHz, DWORD slaveAddr) {
 
 void NvI2cNoteFailure(DWORD result, NvI2cTransfer transfer) {
     switch (result) {
-    case NVRM_ERR_I2C_SLAVE_NOT_FOUND: I2cNoteFailure(I2cFailureCause::AddressNack); break;
-    case NVRM_ERR_I2C_WRITE_FAILED:
-        // A read writes one byte, its register byte; for a write the library does not say which
-        // byte went unacknowledged, and the failure stays without a cause of its own.
-        if (transfer == NvI2cTransfer::Read) I2cNoteFailure(I2cFailureCause::DataNack, 0);
-        break;
-    case NVRM_ERR_I2C_ARBITRATION: I2cNoteFailure(I2cFailureCause::ArbitrationLost); break;
-    case NVRM_ERR_TIMEOUT: I2cNoteFailure(I2cFailureCause::Timeout); break;
-    case NVRM_ERR_BAD_PARAMETER:
-    case kTooLong: I2cNoteFailure(I2cFailureCause::BadRequest); break;
-    case kNotAvailable: I2cNoteFailure(I2cFailureCause::NoSuchInstance); break;
-    default: break;
+        case NVRM_ERR_I2C_SLAVE_NOT_FOUND: I2cNoteFailure(I2cFailureCause::AddressNack); break;
+        case NVRM_ERR_I2C_WRITE_FAILED:
+            // A read writes one byte, its register byte; for a write the library does not say which
+            // byte went unacknowledged, and the failure stays without a cause of its own.
+            if (transfer == NvI2cTransfer::Read) I2cNoteFailure(I2cFailureCause::DataNack, 0);
+            break;
+        case NVRM_ERR_I2C_ARBITRATION: I2cNoteFailure(I2cFailureCause::ArbitrationLost); break;
+        case NVRM_ERR_TIMEOUT: I2cNoteFailure(I2cFailureCause::Timeout); break;
+        case NVRM_ERR_BAD_PARAMETER:
+        case kTooLong: I2cNoteFailure(I2cFailureCause::BadRequest); break;
+        case kNotAvailable: I2cNoteFailure(I2cFailureCause::NoSuchInstance); break;
+        default: break;
     }
 }
 
@@ -163,16 +165,16 @@ void NvI2cRelease(Fields& fields) {
 void NvI2cErrorText(DWORD code) {
     const char16_t* text;
     switch (code) {
-    case 0: text = u"\r\nNvI2C:Error: no error"; break;
-    case 2: text = u"\r\nNvI2C:Error: parameter values violated"; break;
-    case 5: text = u"\r\nNvI2C:Error: timeout"; break;
-    case 8: text = u"\r\nNvI2C:Error: last read call is notcompleted"; break;
-    case 0x45000: text = u"\r\nNvI2C:Error: I2C read failed"; break;
-    case 0x45001: text = u"\r\nNvI2C:Error: I2C write failed"; break;
-    case 0x45003: text = u"\r\nNvI2C:Error: I2C Slave not found"; break;
-    case 0x45004: text = u"\r\nNvI2C:Error: I2C internal error"; break;
-    case 0x45005: text = u"\r\nNvI2C:Error: I2C arbitration failed"; break;
-    default: text = u"\r\nNvI2C:Error unknown"; break;
+        case 0: text = u"\r\nNvI2C:Error: no error"; break;
+        case 2: text = u"\r\nNvI2C:Error: parameter values violated"; break;
+        case 5: text = u"\r\nNvI2C:Error: timeout"; break;
+        case 8: text = u"\r\nNvI2C:Error: last read call is notcompleted"; break;
+        case 0x45000: text = u"\r\nNvI2C:Error: I2C read failed"; break;
+        case 0x45001: text = u"\r\nNvI2C:Error: I2C write failed"; break;
+        case 0x45003: text = u"\r\nNvI2C:Error: I2C Slave not found"; break;
+        case 0x45004: text = u"\r\nNvI2C:Error: I2C internal error"; break;
+        case 0x45005: text = u"\r\nNvI2C:Error: I2C arbitration failed"; break;
+        default: text = u"\r\nNvI2C:Error unknown"; break;
     }
     NKDbgPrintfW(u"%s", text);
 }

@@ -17,7 +17,7 @@ struct Fields {
 
 // Results other than the resource manager's own.
 inline constexpr DWORD kUnknownSoc = 0xA000E;
-inline constexpr DWORD kTooLong = 4;        // more than nine data bytes
+inline constexpr DWORD kTooLong = 4;             // more than nine data bytes
 inline constexpr DWORD kNotAvailable = 0x45004;  // the library or an entry point is missing
 
 // Loads the library (once per handle), opens the device and the I2C handle of the SoC's

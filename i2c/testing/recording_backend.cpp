@@ -7,8 +7,8 @@ namespace i2c_testing {
 
 namespace {
 
-constexpr int kFamilies[] = {CpuFamilyUnknown, 0, CpuFamilyPxa, CpuFamilyTegra, CpuFamilyVybrid,
-                             CpuFamilyImx6,    CpuFamilyImx7};
+constexpr int kFamilies[] = {CpuFamilyUnknown, 0, CpuFamilyPxa, CpuFamilyTegra, CpuFamilyVybrid, CpuFamilyImx6,
+                             CpuFamilyImx7};
 
 struct RecordingHandle {
     I2cHandleHeader header;
@@ -112,8 +112,17 @@ RecordingBus& Bus() {
 }
 
 RecordingBackendScope::RecordingBackendScope(Options options)
-    : ops_{sizeof(RecordingHandle), create, open, close, release, read, write, kTable.data(), beforeSet,
-           options.keepOpenWhenCloseFails, options.refuseEmptyWrite} {
+    : ops_{sizeof(RecordingHandle),
+           create,
+           open,
+           close,
+           release,
+           read,
+           write,
+           kTable.data(),
+           beforeSet,
+           options.keepOpenWhenCloseFails,
+           options.refuseEmptyWrite} {
     Bus() = RecordingBus{};
     for (int family : kFamilies) previous_.push_back(I2cReplaceBackend(family, &ops_));
 }

@@ -18,9 +18,9 @@ namespace i2c_testing {
 struct RecordedTransfer {
     bool isRead = false;
     std::u16string instanceName;
-    I2cBusParams params{};        // the handle's parameters at the transfer
-    std::vector<BYTE> data;       // bytes written, or bytes handed back by a read
-    DWORD length = 0;             // length asked for
+    I2cBusParams params{};   // the handle's parameters at the transfer
+    std::vector<BYTE> data;  // bytes written, or bytes handed back by a read
+    DWORD length = 0;        // length asked for
 
     // What the bus would carry after the address: the register address in its byte order
     // (RegisterAddrSize / 8 bytes, most significant first unless RegisterAddrLE), then data.
@@ -37,10 +37,10 @@ struct RecordingBus {
     bool failReads = false;
     bool failWrites = false;
     I2cFailureCause failureCause = I2cFailureCause::None;  // noted by a failing transfer
-    DWORD failureByte = 0;  // and its byte, by its place after the address (register bytes included)
-    std::deque<BYTE> readBytes;      // handed out by reads; missing bytes read as 0xFF
-    std::set<DWORD> answering;       // slave addresses that acknowledge; empty: all do
-    DWORD refusedBitRate = 0;        // the before-set hook refuses this BitRateHz value
+    DWORD failureByte = 0;       // and its byte, by its place after the address (register bytes included)
+    std::deque<BYTE> readBytes;  // handed out by reads; missing bytes read as 0xFF
+    std::set<DWORD> answering;   // slave addresses that acknowledge; empty: all do
+    DWORD refusedBitRate = 0;    // the before-set hook refuses this BitRateHz value
     std::function<void(const RecordedTransfer&)> onTransfer;
 
     // Records.

@@ -102,9 +102,7 @@ class I2cTransferChecks : public I2cFront, public ::testing::WithParamInterface<
 TEST_P(I2cTransferChecks, ResultMessageAndBackEnd) {
     const TransferCase& c = GetParam();
     I2cHandle h = make();
-    if (c.open) {
-        ASSERT_EQ(I2cOpen(h), 1);
-    }
+    if (c.open) { ASSERT_EQ(I2cOpen(h), 1); }
     std::array<BYTE, 4> buffer{};
     BYTE* data = c.nullBuffer ? nullptr : buffer.data();
     DebugCapture debug;
@@ -121,15 +119,19 @@ TEST_P(I2cTransferChecks, ResultMessageAndBackEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Discipline, I2cTransferChecks,
-    ::testing::Values(TransferCase{"ReadNullBuffer", true, true, true, 2, -1, "Pointer is NULL", 175, false, I2cFailureCause::BadRequest},
-                      TransferCase{"ReadLengthZero", true, true, false, 0, -1, "Size is 0", 177, false, I2cFailureCause::BadRequest},
-                      TransferCase{"ReadNullBufferLengthZero", true, true, true, 0, -1, "Size is 0", 177, false, I2cFailureCause::BadRequest},
-                      TransferCase{"ReadClosed", false, true, false, 2, 0, "Port not Opened", 186, false, I2cFailureCause::NotOpen},
-                      TransferCase{"ReadOpen", true, true, false, 2, 2, nullptr, 0, true, I2cFailureCause::None},
-                      TransferCase{"WriteNullBuffer", true, false, true, 3, -1, "Pointer is NULL", 209, false, I2cFailureCause::BadRequest},
-                      TransferCase{"WriteClosed", false, false, false, 1, 0, "Port not Opened", 221, false, I2cFailureCause::NotOpen},
-                      TransferCase{"WriteAddressOnly", true, false, true, 0, 0, nullptr, 0, true, I2cFailureCause::None},
-                      TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true, I2cFailureCause::None}),
+    ::testing::Values(
+        TransferCase{"ReadNullBuffer", true, true, true, 2, -1, "Pointer is NULL", 175, false,
+                     I2cFailureCause::BadRequest},
+        TransferCase{"ReadLengthZero", true, true, false, 0, -1, "Size is 0", 177, false, I2cFailureCause::BadRequest},
+        TransferCase{"ReadNullBufferLengthZero", true, true, true, 0, -1, "Size is 0", 177, false,
+                     I2cFailureCause::BadRequest},
+        TransferCase{"ReadClosed", false, true, false, 2, 0, "Port not Opened", 186, false, I2cFailureCause::NotOpen},
+        TransferCase{"ReadOpen", true, true, false, 2, 2, nullptr, 0, true, I2cFailureCause::None},
+        TransferCase{"WriteNullBuffer", true, false, true, 3, -1, "Pointer is NULL", 209, false,
+                     I2cFailureCause::BadRequest},
+        TransferCase{"WriteClosed", false, false, false, 1, 0, "Port not Opened", 221, false, I2cFailureCause::NotOpen},
+        TransferCase{"WriteAddressOnly", true, false, true, 0, 0, nullptr, 0, true, I2cFailureCause::None},
+        TransferCase{"WriteOpen", true, false, false, 4, 4, nullptr, 0, true, I2cFailureCause::None}),
     [](const ::testing::TestParamInfo<TransferCase>& testInfo) { return testInfo.param.name; });
 
 // An address that does not fit its width would lose its top bits on the wire and reach another
@@ -163,9 +165,10 @@ TEST_F(I2cFront, AnAddressWiderThanItsSizeIsRefusedBeforeTheBackEnd) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(c.address));
         const std::string tail = std::string(": Slave address ") + hex + " does not fit " + std::to_string(c.size) +
-                                 " bits, nothing sent\r\n";
-        EXPECT_THAT(debug.Lines(), ElementsAre("I2C Error: LibCmnFn, 223" + tail, "I2C Error: LibCmnFn, 188" + tail,
-                                               "I2C Error: LibCmnFn, 223" + tail));
+            " bits, nothing sent\r\n";
+        EXPECT_THAT(debug.Lines(),
+                    ElementsAre("I2C Error: LibCmnFn, 223" + tail, "I2C Error: LibCmnFn, 188" + tail,
+                                "I2C Error: LibCmnFn, 223" + tail));
     }
 }
 

@@ -21,7 +21,7 @@ inline constexpr const WCHAR* SysParamPid8Serial8 = u"PID8Serial8";  // string, 
 inline constexpr const WCHAR* SysParamMac = u"Mac";                  // string, 12 hex digits
 inline constexpr const WCHAR* SysParamBspVersion = u"BspVersion";
 inline constexpr const WCHAR* SysParamEbootVersion = u"EbootVersion";
-inline constexpr const WCHAR* SysParamBuildDate = u"BuildDate";      // string
+inline constexpr const WCHAR* SysParamBuildDate = u"BuildDate";  // string
 inline constexpr const WCHAR* SysParamRamMB = u"RamMB";
 inline constexpr const WCHAR* SysParamFlashMB = u"FlashMB";
 

@@ -17,7 +17,8 @@ BOOL BoardReadData(DWORD selector, BYTE* record, DWORD* bytesReturned) {
 
 BOOL BoardReadDataToBuffer(DWORD selector, BYTE* buffer, DWORD bufferBytes, DWORD* bytesReturned) {
     BspBoardDataRequest request{selector, reinterpret_cast<DWORD_PTR>(buffer), bufferBytes};
-    return KernelIoControl(IOCTL_BSP_BOARD_DATA_TO_BUFFER, &request, sizeof request, buffer, bufferBytes, bytesReturned);
+    return KernelIoControl(IOCTL_BSP_BOARD_DATA_TO_BUFFER, &request, sizeof request, buffer, bufferBytes,
+                           bytesReturned);
 }
 
 BOOL BoardRequestSysIntr(DWORD irq, DWORD* sysIntr) {

@@ -11,8 +11,8 @@ namespace {
 
 constexpr DWORD kStubBytes = 64;
 constexpr DWORD kStubFlushBytes = 16;
-constexpr DWORD kStubFlushFlags = CACHE_SYNC_INSTRUCTIONS | CACHE_SYNC_WRITEBACK | CACHE_SYNC_FLUSH_I_TLB |
-                                  CACHE_SYNC_FLUSH_D_TLB;  // 0x1E
+constexpr DWORD kStubFlushFlags =
+    CACHE_SYNC_INSTRUCTIONS | CACHE_SYNC_WRITEBACK | CACHE_SYNC_FLUSH_I_TLB | CACHE_SYNC_FLUSH_D_TLB;  // 0x1E
 
 // The routine CpuReadMainId runs: MRC p15, 0, r0, c0, c0, 0; BX LR.
 constexpr DWORD kReadMainIdRoutine[] = {ArmCoprocessorTransfer(true, 15, 0, 0, 0, 0), kArmReturn};
@@ -27,7 +27,8 @@ DWORD* stubRegion = nullptr;
 DWORD RunStub(DWORD instruction, DWORD r0) {
     std::lock_guard lock(stubMutex);
     if (!stubRegion) {
-        stubRegion = static_cast<DWORD*>(VirtualAlloc(nullptr, kStubBytes, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        stubRegion =
+            static_cast<DWORD*>(VirtualAlloc(nullptr, kStubBytes, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
     }
     DWORD* stub = stubRegion;
     if (!stub) return 0;

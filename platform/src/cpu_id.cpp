@@ -42,14 +42,10 @@ DWORD CpuGetSocId() {
     DWORD answer = 0;
     switch (id) {
         case kCortexA5:
-        case kCortexA7:
-            return BoardQuerySocId(&answer) ? Remember(answer) : id;
-        case kCortexA9r2:
-            return Remember(BoardQuerySocId(&answer) ? Imx6GetVariant() : id);
-        case kCortexA9r1:
-            return id;
-        default:
-            return ((id >> 12) & 0xF) == kPxaArchitecture ? Remember(id & kPxaIdMask) : id;
+        case kCortexA7: return BoardQuerySocId(&answer) ? Remember(answer) : id;
+        case kCortexA9r2: return Remember(BoardQuerySocId(&answer) ? Imx6GetVariant() : id);
+        case kCortexA9r1: return id;
+        default: return ((id >> 12) & 0xF) == kPxaArchitecture ? Remember(id & kPxaIdMask) : id;
     }
 }
 

@@ -13,13 +13,11 @@ struct SocFamily {
     CpuFamily family;
 };
 inline constexpr std::array kSocFamilies{
-    SocFamily{2, CpuFamilyPxa},          SocFamily{8, CpuFamilyPxa},
-    SocFamily{9, CpuFamilyPxa},          SocFamily{17, CpuFamilyPxa},
-    SocFamily{0x411FC09, CpuFamilyTegra}, SocFamily{0x412FC09, CpuFamilyTegra},
-    SocFamily{0x500000, CpuFamilyVybrid}, SocFamily{0x610000, CpuFamilyVybrid},
-    SocFamily{0x200, CpuFamilyImx6},     SocFamily{0x201, CpuFamilyImx6},
-    SocFamily{0x202, CpuFamilyImx6},     SocFamily{0x203, CpuFamilyImx6},
-    SocFamily{0x700000, CpuFamilyImx7},  SocFamily{0x710000, CpuFamilyImx7},
+    SocFamily{2, CpuFamilyPxa},           SocFamily{8, CpuFamilyPxa},           SocFamily{9, CpuFamilyPxa},
+    SocFamily{17, CpuFamilyPxa},          SocFamily{0x411FC09, CpuFamilyTegra}, SocFamily{0x412FC09, CpuFamilyTegra},
+    SocFamily{0x500000, CpuFamilyVybrid}, SocFamily{0x610000, CpuFamilyVybrid}, SocFamily{0x200, CpuFamilyImx6},
+    SocFamily{0x201, CpuFamilyImx6},      SocFamily{0x202, CpuFamilyImx6},      SocFamily{0x203, CpuFamilyImx6},
+    SocFamily{0x700000, CpuFamilyImx7},   SocFamily{0x710000, CpuFamilyImx7},
 };
 
 struct Imx6Product {

@@ -27,8 +27,8 @@ DWORD KernelProcessRoutine(DWORD_PTR context) {
 DWORD RequestSysIntr(const void* context, DWORD irq) {
     DWORD sysIntr = 0;
     const DWORD request[] = {0xFFFFFFFF, kReuseExistingId, irq};
-    if (KernelIoControl(IOCTL_HAL_REQUEST_SYSINTR, const_cast<DWORD*>(request), sizeof request, &sysIntr, sizeof sysIntr,
-                        nullptr)) {
+    if (KernelIoControl(IOCTL_HAL_REQUEST_SYSINTR, const_cast<DWORD*>(request), sizeof request, &sysIntr,
+                        sizeof sysIntr, nullptr)) {
         IntrDisable(context, sysIntr);
         return sysIntr;
     }
@@ -63,13 +63,14 @@ BOOL IntrInitialize(const void* context, DWORD sysIntr, HANDLE event, void* data
 
     const auto* kernelContext = static_cast<const KernelContext*>(context);
     if (!kernelContext || !kernelContext->getUserKData) return FALSE;
-    const auto kernelProcess = reinterpret_cast<HANDLE>(
-        static_cast<DWORD_PTR>(kernel_request::CallOwn(&KernelProcessRoutine, kernelContext)));
+    const auto kernelProcess =
+        reinterpret_cast<HANDLE>(static_cast<DWORD_PTR>(kernel_request::CallOwn(&KernelProcessRoutine, kernelContext)));
     const auto ownProcess = reinterpret_cast<HANDLE>(CurrentProcessOf(kernelContext));
     HANDLE duplicate = nullptr;
     const BOOL duplicated =
         DuplicateHandle(ownProcess, event, kernelProcess, &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    const DWORD initialised = kernel_request::CallTable(context, kKernelFnInterruptInitialize, sysIntr, duplicate, data, size);
+    const DWORD initialised =
+        kernel_request::CallTable(context, kKernelFnInterruptInitialize, sysIntr, duplicate, data, size);
     // The kernel keeps its own hold on the event; its duplicate goes either way.
     kernel_request::CallTable(context, kKernelFnCloseKernelHandle, duplicate);
     return duplicated && initialised ? TRUE : FALSE;

@@ -18,7 +18,7 @@ template <typename Request>
 BOOL KernelService(Request& request) {
     DWORD result = 0;
     return KernelIoControl(IOCTL_BSP_KERNEL_SERVICE, &request, sizeof request, &result, sizeof result, nullptr) &&
-           result;
+        result;
 }
 
 }  // namespace
@@ -66,8 +66,12 @@ BOOL KernelVirtualCopy(void* destination, DWORD_PTR source, DWORD size, DWORD pr
 
 BOOL KernelVirtualSetAttributes(void* address, DWORD size, DWORD newAttributes, DWORD mask, DWORD* oldAttributes) {
     if (IsPrivileged()) return VirtualSetAttributes(address, size, newAttributes, mask, oldAttributes);
-    BspSetAttributesRequest request{kKernelServiceSetAttributes, reinterpret_cast<DWORD_PTR>(address), size,
-                                    newAttributes, mask, reinterpret_cast<DWORD_PTR>(oldAttributes)};
+    BspSetAttributesRequest request{kKernelServiceSetAttributes,
+                                    reinterpret_cast<DWORD_PTR>(address),
+                                    size,
+                                    newAttributes,
+                                    mask,
+                                    reinterpret_cast<DWORD_PTR>(oldAttributes)};
     return KernelService(request);
 }
 

@@ -55,7 +55,17 @@ static_assert(std::is_standard_layout_v<SysHandleData>);
 static_assert(sizeof(SysHandleData::pid8Serial8) == 34 && sizeof(SysHandleData::mac) == 26 &&
               sizeof(SysHandleData::buildDate) == 40);
 
-enum SysRow : DWORD { RowPid8, RowSerial8, RowPid8Serial8, RowMac, RowBspVersion, RowEbootVersion, RowBuildDate, RowRamMB, RowFlashMB };
+enum SysRow : DWORD {
+    RowPid8,
+    RowSerial8,
+    RowPid8Serial8,
+    RowMac,
+    RowBspVersion,
+    RowEbootVersion,
+    RowBuildDate,
+    RowRamMB,
+    RowFlashMB
+};
 
 #define SYS_ROW(name, type, field) \
     ParamDesc { name, type, static_cast<LONG>(offsetof(SysHandleData, field)), sizeof(SysHandleData::field), nullptr }
@@ -150,9 +160,8 @@ void FormatBuildDate(WCHAR (&text)[kBuildDateUnits]) {
         CloseHandle(file);
         // Both parts must fit beside each other; whatever does not is reported as unknown.
         WCHAR formatted[kBuildDateUnits] = {};
-        const int dateUnits = known ? GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &time, u"yyyy-MM-dd", formatted,
-                                                     kBuildDateUnits)
-                                    : 0;
+        const int dateUnits =
+            known ? GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &time, u"yyyy-MM-dd", formatted, kBuildDateUnits) : 0;
         if (dateUnits > 0 && dateUnits < kBuildDateUnits - 1) {
             formatted[dateUnits - 1] = u' ';
             const int timeUnits = GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, TIME_FORCE24HOURFORMAT, &time, u"hh':'mm':'ss",
@@ -175,7 +184,7 @@ int BeforeGet(ParamHandle* header, DWORD row) {
             if (handle->pid8 == 0) {
                 const BoardRecords records = BoardSnapshot();
                 handle->pid8 = DWORD{records.product} << 16 | DWORD{records.major} << 12 | DWORD{records.minor} << 8 |
-                               records.assembly;
+                    records.assembly;
             }
             return 1;
         case RowSerial8:
@@ -218,13 +227,13 @@ int BeforeGet(ParamHandle* header, DWORD row) {
             LONG& stored = row == RowRamMB ? handle->ramMB : handle->flashMB;
             if (stored == 0) {
                 const BoardRecords records = BoardSnapshot();
-                const MemorySizes sizes = MemorySizesOf(records.product, records.major, records.minor, records.assembly);
+                const MemorySizes sizes =
+                    MemorySizesOf(records.product, records.major, records.minor, records.assembly);
                 stored = row == RowRamMB ? sizes.ramMB : sizes.flashMB;
             }
             return stored != kUnknownMemorySize;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

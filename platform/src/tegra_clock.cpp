@@ -42,7 +42,8 @@ constexpr double kNoFit = 999999999.9;
 enum class Soc { Tegra2, Tegra3 };
 std::atomic<Soc> selectedSoc{Soc::Tegra2};
 const SourceTable& Sources() {
-    return selectedSoc.load(std::memory_order_relaxed) == Soc::Tegra3 ? tegra_clock::kTegra3Sources : tegra_clock::kTegra2Sources;
+    return selectedSoc.load(std::memory_order_relaxed) == Soc::Tegra3 ? tegra_clock::kTegra3Sources
+                                                                      : tegra_clock::kTegra2Sources;
 }
 
 bool OnTegra() {
@@ -53,7 +54,9 @@ bool OnTegra() {
 DWORD Bit(DWORD peripheral) { return 1u << (peripheral % 32); }
 DWORD Group(DWORD peripheral) { return peripheral / 32; }
 
-DWORD ReadController(const TegraClkHandle* handle, DWORD offset) { return RegisterRead(handle->controller + offset, 32); }
+DWORD ReadController(const TegraClkHandle* handle, DWORD offset) {
+    return RegisterRead(handle->controller + offset, 32);
+}
 void WriteController(const TegraClkHandle* handle, DWORD offset, DWORD value) {
     RegisterWrite(handle->controller + offset, value, 32);
 }
@@ -61,17 +64,21 @@ void WriteController(const TegraClkHandle* handle, DWORD offset, DWORD value) {
 // Waits until `microseconds` have passed on the counter; correct across its wrap.
 void WaitUs(const TegraClkHandle* handle, DWORD microseconds) {
     const DWORD start = RegisterRead(handle->timer + kMicrosecondCounter, 32);
-    while (static_cast<std::int32_t>(start + microseconds - RegisterRead(handle->timer + kMicrosecondCounter, 32)) > 0) {
-    }
+    while (static_cast<std::int32_t>(start + microseconds - RegisterRead(handle->timer + kMicrosecondCounter, 32)) >
+           0) {}
 }
 
-bool HasDivider(const PeriphRow& row) { return row.dividerFormat == tegra_clock::kDivider8 || row.dividerFormat == tegra_clock::kDivider16; }
+bool HasDivider(const PeriphRow& row) {
+    return row.dividerFormat == tegra_clock::kDivider8 || row.dividerFormat == tegra_clock::kDivider16;
+}
 DWORD DividerMask(const PeriphRow& row) { return row.dividerFormat == tegra_clock::kDivider8 ? 0xFF : 0xFFFF; }
 DWORD SourceRegister(const PeriphRow& row) { return 4u * row.sourceRegisterIndex; }
 DWORD FieldOf(const PeriphRow& row, DWORD value) { return (value >> row.fieldShift) & kSourceFieldMask; }
 
 // The source table index a field value selects, or kNoSource.
-std::uint8_t SourceOfField(const PeriphRow& row, DWORD field) { return field <= 4 ? row.sources[field] : tegra_clock::kNoSource; }
+std::uint8_t SourceOfField(const PeriphRow& row, DWORD field) {
+    return field <= 4 ? row.sources[field] : tegra_clock::kNoSource;
+}
 
 DWORD NominalRate(std::uint8_t source) { return source < tegra_clock::kSources ? Sources()[source].rateHz : 0; }
 
@@ -117,7 +124,8 @@ void Configure(const TegraClkHandle* handle, DWORD peripheral, bool enable, DWOR
     const PeriphRow& row = kPeriphTable[peripheral];
     if (row.sourceRegisterIndex != tegra_clock::kNoRegister) {
         const DWORD current = FieldOf(row, ReadController(handle, SourceRegister(row)));
-        if (field == kDefaultSource) field = row.defaultSource == tegra_clock::kNone ? current : static_cast<DWORD>(row.defaultSource);
+        if (field == kDefaultSource)
+            field = row.defaultSource == tegra_clock::kNone ? current : static_cast<DWORD>(row.defaultSource);
         if (divider == kDefaultDivider) divider = row.defaultDivider;
         const bool divided = HasDivider(row);
         if (field == current) {
@@ -227,7 +235,8 @@ TegraClkHandle* TegraClkOpen() {
     handle->controllerPhysical = kControllerPhysical;
     handle->timerPhysical = kTimerPhysical;
     handle->timer = static_cast<volatile BYTE*>(MapRegisters(kTimerPhysical, kTimerBytes));
-    handle->controller = handle->timer ? static_cast<volatile BYTE*>(MapRegisters(kControllerPhysical, kControllerBytes)) : nullptr;
+    handle->controller =
+        handle->timer ? static_cast<volatile BYTE*>(MapRegisters(kControllerPhysical, kControllerBytes)) : nullptr;
     if (!handle->controller) {
         if (handle->timer) Unmap(const_cast<BYTE*>(handle->timer));
         std::free(handle);
@@ -262,7 +271,9 @@ DWORD TegraClkSetRate(TegraClkHandle* handle, DWORD peripheral, DWORD lowHz, DWO
     bool taken = false;
     switch (policy) {
         case TegraClkPolicyPreference: taken = ChooseByPreference(row, lowHz, highHz, choice); break;
-        case TegraClkPolicyMiddle: taken = ChooseClosest(row, lowHz, highHz, lowHz / 2 + highHz / 2 + (lowHz % 2 + highHz % 2) / 2, choice); break;
+        case TegraClkPolicyMiddle:
+            taken = ChooseClosest(row, lowHz, highHz, lowHz / 2 + highHz / 2 + (lowHz % 2 + highHz % 2) / 2, choice);
+            break;
         case TegraClkPolicyHigh: taken = ChooseClosest(row, lowHz, highHz, highHz, choice); break;
         case TegraClkPolicyLow: taken = ChooseClosest(row, lowHz, highHz, lowHz, choice); break;
         default: break;
@@ -289,12 +300,14 @@ DWORD TegraClkGetRate(TegraClkHandle* handle, DWORD peripheral) {
 }
 
 DWORD TegraClkGetSourceReg(TegraClkHandle* handle, DWORD peripheral) {
-    if (!Valid(handle, peripheral) || kPeriphTable[peripheral].sourceRegisterIndex == tegra_clock::kNoRegister) return 0;
+    if (!Valid(handle, peripheral) || kPeriphTable[peripheral].sourceRegisterIndex == tegra_clock::kNoRegister)
+        return 0;
     return ReadController(handle, SourceRegister(kPeriphTable[peripheral]));
 }
 
 BOOL TegraClkSetSourceReg(TegraClkHandle* handle, DWORD peripheral, DWORD value) {
-    if (!Valid(handle, peripheral) || kPeriphTable[peripheral].sourceRegisterIndex == tegra_clock::kNoRegister) return FALSE;
+    if (!Valid(handle, peripheral) || kPeriphTable[peripheral].sourceRegisterIndex == tegra_clock::kNoRegister)
+        return FALSE;
     WriteController(handle, SourceRegister(kPeriphTable[peripheral]), value);
     return TRUE;
 }

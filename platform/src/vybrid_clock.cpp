@@ -85,7 +85,8 @@ BOOL VybridClkRelease(VybridClock* clock) {
 void VybridClkSetGate(VybridClock* clock, DWORD gate, BOOL on) {
     if (!clock) return;
     HandViews(*clock);
-    if (auto enable = entryPoints.enableClock.load(std::memory_order_relaxed)) enable(gate, on ? kClockGateOn : kClockGateOff);
+    if (auto enable = entryPoints.enableClock.load(std::memory_order_relaxed))
+        enable(gate, on ? kClockGateOn : kClockGateOff);
 }
 
 void VybridClkDelayUs(VybridClock* clock, DWORD microseconds) {

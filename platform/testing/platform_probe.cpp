@@ -47,7 +47,8 @@ volatile void* Map(const char* physical) {
 
 int WaitForInterrupts(DWORD irq, const char* tester, int waits, DWORD timeoutMs) {
     KernelContext* context = KernelContextCreate();
-    auto* device = static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 16));
+    auto* device =
+        static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 16));
     volatile BYTE* status = device ? device + 8 : nullptr;
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD id = context ? RequestSysIntr(context, irq) : 0;
@@ -81,7 +82,8 @@ int BindAndEnd(DWORD irq) {
 }
 
 int RaiseOnRequest(const char* tester) {
-    auto* control = static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 4));
+    auto* control =
+        static_cast<volatile BYTE*>(MapRegisters(static_cast<DWORD_PTR>(std::strtoull(tester, nullptr, 0)), 4));
     if (!control) return 1;
     char request = 0;
     while (::read(0, &request, 1) == 1) {
@@ -115,8 +117,10 @@ int main(int argc, char** argv) {
                                  static_cast<DWORD>(std::strtoul(argv[5], nullptr, 0)));
     }
     if (argc == 3 && std::strcmp(argv[1], "raise") == 0) return RaiseOnRequest(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "bind") == 0) return BindAndEnd(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)));
-    std::fprintf(stderr, "usage: platform-probe identify | read PHYS | write PHYS VALUE | interrupt IRQ TESTER WAITS TIMEOUT_MS"
-                         " | bind IRQ | raise TESTER\n");
+    if (argc == 3 && std::strcmp(argv[1], "bind") == 0)
+        return BindAndEnd(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)));
+    std::fprintf(stderr,
+                 "usage: platform-probe identify | read PHYS | write PHYS VALUE | interrupt IRQ TESTER WAITS TIMEOUT_MS"
+                 " | bind IRQ | raise TESTER\n");
     return 2;
 }

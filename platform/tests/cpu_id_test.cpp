@@ -36,6 +36,7 @@ protected:
         EXPECT_EQ(fields, 8) << board << ": " << line;
         return id;
     }
+
 private:
     int runs_ = 0;
 };
@@ -51,15 +52,15 @@ struct Expected {
 
 TEST_F(CpuId, EveryPresetIsTheModuleItStandsFor) {
     const Expected presets[] = {
-        {"imx7", 0x700000, 5, 0},           // Cortex-A7, SoC query
-        {"imx6", 0x203, 4, 0},              // Cortex-A9 r2 with a SoC query: product 27
+        {"imx7", 0x700000, 5, 0},  // Cortex-A7, SoC query
+        {"imx6", 0x203, 4, 0},     // Cortex-A9 r2 with a SoC query: product 27
         {"imx6-ombrel", 0x203, 4, 1},
-        {"vybrid", 0x610000, 3, 0},         // Cortex-A5, SoC query
+        {"vybrid", 0x610000, 3, 0},  // Cortex-A5, SoC query
         {"vybrid-500000", 0x500000, 3, 0},
-        {"tegra2", 0x411FC09, 2, 0},        // Cortex-A9 r1
-        {"tegra3", 0x412FC09, 2, 0},        // Cortex-A9 r2, the SoC query fails
+        {"tegra2", 0x411FC09, 2, 0},  // Cortex-A9 r1
+        {"tegra3", 0x412FC09, 2, 0},  // Cortex-A9 r2, the SoC query fails
         {"tegra3-ombrel", 0x412FC09, 2, 1},
-        {"pxa", 0x11, 1, 0},                // 0x6905611: the low six bits
+        {"pxa", 0x11, 1, 0},  // 0x6905611: the low six bits
     };
     for (const Expected& preset : presets) {
         Identity id = Identify(preset.board);
@@ -88,8 +89,9 @@ TEST_F(CpuId, Imx6VariantsFromTheConfigurationBlock) {
     };
     for (const auto& c : cases) {
         std::string name = "imx6-" + std::to_string(c.product);
-        Identity id = Identify(WriteProfile(name, "main_id = 0x412FC09A\nsoc_query = 0x630000\n[config_block]\nproduct = " +
-                                                 std::to_string(c.product) + "\n"));
+        Identity id = Identify(WriteProfile(name,
+                                            "main_id = 0x412FC09A\nsoc_query = 0x630000\n[config_block]\nproduct = " +
+                                                std::to_string(c.product) + "\n"));
         EXPECT_EQ(id.socId, c.socId) << c.product;
         EXPECT_EQ(id.family, c.family) << c.product;
         EXPECT_EQ(id.product, c.product);
@@ -98,15 +100,17 @@ TEST_F(CpuId, Imx6VariantsFromTheConfigurationBlock) {
 }
 
 TEST_F(CpuId, AnUnknownProductRepeatsTheIdentificationOnEveryCall) {
-    Identity id = Identify(WriteProfile("p18", "main_id = 0x412FC09A\nsoc_query = 0x630000\n[config_block]\nproduct = 18\n"));
+    Identity id =
+        Identify(WriteProfile("p18", "main_id = 0x412FC09A\nsoc_query = 0x630000\n[config_block]\nproduct = 18\n"));
     EXPECT_EQ(id.socId, 0xFFFFFFFFu);
     EXPECT_EQ(id.family, -1);
     EXPECT_EQ(id.socQueries, 4u);  // the probe asks for SoC and family twice each
 }
 
 TEST_F(CpuId, KernelModeProcessesIdentifyAlike) {
-    Identity id = Identify(WriteProfile("imx6-kernel", "main_id = 0x412FC09A\nsoc_query = 0x630000\nprivilege = \"kernel\"\n"
-                                                  "[config_block]\nproduct = 27\n"));
+    Identity id = Identify(WriteProfile("imx6-kernel",
+                                        "main_id = 0x412FC09A\nsoc_query = 0x630000\nprivilege = \"kernel\"\n"
+                                        "[config_block]\nproduct = 27\n"));
     EXPECT_EQ(id.socId, 0x203u);
     EXPECT_EQ(id.family, 4);
 }
@@ -118,8 +122,9 @@ TEST_F(CpuId, ModuleTypeFromTheFirstWordOfTheVersionRecord) {
         int ombrel;
     } cases[] = {{2, 1, 1}, {0, 2, 0}, {0xFFFF, 1, 1}, {0, 0, 0}};
     for (const auto& c : cases) {
-        std::string text = "main_id = 0x410FC075\nsoc_query = 0x700000\n[board_version]\nversion_low = " +
-                           std::to_string(c.low) + "\nversion_family = " + std::to_string(c.family) + "\n";
+        std::string text =
+            "main_id = 0x410FC075\nsoc_query = 0x700000\n[board_version]\nversion_low = " + std::to_string(c.low) +
+            "\nversion_family = " + std::to_string(c.family) + "\n";
         Identity id = Identify(WriteProfile("version-" + std::to_string(c.low) + "-" + std::to_string(c.family), text));
         EXPECT_EQ(id.ombrel, c.ombrel) << std::hex << (c.family << 16 | c.low);
         EXPECT_EQ(id.versionQueries, 1u);

@@ -37,9 +37,9 @@ std::ostream& operator<<(std::ostream& out, const Board& board) { return out << 
 
 std::string ProfileText(const Board& board, const std::string& extra = "") {
     return std::string("main_id = ") + board.mainId + "\nprivilege = \"" + (board.privileged ? "kernel" : "user") +
-           "\"\nlibraries = [\"coredll.dll\"]\n" + extra +
-           "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 77\n"
-           "[[interrupt_test_devices]]\nbase = 0x50011000\nirq = 78\n";
+        "\"\nlibraries = [\"coredll.dll\"]\n" + extra +
+        "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 77\n"
+        "[[interrupt_test_devices]]\nbase = 0x50011000\nirq = 78\n";
 }
 
 class Interrupts : public ce_testing::FreshModuleTest, public ::testing::WithParamInterface<Board> {
@@ -48,7 +48,8 @@ protected:
     void UseBoard(const std::string& extra) {
         context_.reset();
         board_.reset();
-        profile_ = WriteProfile(std::string(GetParam().name) + (extra.empty() ? "" : "-legacy"), ProfileText(GetParam(), extra));
+        profile_ = WriteProfile(std::string(GetParam().name) + (extra.empty() ? "" : "-legacy"),
+                                ProfileText(GetParam(), extra));
         board_.emplace(profile_);
         context_.emplace(KernelContextCreate());
         ASSERT_NE(**context_, nullptr);
@@ -204,7 +205,8 @@ TEST_P(Interrupts, ChainHandlersAndKernelLibrariesFailAsOnAModuleWithoutThem) {
     EXPECT_FALSE(IntrFreeChainHandler(context(), reinterpret_cast<HANDLE>(0x1234)));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     DWORD returned = 7;
-    EXPECT_FALSE(IntrKernelLibIoControl(context(), reinterpret_cast<HANDLE>(0x1234), 1, nullptr, 0, nullptr, 0, &returned));
+    EXPECT_FALSE(
+        IntrKernelLibIoControl(context(), reinterpret_cast<HANDLE>(0x1234), 1, nullptr, 0, nullptr, 0, &returned));
     EXPECT_EQ(returned, 0u);
     DWORD version[3] = {};
     EXPECT_TRUE(IntrGetVersion(version));
@@ -216,7 +218,8 @@ TEST_P(Interrupts, ChainHandlersAndKernelLibrariesFailAsOnAModuleWithoutThem) {
 class Probe {
 public:
     Probe(const std::string& arguments, const std::string& stateDir) {
-        const std::string command = "TANDREL_STATE_DIR='" + stateDir + "' '" + ce_testing::BinDir() + "/platform-probe' " + arguments;
+        const std::string command =
+            "TANDREL_STATE_DIR='" + stateDir + "' '" + ce_testing::BinDir() + "/platform-probe' " + arguments;
         pipe_ = ::popen(command.c_str(), "r");
     }
     ~Probe() {
@@ -268,8 +271,10 @@ TEST_P(Interrupts, TheIdsOfAProcessThatEndedDropTheirInterruptsAndAreFreeAgain) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Interrupts,
-                         ::testing::Values(Board{"tegra2_user", "0x411FC090", false}, Board{"tegra2_kernel", "0x411FC090", true},
-                                           Board{"tegra3_user", "0x412FC099", false}, Board{"tegra3_kernel", "0x412FC099", true}),
+                         ::testing::Values(Board{"tegra2_user", "0x411FC090", false},
+                                           Board{"tegra2_kernel", "0x411FC090", true},
+                                           Board{"tegra3_user", "0x412FC099", false},
+                                           Board{"tegra3_kernel", "0x412FC099", true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -32,8 +32,9 @@ class KernelMap : public ce_testing::FreshModuleTest, public ::testing::WithPara
 protected:
     void SetUp() override {
         if (GetParam().privileged) {
-            board_.emplace(WriteProfile("kernel-mode", "main_id = 0x410FC075\nsoc_query = 0x700000\n"
-                                                       "privilege = \"kernel\"\nlibraries = [\"coredll.dll\"]\n"));
+            board_.emplace(WriteProfile("kernel-mode",
+                                        "main_id = 0x410FC075\nsoc_query = 0x700000\n"
+                                        "privilege = \"kernel\"\nlibraries = [\"coredll.dll\"]\n"));
         }
     }
     bool Privileged() const { return GetParam().privileged; }
@@ -71,7 +72,7 @@ TEST_P(KernelMap, MappingKeepsTheOffsetWithinThePage) {
     EXPECT_TRUE(Unmap(view));
 
     EXPECT_EQ(MapRegisters(0x80002000, 0), nullptr);  // nothing to map
-    EXPECT_EQ(MapKernelView(0x1000, 16), nullptr);     // no kernel view there: the chunk fails
+    EXPECT_EQ(MapKernelView(0x1000, 16), nullptr);    // no kernel view there: the chunk fails
     void* page = MapPage(0x80001000, TRUE);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(RegisterRead(Bytes(page) + 4, 32), 0xC0FFEEu);
@@ -80,7 +81,8 @@ TEST_P(KernelMap, MappingKeepsTheOffsetWithinThePage) {
 
 TEST_P(KernelMap, LargeRangesAreFilledIn32MiBChunks) {
     // 64 MiB below RAM and the first 16 MiB of RAM: 32 + 32 + 16 MiB.
-    void* view = MapPhysical(kRam - 64 * kMiB, static_cast<DWORD>(80 * kMiB), PAGE_READWRITE | PAGE_NOCACHE | PAGE_PHYSICAL);
+    void* view =
+        MapPhysical(kRam - 64 * kMiB, static_cast<DWORD>(80 * kMiB), PAGE_READWRITE | PAGE_NOCACHE | PAGE_PHYSICAL);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ServiceCalls(), Privileged() ? 0u : 3u);
     RegisterWrite(Bytes(view) + 64 * kMiB + 0x20, 0xBA5E, 32);

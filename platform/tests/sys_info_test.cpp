@@ -23,10 +23,12 @@ struct BoardRecords {
 
 std::string ProfileText(const BoardRecords& records) {
     return "main_id = 0x410FC051\nsoc_query = 0x610000\nlibraries = [\"coredll.dll\"]\n"
-           "[board_data]\nmac = \"" + records.mac + "\"\nproduct_number = " + std::to_string(records.product) +
-           "\nmajor = " + std::to_string(records.major) + "\nminor = " + std::to_string(records.minor) +
-           "\nassembly = " + std::to_string(records.assembly) + "\nbuffer_form_only = " +
-           (records.bufferFormOnly ? "true" : "false") + "\n[board_version]\n" + records.versionTable;
+           "[board_data]\nmac = \"" +
+        records.mac + "\"\nproduct_number = " + std::to_string(records.product) +
+        "\nmajor = " + std::to_string(records.major) + "\nminor = " + std::to_string(records.minor) +
+        "\nassembly = " + std::to_string(records.assembly) +
+        "\nbuffer_form_only = " + (records.bufferFormOnly ? "true" : "false") + "\n[board_version]\n" +
+        records.versionTable;
 }
 
 constexpr std::optional<DWORD> kRefused = std::nullopt;
@@ -44,9 +46,7 @@ protected:
     }
     void TearDown() override { Release(); }
     void Release() {
-        if (handle_) {
-            EXPECT_EQ(SysDeinit(handle_), TRUE);
-        }
+        if (handle_) { EXPECT_EQ(SysDeinit(handle_), TRUE); }
         handle_ = nullptr;
     }
 
@@ -89,7 +89,7 @@ TEST_F(SysInfo, ProductRecordAndMemorySizes) {
         std::optional<DWORD> ramMB, flashMB;
     };
     const Case cases[] = {
-        {11, 1, 1, 2, 0x000B1102, 512, 1024},     // version 1.1 assembly 2: the larger variant
+        {11, 1, 1, 2, 0x000B1102, 512, 1024},  // version 1.1 assembly 2: the larger variant
         {11, 1, 1, 3, 0x000B1103, 256, 512},
         {24, 1, 1, 2, 0x00181102, 256, 1024},
         {25, 2, 0, 1, 0x00192001, 2048, 16384},
@@ -169,7 +169,8 @@ TEST_F(SysInfo, RefusalsAndTheHandleDiscipline) {
     EXPECT_EQ(SysGetParamString(handle_, SysParamPid8, text, sizeof text), 0u);
     EXPECT_EQ(SysGetParamString(handle_, SysParamMac, text, 0), 0u);
     EXPECT_EQ(Integer(u"pid8"), 0x000B1102u);  // names compared without case
-    EXPECT_EQ(debug.Lines(), std::vector<std::string>{"SYS Error: config_parser, 220: Unknown parameter \"Nothing\"\r\n"});
+    EXPECT_EQ(debug.Lines(),
+              std::vector<std::string>{"SYS Error: config_parser, 220: Unknown parameter \"Nothing\"\r\n"});
 
     debug.Clear();
     SysVersion version{};

@@ -32,25 +32,25 @@ std::ostream& operator<<(std::ostream& out, const Board& board) { return out << 
 
 std::string PrivilegedProfile(bool tegra3) {
     return std::string("main_id = ") + (tegra3 ? "0x412FC099" : "0x411FC090") +
-           "\nprivilege = \"kernel\"\nlibraries = [\"coredll.dll\"]\n[tegra_clocks]\nsoc = \"" + (tegra3 ? "tegra3" : "tegra2") +
-           "\"\n";
+        "\nprivilege = \"kernel\"\nlibraries = [\"coredll.dll\"]\n[tegra_clocks]\nsoc = \"" +
+        (tegra3 ? "tegra3" : "tegra2") + "\"\n";
 }
 
 class TegraClock : public ce_testing::FreshModuleTest, public ::testing::WithParamInterface<Board> {
 protected:
     void SetUp() override {
         const Board& b = GetParam();
-        board_.emplace(b.privileged ? WriteProfile(b.name, PrivilegedProfile(b.tegra3)) : std::string(b.tegra3 ? "tegra3" : "tegra2"));
+        board_.emplace(b.privileged ? WriteProfile(b.name, PrivilegedProfile(b.tegra3))
+                                    : std::string(b.tegra3 ? "tegra3" : "tegra2"));
         // Processor identification is kept for the life of the process (ctest runs each case alone).
-        if (CpuGetSocId() != (b.tegra3 ? 0x412FC09u : 0x411FC09u)) GTEST_SKIP() << "another SoC was identified in this process";
+        if (CpuGetSocId() != (b.tegra3 ? 0x412FC09u : 0x411FC09u))
+            GTEST_SKIP() << "another SoC was identified in this process";
         car_ = static_cast<BYTE*>(MapRegisters(kCar, 4096));
         handle_ = TegraClkOpen();
         ASSERT_NE(handle_, nullptr);
     }
     void TearDown() override {
-        if (handle_) {
-            EXPECT_TRUE(TegraClkClose(handle_));
-        }
+        if (handle_) { EXPECT_TRUE(TegraClkClose(handle_)); }
         if (car_) Unmap(car_);
     }
     DWORD Car(DWORD offset) const { return RegisterRead(car_ + offset, 32); }
@@ -208,7 +208,8 @@ TEST_P(TegraClock, TheCounterAdvancesWithModuleTimeAndTheDelayWaitsAtLeastItsTim
     EXPECT_GE(waited, std::chrono::microseconds(200));
     EXPECT_GE(second - first, 201u);
     // No faster than the module's clock: both reads lie between `before` and `after`.
-    EXPECT_LE(second - first, static_cast<DWORD>(std::chrono::duration_cast<std::chrono::microseconds>(after - before).count()) + 1);
+    EXPECT_LE(second - first,
+              static_cast<DWORD>(std::chrono::duration_cast<std::chrono::microseconds>(after - before).count()) + 1);
     Unmap(timer);
 }
 
@@ -220,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, TegraClock,
 TEST(TegraClockElsewhere, TheDelayReturnsAtOnceOnAnotherSoc) {
     ce_testing::TempStateDir state;
     // An i.MX7 processor with the Tegra registers present: the SoC decides, not the registers.
-    BoardSelection board(WriteProfile("imx7-with-tegra-clocks", "main_id = 0x410FC075\nsoc_query = 0x700000\n"
-                                                                  "libraries = [\"coredll.dll\"]\n[tegra_clocks]\nsoc = \"tegra2\"\n"));
+    BoardSelection board(WriteProfile("imx7-with-tegra-clocks",
+                                      "main_id = 0x410FC075\nsoc_query = 0x700000\n"
+                                      "libraries = [\"coredll.dll\"]\n[tegra_clocks]\nsoc = \"tegra2\"\n"));
     if (CpuGetSocId() != 0x700000u) GTEST_SKIP() << "another SoC was identified in this process";
     TegraClkHandle* handle = TegraClkOpen();
     ASSERT_NE(handle, nullptr);

@@ -90,9 +90,10 @@ TEST_F(VybridClockTest, NoRecordWithoutTheWholeLibrary) {
         BoardSelection imx7("imx7");  // lists no CSPDDK.DLL
         EXPECT_EQ(VybridClkCreate(), nullptr);
     }
-    BoardSelection older(WriteProfile("no-delay", "main_id = 0x410FC051\nsoc_query = 0x610000\n"
-                                                  "libraries = [\"coredll.dll\", \"CSPDDK.DLL\"]\n"
-                                                  "missing_exports = [\"CSPDDK.DLL:DelayuS\"]\n"));
+    BoardSelection older(WriteProfile("no-delay",
+                                      "main_id = 0x410FC051\nsoc_query = 0x610000\n"
+                                      "libraries = [\"coredll.dll\", \"CSPDDK.DLL\"]\n"
+                                      "missing_exports = [\"CSPDDK.DLL:DelayuS\"]\n"));
     EXPECT_EQ(VybridClkCreate(), nullptr);
     EXPECT_EQ(VybridClkRelease(nullptr), FALSE);
 }
@@ -120,7 +121,8 @@ TEST_F(VybridClockTest, LibraryWithoutViewsDoesNothing) {
     EXPECT_FALSE(enable(192, kClockGateOn));  // beyond CCGR11
     EXPECT_FALSE(setClock(nullptr));
     ASSERT_EQ(debug.Lines().size(), 3u);
-    EXPECT_EQ(debug.Lines()[0], "CSPDDK: EnableClock: the register view handed to ClockSetRegsAddress is no longer mapped\r\n");
+    EXPECT_EQ(debug.Lines()[0],
+              "CSPDDK: EnableClock: the register view handed to ClockSetRegsAddress is no longer mapped\r\n");
     EXPECT_EQ(debug.Lines()[2], "CSPDDK: EnableClock: no gate 192 or mode 3\r\n");
     FreeLibrary(library);
 }

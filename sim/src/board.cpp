@@ -78,7 +78,8 @@ public:
         : state_(state), block_(block), device_(state, block), contents_(std::move(powerOnContents)) {}
     void PowerOn() override {
         if (contents_.empty()) return;  // zero-filled already
-        std::memcpy(state_.Bytes(block_).data(), contents_.data(), std::min<std::size_t>(contents_.size(), block_.size));
+        std::memcpy(state_.Bytes(block_).data(), contents_.data(),
+                    std::min<std::size_t>(contents_.size(), block_.size));
     }
     RegisterDevice& device() { return device_; }
     StateBlock block() const { return block_; }
@@ -93,7 +94,8 @@ private:
 class BoardImpl final : public Board, private BoardAssembly {
 public:
     BoardImpl(Profile profile, std::string stateDir)
-        : profile_(std::move(profile)), stateDir_(std::move(stateDir)), statePath_(stateDir_ + "/" + kHardwareStateFile) {}
+        : profile_(std::move(profile)), stateDir_(std::move(stateDir)),
+          statePath_(stateDir_ + "/" + kHardwareStateFile) {}
 
     bool Build(std::string& error);
 
@@ -107,7 +109,8 @@ public:
     void SetUnmappedAccessSink(UnmappedAccessSink sink) override { unmappedSink_ = std::move(sink); }
     std::uint64_t AllocRam(std::uint64_t size, std::uint64_t alignment) override;
     bool FreeRam(std::uint64_t physical) override;
-    bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const override;
+    bool RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file,
+                    std::uint64_t& fileOffset) const override;
     std::span<std::byte> PlatformRegion() override { return state_.Bytes(platformRegion_); }
     void SetInterruptSink(InterruptSink sink) override { interruptSink_ = std::move(sink); }
     void RaiseInterrupt(std::uint32_t irq, std::uint64_t atNs) override;
@@ -192,7 +195,8 @@ private:
 
 StateBlock BoardImpl::Reserve(std::string_view owner, std::size_t size, std::size_t alignment) {
     if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > 4096) {
-        Fail(profile_.sourcePath + ": " + std::string(owner) + ": state alignment " + std::to_string(alignment) + " is not allowed");
+        Fail(profile_.sourcePath + ": " + std::string(owner) + ": state alignment " + std::to_string(alignment) +
+             " is not allowed");
         alignment = 1;
     }
     layoutEnd_ = (layoutEnd_ + alignment - 1) / alignment * alignment;
@@ -241,7 +245,8 @@ Component* BoardImpl::Find(std::string_view name) const {
     return found == componentsByName_.end() ? nullptr : found->second;
 }
 
-void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t size, std::vector<std::uint8_t> contents) {
+void BoardImpl::AddMemory(std::string name, std::uint64_t base, std::uint64_t size,
+                          std::vector<std::uint8_t> contents) {
     auto memory = std::make_unique<MemoryComponent>(state_, Reserve(name, size, 4096), std::move(contents));
     Attach(name, base, size, memory->device());
     if (name == "RAM") ram_ = memory.get();
@@ -267,8 +272,9 @@ bool BoardImpl::Build(std::string& error) {
     }
 
     const std::uint64_t totalSize = (layoutEnd_ + 4095) / 4096 * 4096;
-    auto mapping = StateMapping::OpenOrCreate(statePath_, MixHash(profile_.hash, layoutHash_), totalSize,
-                                              [this](std::byte* base) { PowerOnAll(base); }, error);
+    auto mapping = StateMapping::OpenOrCreate(
+        statePath_, MixHash(profile_.hash, layoutHash_), totalSize, [this](std::byte* base) { PowerOnAll(base); },
+        error);
     if (!mapping) return false;
     state_.Rebase(mapping->base());
     current_.store(mapping.get(), std::memory_order_release);
@@ -332,7 +338,8 @@ void BoardImpl::LockState() {
         if (outcome.holderPid != 0)
             Notice(statePath_ + ": the board lock named thread " + std::to_string(outcome.holderPid) +
                    ", which does not hold it (a reused id, or damage); taken over");
-        const bool poweredOff = std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
+        const bool poweredOff =
+            std::atomic_ref<std::uint32_t>(mapping->header().poweredOff).load() != 0 && !ignorePowerOff_;
         if (!poweredOff && mapping == current_.load(std::memory_order_acquire)) return;
         if (poweredOff) FollowPowerCycle(mapping, false);
         mapping->Unlock();
@@ -361,8 +368,9 @@ void BoardImpl::FollowPowerCycle(StateMapping* seen, bool lockLost) {
     std::string error;
     if (lockLost) StateMapping::PowerCycle(statePath_, error);  // a lock beyond repair: start afresh
     std::byte* oldBase = seen->base();
-    auto mapping = StateMapping::OpenOrCreate(statePath_, seen->header().profileHash, seen->header().totalSize,
-                                              [this](std::byte* base) { PowerOnAll(base); }, error);
+    auto mapping = StateMapping::OpenOrCreate(
+        statePath_, seen->header().profileHash, seen->header().totalSize, [this](std::byte* base) { PowerOnAll(base); },
+        error);
     if (!mapping) {
         // No new file can be made (disk full?): stay on the old state rather than stop.
         state_.Rebase(oldBase);
@@ -429,9 +437,11 @@ bool BoardImpl::FreeRam(std::uint64_t physical) {
     return RamRelease(RamTable(), physical - profile_.ram.base);
 }
 
-bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file, std::uint64_t& fileOffset) const {
+bool BoardImpl::RamBacking(std::uint64_t physical, std::uint64_t size, std::string& file,
+                           std::uint64_t& fileOffset) const {
     const std::uint64_t base = profile_.ram.base;
-    if (physical < base || size > profile_.ram.sizeBytes || physical - base > profile_.ram.sizeBytes - size) return false;
+    if (physical < base || size > profile_.ram.sizeBytes || physical - base > profile_.ram.sizeBytes - size)
+        return false;
     file = statePath_;
     fileOffset = ram_->block().offset + (physical - base);
     return true;
@@ -463,7 +473,8 @@ std::optional<std::uint64_t> BoardImpl::InterruptRaisedAt(std::uint32_t irq) {
 
 }  // namespace
 
-std::unique_ptr<Board> Board::Open(const std::string& stateDir, const std::string& profileSelection, std::string& error) {
+std::unique_ptr<Board> Board::Open(const std::string& stateDir, const std::string& profileSelection,
+                                   std::string& error) {
     auto profile = LoadProfile(profileSelection, error);
     if (!profile) return nullptr;
     return Open(stateDir, std::move(*profile), error);

@@ -14,7 +14,8 @@ std::vector<RegisteredInstaller>& Installers() {
 
 }  // namespace
 
-ComponentInstallerRegistration::ComponentInstallerRegistration(int order, const char* name, ComponentInstaller installer) {
+ComponentInstallerRegistration::ComponentInstallerRegistration(int order, const char* name,
+                                                               ComponentInstaller installer) {
     Installers().push_back({order, name, installer});
 }
 

@@ -41,7 +41,8 @@ class GpioBlockGlue : public Block {
 public:
     using MakeModel = std::function<PadModel(std::span<const I2cPadWire> wires, State& state, I2cPadLines* lines)>;
 
-    GpioBlockGlue(BoardAssembly& assembly, StateRef<State> ref, MakeModel makeModel, BoardI2cLines::PadName padName = {})
+    GpioBlockGlue(BoardAssembly& assembly, StateRef<State> ref, MakeModel makeModel,
+                  BoardI2cLines::PadName padName = {})
         : board_(assembly.board()), state_(assembly.state()), ref_(ref), makeModel_(std::move(makeModel)),
           wires_(PadWiresOfProfile(assembly.profile())),
           lines_(assembly.board(), BoardBusesOf(assembly), std::move(padName)) {}
@@ -49,9 +50,10 @@ public:
     PadModel Model() const { return makeModel_(wires_, state_.At(ref_), &lines_); }
 
     // Attaches a window of the block at [base, base + size) whose word accesses go to the model.
-    void AttachWindow(BoardAssembly& assembly, std::string_view name, std::uint64_t base, std::uint64_t size,
-                      std::function<std::uint32_t(PadModel, std::uint64_t wordOffset)> read,
-                      std::function<void(PadModel, std::uint64_t wordOffset, std::uint32_t value, std::uint32_t byteMask)> write) {
+    void AttachWindow(
+        BoardAssembly& assembly, std::string_view name, std::uint64_t base, std::uint64_t size,
+        std::function<std::uint32_t(PadModel, std::uint64_t wordOffset)> read,
+        std::function<void(PadModel, std::uint64_t wordOffset, std::uint32_t value, std::uint32_t byteMask)> write) {
         windows_.push_back(std::make_unique<GpioWindowDevice>(
             [this, read = std::move(read)](std::uint64_t wordOffset) { return read(Model(), wordOffset); },
             [this, write = std::move(write)](std::uint64_t wordOffset, std::uint32_t value, std::uint32_t byteMask) {

@@ -27,19 +27,24 @@ public:
 class VybridGpio final : public GpioBlockGlue<VybridGpioBlock, VybridPadModel, VybridGpioState> {
 public:
     using GpioBlockGlue::GpioBlockGlue;
-    bool ControllerReachesBus(unsigned controllerIndex) const override { return Model().ControllerReachesBus(controllerIndex); }
+    bool ControllerReachesBus(unsigned controllerIndex) const override {
+        return Model().ControllerReachesBus(controllerIndex);
+    }
 };
 
 class TegraGpio final : public GpioBlockGlue<TegraGpioBlock, TegraGpioModel, TegraGpioState> {
 public:
     using GpioBlockGlue::GpioBlockGlue;
-    bool ControllerReachesBus(unsigned controllerIndex) const override { return Model().ControllerReachesBus(controllerIndex); }
+    bool ControllerReachesBus(unsigned controllerIndex) const override {
+        return Model().ControllerReachesBus(controllerIndex);
+    }
     std::uint32_t PinmuxWrites() override {
         return Locked([](TegraGpioModel model) { return model.PinmuxWrites(); });
     }
 };
 
-void AttachImxIomux(BoardAssembly& assembly, ImxGpio& gpio, std::string_view name, std::uint64_t base, ImxIomuxWindow window) {
+void AttachImxIomux(BoardAssembly& assembly, ImxGpio& gpio, std::string_view name, std::uint64_t base,
+                    ImxIomuxWindow window) {
     gpio.AttachWindow(
         assembly, name, base, kImxIomuxcSize,
         [window](ImxPadModel model, std::uint64_t wordOffset) { return model.ReadIomux(window, Word(wordOffset)); },
@@ -97,11 +102,12 @@ void InstallVybridGpio(BoardAssembly& assembly) {
     gpio->AttachWindow(
         assembly, "GPIO ports", kVybridGpioBase, kVybridGpioSize,
         [](VybridPadModel model, std::uint64_t wordOffset) {
-            return model.ReadPort(static_cast<unsigned>(wordOffset / kVybridPortSpacing), Word(wordOffset % kVybridPortSpacing));
+            return model.ReadPort(static_cast<unsigned>(wordOffset / kVybridPortSpacing),
+                                  Word(wordOffset % kVybridPortSpacing));
         },
         [](VybridPadModel model, std::uint64_t wordOffset, std::uint32_t value, std::uint32_t byteMask) {
-            model.WritePort(static_cast<unsigned>(wordOffset / kVybridPortSpacing), Word(wordOffset % kVybridPortSpacing),
-                            value, byteMask);
+            model.WritePort(static_cast<unsigned>(wordOffset / kVybridPortSpacing),
+                            Word(wordOffset % kVybridPortSpacing), value, byteMask);
         });
     gpio->AttachWindow(
         assembly, "IOMUXC", kVybridIomuxcBase, kVybridIomuxcSize,
@@ -116,7 +122,8 @@ void InstallVybridGpio(BoardAssembly& assembly) {
 bool TegraPadsExist(BoardAssembly& assembly, const TegraSocLayout& layout) {
     for (const I2cControllerConfig& controller : assembly.profile().i2c) {
         for (const I2cPadConfig& pad : controller.pads) {
-            if (pad.gpio < layout.pads.size() && layout.pads[pad.gpio].muxWord != 0xFFFF && pad.mode <= kTegra3FunctionMask)
+            if (pad.gpio < layout.pads.size() && layout.pads[pad.gpio].muxWord != 0xFFFF &&
+                pad.mode <= kTegra3FunctionMask)
                 continue;
             assembly.Fail(assembly.profile().sourcePath + ":" + std::to_string(pad.line) + ": [[i2c.pads]] of " +
                           controller.name + ": the " + layout.name + " has no function " + std::to_string(pad.mode) +

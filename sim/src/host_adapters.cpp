@@ -74,14 +74,16 @@ std::string Hint(int error, const struct stat& info, bool reopening) {
     if (error == EACCES || error == EPERM) {
         if ((info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
             const group* owner = ::getgrgid(info.st_gid);
-            return " (membership of the group " + (owner ? EscapeForMessage(owner->gr_name) : std::to_string(info.st_gid)) +
-                   " that owns it is needed)";
+            return " (membership of the group " +
+                (owner ? EscapeForMessage(owner->gr_name) : std::to_string(info.st_gid)) + " that owns it is needed)";
         }
         const passwd* owner = ::getpwuid(info.st_uid);
         return " (only its owner " + (owner ? EscapeForMessage(owner->pw_name) : std::to_string(info.st_uid)) +
-               " may use it: its group has no rights on it)";
+            " may use it: its group has no rights on it)";
     }
-    if (error == ENOENT) return reopening ? " (it is opened through /proc/self/fd: is /proc mounted?)" : " (is the adapter's driver and i2c-dev loaded?)";
+    if (error == ENOENT)
+        return reopening ? " (it is opened through /proc/self/fd: is /proc mounted?)"
+                         : " (is the adapter's driver and i2c-dev loaded?)";
     if (error == ENXIO || error == ENODEV) return " (no adapter has this number now)";
     return {};
 }
@@ -96,7 +98,8 @@ std::vector<HostAdapter> ListHostAdapters() {
         if (!number) continue;
         adapters.push_back({*number, ReadLine(entry.path() / "name"), "/dev/i2c-" + std::to_string(*number)});
     }
-    std::sort(adapters.begin(), adapters.end(), [](const HostAdapter& a, const HostAdapter& b) { return a.number < b.number; });
+    std::sort(adapters.begin(), adapters.end(),
+              [](const HostAdapter& a, const HostAdapter& b) { return a.number < b.number; });
     return adapters;
 }
 
@@ -150,7 +153,8 @@ int OpenI2cDevNode(const std::string& node, unsigned& number, NodeOpenFailure& f
     }
     if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != kI2cDevMajor) {
         ::close(path);
-        failure = {true, ENODEV, shown + " is no I2C adapter (not a character device of i2c-dev, major 89); not opened"};
+        failure = {true, ENODEV,
+                   shown + " is no I2C adapter (not a character device of i2c-dev, major 89); not opened"};
         return -1;
     }
     char self[48];
@@ -199,7 +203,8 @@ std::string HostAdapterFunctionText(std::uint64_t functions) {
 }
 
 std::optional<std::uint32_t> HostAdapterBitRateHz(unsigned number) {
-    std::ifstream file(std::string(kAdapterClass) + "/i2c-" + std::to_string(number) + "/device/of_node/clock-frequency",
+    std::ifstream file(std::string(kAdapterClass) + "/i2c-" + std::to_string(number) +
+                           "/device/of_node/clock-frequency",
                        std::ios::binary);
     unsigned char bytes[4];
     if (!file.read(reinterpret_cast<char*>(bytes), 4)) return std::nullopt;
@@ -208,17 +213,20 @@ std::optional<std::uint32_t> HostAdapterBitRateHz(unsigned number) {
 
 std::string DescribeHostBus(const std::string& adapter) {
     std::optional<std::string> node = HostAdapterNode(adapter);
-    if (!node) return "the machine's adapter named \"" + EscapeForMessage(adapter) + "\" (no adapter has that name now)";
+    if (!node)
+        return "the machine's adapter named \"" + EscapeForMessage(adapter) + "\" (no adapter has that name now)";
     std::string text = "the machine's adapter " + EscapeForMessage(*node);
     struct stat info {};
     if (::stat(node->c_str(), &info) != 0 || !S_ISCHR(info.st_mode) || major(info.st_rdev) != kI2cDevMajor) {
         return text + " (no such adapter now)";
     }
     const unsigned number = minor(info.st_rdev);
-    if (std::optional<HostAdapter> known = FindHostAdapter(number)) text += " (\"" + EscapeForMessage(known->name) + "\")";
+    if (std::optional<HostAdapter> known = FindHostAdapter(number))
+        text += " (\"" + EscapeForMessage(known->name) + "\")";
     std::optional<std::uint32_t> rate = HostAdapterBitRateHz(number);
-    return text + (rate ? ", " + std::to_string(*rate) + " Hz as its driver sets it"
-                        : ", at the rate its driver sets (the kernel does not tell it)");
+    return text +
+        (rate ? ", " + std::to_string(*rate) + " Hz as its driver sets it"
+              : ", at the rate its driver sets (the kernel does not tell it)");
 }
 
 std::string EscapeForMessage(std::string_view text) {

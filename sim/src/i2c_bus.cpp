@@ -34,9 +34,9 @@ I2cBus::I2cBus(I2cBusHost& host, const I2cControllerConfig& config, StateRef<I2c
 
 I2cBus::~I2cBus() = default;
 
-std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConfig& config,
-                                       StateRef<I2cBusState> state, std::optional<StateRef<I2cTraceRing>> trace,
-                                       const std::string& stateDir, std::string& error) {
+std::unique_ptr<I2cBus> I2cBus::Create(I2cBusHost& host, const I2cControllerConfig& config, StateRef<I2cBusState> state,
+                                       std::optional<StateRef<I2cTraceRing>> trace, const std::string& stateDir,
+                                       std::string& error) {
     if (config.devices.size() > kI2cMaxSlaves) {
         error = config.name + ": at most 16 devices on a bus";
         return nullptr;
@@ -83,17 +83,18 @@ bool I2cBus::Sound(const I2cBusState& s) const {
     for (std::size_t i = 0; i < slaves_.size(); ++i) {
         const I2cSlaveModelState& model = s.slaves[i].model;
         switch (slaves_[i]->config->kind) {
-        case I2cDeviceKind::Ds1307:
-            if (model.clock.pointer >= kRtcRegisterCount || !TimesUsable(now, {model.clock.setAtNs, model.clock.startNs}))
-                return false;
-            break;
-        case I2cDeviceKind::Lm75:
-            if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
-            break;
-        case I2cDeviceKind::Eeprom:  // its pointers are masked to the part at every use
-            if (!TimesUsable(now, {model.eeprom.busyUntilNs})) return false;
-            break;
-        case I2cDeviceKind::RegisterFile: break;  // an 8-bit pointer into 256 registers
+            case I2cDeviceKind::Ds1307:
+                if (model.clock.pointer >= kRtcRegisterCount ||
+                    !TimesUsable(now, {model.clock.setAtNs, model.clock.startNs}))
+                    return false;
+                break;
+            case I2cDeviceKind::Lm75:
+                if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
+                break;
+            case I2cDeviceKind::Eeprom:  // its pointers are masked to the part at every use
+                if (!TimesUsable(now, {model.eeprom.busyUntilNs})) return false;
+                break;
+            case I2cDeviceKind::RegisterFile: break;  // an 8-bit pointer into 256 registers
         }
     }
     return true;
@@ -106,13 +107,13 @@ void I2cBus::Bind(I2cBusState& state) {
         I2cSlaveSlot& slot = state.slaves[i];
         std::unique_ptr<I2cSlave> model;
         switch (view.config->kind) {
-        case I2cDeviceKind::Eeprom:
-            model = std::make_unique<Eeprom24Cxx>(slot.model.eeprom, view.geometry, view.contents.bytes(),
-                                                  std::uint64_t{view.config->eeprom.writeCycleUs} * 1000);
-            break;
-        case I2cDeviceKind::Lm75: model = std::make_unique<Lm75Sensor>(slot.model.sensor); break;
-        case I2cDeviceKind::Ds1307: model = std::make_unique<Ds1307Clock>(slot.model.clock); break;
-        case I2cDeviceKind::RegisterFile: model = std::make_unique<RegisterFile>(slot.model.registers); break;
+            case I2cDeviceKind::Eeprom:
+                model = std::make_unique<Eeprom24Cxx>(slot.model.eeprom, view.geometry, view.contents.bytes(),
+                                                      std::uint64_t{view.config->eeprom.writeCycleUs} * 1000);
+                break;
+            case I2cDeviceKind::Lm75: model = std::make_unique<Lm75Sensor>(slot.model.sensor); break;
+            case I2cDeviceKind::Ds1307: model = std::make_unique<Ds1307Clock>(slot.model.clock); break;
+            case I2cDeviceKind::RegisterFile: model = std::make_unique<RegisterFile>(slot.model.registers); break;
         }
         view.slave = std::make_unique<I2cFaultySlave>(std::move(model), slot.fault);
     }
@@ -140,22 +141,22 @@ void I2cBus::PowerUp() {
         const I2cDeviceConfig& device = *slaves_[i]->config;
         I2cSlaveModelState& model = s.slaves[i].model;
         switch (device.kind) {
-        case I2cDeviceKind::Eeprom: break;  // contents live in their file
-        case I2cDeviceKind::Lm75:
-            Lm75PowerUp(model.sensor);
-            model.sensor.ambientMilliC = static_cast<std::int32_t>(device.lm75.temperatureC * 1000.0);
-            model.sensor.temperature = Lm75Encode(model.sensor.ambientMilliC);
-            break;
-        case I2cDeviceKind::Ds1307:
-            Ds1307PowerUp(model.clock, now);
-            if (device.rtc.running) model.clock.registers[0] = 0;
-            break;
-        case I2cDeviceKind::RegisterFile:
-            model.registers.registers.fill(device.registerFile.fill);
-            std::copy_n(device.registerFile.initial.begin(),
-                        std::min(device.registerFile.initial.size(), model.registers.registers.size()),
-                        model.registers.registers.begin());
-            break;
+            case I2cDeviceKind::Eeprom: break;  // contents live in their file
+            case I2cDeviceKind::Lm75:
+                Lm75PowerUp(model.sensor);
+                model.sensor.ambientMilliC = static_cast<std::int32_t>(device.lm75.temperatureC * 1000.0);
+                model.sensor.temperature = Lm75Encode(model.sensor.ambientMilliC);
+                break;
+            case I2cDeviceKind::Ds1307:
+                Ds1307PowerUp(model.clock, now);
+                if (device.rtc.running) model.clock.registers[0] = 0;
+                break;
+            case I2cDeviceKind::RegisterFile:
+                model.registers.registers.fill(device.registerFile.fill);
+                std::copy_n(device.registerFile.initial.begin(),
+                            std::min(device.registerFile.initial.size(), model.registers.registers.size()),
+                            model.registers.registers.begin());
+                break;
         }
     }
     std::string ignored;  // the profile reader has checked the faults
@@ -188,7 +189,8 @@ void I2cBus::Record(I2cTraceKind kind, std::uint64_t timeNs, std::uint8_t data, 
                     std::uint16_t count) {
     if (trace_ == nullptr) return;
     // The trace is what the wires did: a controller whose pads are switched away reaches none.
-    const bool wireEvent = kind == I2cTraceKind::Line || kind == I2cTraceKind::LineStart || kind == I2cTraceKind::LineStop;
+    const bool wireEvent =
+        kind == I2cTraceKind::Line || kind == I2cTraceKind::LineStart || kind == I2cTraceKind::LineStop;
     if (!wireEvent && state_->controllerConnected == 0) return;
     trace_->Append(I2cTraceEvent{timeNs, pid_, state_->timing.bitNs, static_cast<std::uint8_t>(config_.index), kind,
                                  data, flags, count, 0});
@@ -211,9 +213,8 @@ int I2cBus::FindTenBitSlave(std::uint16_t address) const {
 }
 
 bool I2cBus::AnyTenBitSlave(std::uint8_t high) const {
-    return std::any_of(slaves_.begin(), slaves_.end(), [high](const auto& v) {
-        return v->config->tenBitAddress && (v->config->address >> 8) == high;
-    });
+    return std::any_of(slaves_.begin(), slaves_.end(),
+                       [high](const auto& v) { return v->config->tenBitAddress && (v->config->address >> 8) == high; });
 }
 
 bool I2cBus::OwnedByOther() const { return state_->phase != I2cPhase::Idle && state_->ownerPid != pid_; }
@@ -226,7 +227,7 @@ bool I2cBus::InDataPhase() const {
 bool I2cBus::BusyLocked() const {
     const auto others = static_cast<std::uint8_t>(~kI2cDriverController);
     return state_->phase != I2cPhase::Idle || state_->linesBusy != 0 || (state_->sclLowDrivers & others) != 0 ||
-           (state_->sdaLowDrivers & others) != 0;
+        (state_->sdaLowDrivers & others) != 0;
 }
 
 bool I2cBus::InTransfer() {
@@ -384,8 +385,10 @@ void I2cBus::ReleaseController() {
 void I2cBus::EndTransfer(std::uint64_t nowNs, bool stopped) {
     if (state_->selected >= 0) {
         I2cSlave& slave = *slaves_[state_->selected]->slave;
-        if (stopped) slave.Stop(nowNs);
-        else slave.Abandon(nowNs);
+        if (stopped)
+            slave.Stop(nowNs);
+        else
+            slave.Abandon(nowNs);
     }
     state_->selected = -1;
     state_->phase = I2cPhase::Idle;

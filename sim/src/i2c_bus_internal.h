@@ -12,8 +12,8 @@ namespace sim {
 struct I2cBus::SlaveView {
     const I2cDeviceConfig* config = nullptr;
     EepromGeometry geometry{256, 8, 1};
-    std::uint8_t span = 1;     // consecutive 7-bit addresses it answers
-    EepromImage contents;      // EEPROMs only
+    std::uint8_t span = 1;            // consecutive 7-bit addresses it answers
+    EepromImage contents;             // EEPROMs only
     std::unique_ptr<I2cSlave> slave;  // the model behind its fault wrapper
 };
 

@@ -84,7 +84,8 @@ I2cStep I2cBus::ClockPulses(unsigned pulses) {
             for (unsigned i = 0; i < pulses; ++i) SclFell();
         }
         // SDA can only have risen while SCL was low: that is no STOP.
-        if ((s.sdaLowDrivers == 0) != sdaBefore) Record(I2cTraceKind::Line, done, 0, LineFlags(I2cLine::Sda, !sdaBefore));
+        if ((s.sdaLowDrivers == 0) != sdaBefore)
+            Record(I2cTraceKind::Line, done, 0, LineFlags(I2cLine::Sda, !sdaBefore));
     }
     return {s.sdaLowDrivers == 0 ? I2cStatus::Ack : I2cStatus::BusBusy, 0xFF, done};
 }
@@ -111,18 +112,18 @@ bool I2cBus::ApplyFault(const I2cFaultConfig& fault, std::string& error) {
         }
     }
     switch (fault.kind) {
-    case I2cFaultKind::ArbitrationLoss: s.arbitrationLossesLeft = fault.count; break;
-    case I2cFaultKind::LineStuckLow: SetLowDriver(fault.stuckLine, kI2cDriverStuck, true, LineTime()); break;
-    case I2cFaultKind::NackAfterBytes:
-        s.slaves[device].fault.nackArmed = 1;
-        s.slaves[device].fault.ackBytesLeft = fault.count;
-        break;
-    case I2cFaultKind::HoldSdaUntilClocks:
-        s.holdingSda = 1;
-        s.holdForever = fault.forever ? 1 : 0;
-        s.holdClocksLeft = fault.count;
-        SetLowDriver(I2cLine::Sda, kI2cDriverSlave, true, LineTime());
-        break;
+        case I2cFaultKind::ArbitrationLoss: s.arbitrationLossesLeft = fault.count; break;
+        case I2cFaultKind::LineStuckLow: SetLowDriver(fault.stuckLine, kI2cDriverStuck, true, LineTime()); break;
+        case I2cFaultKind::NackAfterBytes:
+            s.slaves[device].fault.nackArmed = 1;
+            s.slaves[device].fault.ackBytesLeft = fault.count;
+            break;
+        case I2cFaultKind::HoldSdaUntilClocks:
+            s.holdingSda = 1;
+            s.holdForever = fault.forever ? 1 : 0;
+            s.holdClocksLeft = fault.count;
+            SetLowDriver(I2cLine::Sda, kI2cDriverSlave, true, LineTime());
+            break;
     }
     return true;
 }

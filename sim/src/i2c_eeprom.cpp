@@ -66,8 +66,10 @@ bool EepromImage::Open(const std::string& path, std::uint32_t sizeBytes, std::st
     }
     if (!Map(made.get(), sizeBytes)) return failMaking("cannot map the EEPROM contents");
     std::memset(data_, 0xFF, sizeBytes);
-    if (old.get() >= 0 && ::pread(old.get(), data_, sizeBytes, 0) < 0) return failMaking("cannot read the EEPROM contents");
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) return failMaking("cannot put the EEPROM contents in place");
+    if (old.get() >= 0 && ::pread(old.get(), data_, sizeBytes, 0) < 0)
+        return failMaking("cannot read the EEPROM contents");
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0)
+        return failMaking("cannot put the EEPROM contents in place");
     return true;
 }
 

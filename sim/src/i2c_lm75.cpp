@@ -9,9 +9,7 @@ constexpr std::int32_t kMinMilliC = -55'000;
 constexpr std::int32_t kMaxMilliC = 125'000;
 constexpr std::uint8_t kPointerMask = 0x03;
 
-bool IsWordRegister(std::uint8_t pointer) {
-    return pointer != static_cast<std::uint8_t>(Lm75Register::Configuration);
-}
+bool IsWordRegister(std::uint8_t pointer) { return pointer != static_cast<std::uint8_t>(Lm75Register::Configuration); }
 
 }  // namespace
 
@@ -67,16 +65,14 @@ std::uint8_t Lm75Sensor::Read() {
     const std::uint8_t index = state_.bytesInTransfer++;
     std::uint16_t word = 0;
     switch (static_cast<Lm75Register>(state_.pointer)) {
-    case Lm75Register::Temperature: word = state_.temperature; break;
-    case Lm75Register::Hysteresis: word = state_.hysteresis; break;
-    case Lm75Register::OverTemperature: word = state_.overTemperature; break;
-    case Lm75Register::Configuration: return state_.configuration;
+        case Lm75Register::Temperature: word = state_.temperature; break;
+        case Lm75Register::Hysteresis: word = state_.hysteresis; break;
+        case Lm75Register::OverTemperature: word = state_.overTemperature; break;
+        case Lm75Register::Configuration: return state_.configuration;
     }
     return static_cast<std::uint8_t>(index % 2 == 0 ? word >> 8 : word & 0xFF);
 }
 
-void Lm75Sensor::Stop(std::uint64_t) {
-    state_.bytesInTransfer = 0;
-}
+void Lm75Sensor::Stop(std::uint64_t) { state_.bytesInTransfer = 0; }
 
 }  // namespace sim

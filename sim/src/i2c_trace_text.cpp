@@ -40,49 +40,51 @@ void I2cTraceFormatter::Add(const I2cTraceEvent& e) {
     if ((e.flags & kI2cTraceMessageLevel) != 0) line.messageLevel = true;
     bool ends = false;
     switch (e.kind) {
-    case I2cTraceKind::Start:
-    case I2cTraceKind::LineStart: Token(line, "S"); break;
-    case I2cTraceKind::RepeatedStart: Token(line, "Sr"); break;
-    case I2cTraceKind::Address:
-        if (IsTenBitPrefix(e.data) && (e.data & 1u) == 0 && e.acked()) {
-            line.tenBitHigh = e.data;  // printed with its low byte
-        } else if (IsTenBitPrefix(e.data) && line.tenBitAddress != 0xFFFF &&
-                   (line.tenBitAddress >> 8) == ((e.data >> 1) & 0x03u)) {
+        case I2cTraceKind::Start:
+        case I2cTraceKind::LineStart: Token(line, "S"); break;
+        case I2cTraceKind::RepeatedStart: Token(line, "Sr"); break;
+        case I2cTraceKind::Address:
+            if (IsTenBitPrefix(e.data) && (e.data & 1u) == 0 && e.acked()) {
+                line.tenBitHigh = e.data;  // printed with its low byte
+            } else if (IsTenBitPrefix(e.data) && line.tenBitAddress != 0xFFFF &&
+                       (line.tenBitAddress >> 8) == ((e.data >> 1) & 0x03u)) {
+                char text[8];
+                std::snprintf(text, sizeof text, "%03X", line.tenBitAddress);
+                Token(line, std::string(text) + Direction(e.data) + " " + Ack(e));
+            } else {
+                Token(line, Hex2(e.data >> 1) + Direction(e.data) + " " + Ack(e));
+            }
+            break;
+        case I2cTraceKind::AddressLow: {
+            const unsigned high = line.tenBitHigh != 0xFF ? (line.tenBitHigh >> 1) & 0x03u : 0u;
+            line.tenBitAddress = static_cast<std::uint16_t>((high << 8) | e.data);
             char text[8];
             std::snprintf(text, sizeof text, "%03X", line.tenBitAddress);
-            Token(line, std::string(text) + Direction(e.data) + " " + Ack(e));
-        } else {
-            Token(line, Hex2(e.data >> 1) + Direction(e.data) + " " + Ack(e));
+            Token(line, std::string(text) + "W A " + Ack(e));
+            line.tenBitHigh = 0xFF;
+            break;
         }
-        break;
-    case I2cTraceKind::AddressLow: {
-        const unsigned high = line.tenBitHigh != 0xFF ? (line.tenBitHigh >> 1) & 0x03u : 0u;
-        line.tenBitAddress = static_cast<std::uint16_t>((high << 8) | e.data);
-        char text[8];
-        std::snprintf(text, sizeof text, "%03X", line.tenBitAddress);
-        Token(line, std::string(text) + "W A " + Ack(e));
-        line.tenBitHigh = 0xFF;
-        break;
-    }
-    case I2cTraceKind::Write:
-    case I2cTraceKind::Read: Token(line, Hex2(e.data) + " " + Ack(e)); break;
-    case I2cTraceKind::Stop:
-    case I2cTraceKind::LineStop:
-        Token(line, "P");
-        ends = true;
-        break;
-    case I2cTraceKind::Abandoned:
-        Token(line, "abandoned");
-        ends = true;
-        break;
-    case I2cTraceKind::ArbitrationLost:
-        Token(line, Hex2(e.data >> 1) + Direction(e.data) + " AL");
-        ends = true;
-        break;
-    case I2cTraceKind::Clocks: Token(line, "CLK*" + std::to_string(e.count)); break;
-    case I2cTraceKind::Line:
-        Token(line, std::string((e.flags & kI2cTraceSda) != 0 ? "SDA=" : "SCL=") + ((e.flags & kI2cTraceHigh) != 0 ? "1" : "0"));
-        break;
+        case I2cTraceKind::Write:
+        case I2cTraceKind::Read: Token(line, Hex2(e.data) + " " + Ack(e)); break;
+        case I2cTraceKind::Stop:
+        case I2cTraceKind::LineStop:
+            Token(line, "P");
+            ends = true;
+            break;
+        case I2cTraceKind::Abandoned:
+            Token(line, "abandoned");
+            ends = true;
+            break;
+        case I2cTraceKind::ArbitrationLost:
+            Token(line, Hex2(e.data >> 1) + Direction(e.data) + " AL");
+            ends = true;
+            break;
+        case I2cTraceKind::Clocks: Token(line, "CLK*" + std::to_string(e.count)); break;
+        case I2cTraceKind::Line:
+            Token(line,
+                  std::string((e.flags & kI2cTraceSda) != 0 ? "SDA=" : "SCL=") +
+                      ((e.flags & kI2cTraceHigh) != 0 ? "1" : "0"));
+            break;
     }
     if (ends) Close(e.bus);
 }

@@ -92,9 +92,9 @@ std::uint64_t TickFor(std::span<const I2cTraceEvent> events, std::uint8_t bus) {
 std::string I2cTraceToVcd(std::span<const I2cTraceEvent> events, std::uint8_t bus) {
     const std::uint64_t tickNs = TickFor(events, bus);
     Waveform wave(tickNs);
-    std::uint64_t cursor = 0;     // drawing time (ns) where the next step may begin
+    std::uint64_t cursor = 0;  // drawing time (ns) where the next step may begin
     std::uint64_t lastEventNs = 0;
-    std::uint64_t mapped = 0;     // drawing time of the last step's own time
+    std::uint64_t mapped = 0;  // drawing time of the last step's own time
     bool first = true;
     for (const I2cTraceEvent& e : events) {
         if (e.bus != bus) continue;
@@ -109,33 +109,33 @@ std::string I2cTraceToVcd(std::span<const I2cTraceEvent> events, std::uint8_t bu
         lastEventNs = std::max(lastEventNs, e.timeNs);
         Painter p{wave, timing, std::max(cursor, mapped)};
         switch (e.kind) {
-        case I2cTraceKind::Start:
-        case I2cTraceKind::RepeatedStart: p.Start(); break;
-        case I2cTraceKind::Address:
-        case I2cTraceKind::AddressLow:
-        case I2cTraceKind::Write:
-        case I2cTraceKind::Read: p.Byte(e.data, e.acked()); break;
-        case I2cTraceKind::ArbitrationLost:
-            p.Byte(e.data, false);  // the winner's transfer is not known: it ends here
-            p.Stop();
-            break;
-        case I2cTraceKind::Stop:
-        case I2cTraceKind::Abandoned: p.Stop(); break;  // the dead master's lines are let go
-        case I2cTraceKind::Clocks:
-            for (unsigned i = 0; i < e.count; ++i) {
-                wave.Set(kSclId, false, p.at);
-                if (i == 0) wave.Set(kSdaId, true, p.at + timing.lowNs / 2);  // the controller lets SDA go
-                wave.Set(kSclId, true, p.at + timing.lowNs);
-                p.at += timing.bitNs;
-            }
-            break;
-        case I2cTraceKind::Line:
-            // A pad change: a quarter bit apart, so no change falls on another line's edge.
-            wave.Set((e.flags & kI2cTraceSda) != 0 ? kSdaId : kSclId, (e.flags & kI2cTraceHigh) != 0, p.at);
-            p.at += timing.bitNs / 4;
-            break;
-        case I2cTraceKind::LineStart:
-        case I2cTraceKind::LineStop: break;  // the line changes draw them
+            case I2cTraceKind::Start:
+            case I2cTraceKind::RepeatedStart: p.Start(); break;
+            case I2cTraceKind::Address:
+            case I2cTraceKind::AddressLow:
+            case I2cTraceKind::Write:
+            case I2cTraceKind::Read: p.Byte(e.data, e.acked()); break;
+            case I2cTraceKind::ArbitrationLost:
+                p.Byte(e.data, false);  // the winner's transfer is not known: it ends here
+                p.Stop();
+                break;
+            case I2cTraceKind::Stop:
+            case I2cTraceKind::Abandoned: p.Stop(); break;  // the dead master's lines are let go
+            case I2cTraceKind::Clocks:
+                for (unsigned i = 0; i < e.count; ++i) {
+                    wave.Set(kSclId, false, p.at);
+                    if (i == 0) wave.Set(kSdaId, true, p.at + timing.lowNs / 2);  // the controller lets SDA go
+                    wave.Set(kSclId, true, p.at + timing.lowNs);
+                    p.at += timing.bitNs;
+                }
+                break;
+            case I2cTraceKind::Line:
+                // A pad change: a quarter bit apart, so no change falls on another line's edge.
+                wave.Set((e.flags & kI2cTraceSda) != 0 ? kSdaId : kSclId, (e.flags & kI2cTraceHigh) != 0, p.at);
+                p.at += timing.bitNs / 4;
+                break;
+            case I2cTraceKind::LineStart:
+            case I2cTraceKind::LineStop: break;  // the line changes draw them
         }
         cursor = p.at;
     }

@@ -19,7 +19,8 @@ std::optional<ImxPadAddresses> ImxPadAddressesOf(const ImxSocLayout& layout, std
     return ImxPadAddresses{window + layout.pads[gpio].mux, window + layout.pads[gpio].pad};
 }
 
-std::optional<ImxInputSelectSetting> ImxInputSelectOf(const ImxSocLayout& layout, std::uint32_t gpio, std::uint32_t mode) {
+std::optional<ImxInputSelectSetting> ImxInputSelectOf(const ImxSocLayout& layout, std::uint32_t gpio,
+                                                      std::uint32_t mode) {
     const ImxDaisyChain* chain = layout.DaisyChainOf(gpio, mode);
     if (chain == nullptr) return std::nullopt;
     return ImxInputSelectSetting{layout.iomuxBase + chain->selectInput, chain->daisy};

@@ -69,13 +69,14 @@ bool ImxPadModel::GpioLatch(std::uint32_t gpio) const { return (state_.banks[gpi
 // output lets the pad go.
 bool ImxPadModel::DrivesAsGpio(std::uint32_t gpio) const {
     return InGpioMode(gpio) && (state_.banks[gpio / 32].gdir & Bit(gpio)) != 0 &&
-           !(GpioLatch(gpio) && (PadControl(gpio) & layout_.openDrainEnable) != 0);
+        !(GpioLatch(gpio) && (PadControl(gpio) & layout_.openDrainEnable) != 0);
 }
 
 bool ImxPadModel::PullLevel(std::uint32_t gpio) const {
     const std::uint32_t control = PadControl(gpio);
     const ImxPullBits& pulls = layout_.pulls;
-    const bool pulling = (control & pulls.pullEnable) != 0 && (pulls.pullNotKeeper == 0 || (control & pulls.pullNotKeeper) != 0);
+    const bool pulling =
+        (control & pulls.pullEnable) != 0 && (pulls.pullNotKeeper == 0 || (control & pulls.pullNotKeeper) != 0);
     // Pull select 0 is the pull-down; an undriven pad without pull-down floats high.
     return !(pulling && (control & pulls.pullSelectMask) == 0);
 }
@@ -101,7 +102,8 @@ bool ImxPadModel::ControllerOwnsLine(unsigned controllerIndex, I2cLine line) con
 bool ImxPadModel::PadFeedsFunction(std::uint32_t gpio, std::uint32_t mode) const {
     if (!layout_.pads[gpio].Present() || (Mux(gpio) & kImxMuxModeMask) != mode) return false;
     const ImxDaisyChain* chain = layout_.DaisyChainOf(gpio, mode);
-    return chain == nullptr || (state_.iomux[kImxMainWindow][chain->selectInput / 4] & layout_.inputSelectBits) == chain->daisy;
+    return chain == nullptr ||
+        (state_.iomux[kImxMainWindow][chain->selectInput / 4] & layout_.inputSelectBits) == chain->daisy;
 }
 
 bool ImxPadModel::ControllerHearsLine(unsigned controllerIndex, I2cLine line) const {
@@ -151,10 +153,10 @@ void ImxPadModel::DetectInterrupts(unsigned bank) {
         const std::uint32_t mask = 1u << bit;
         if ((regs.edgeSel & mask) != 0 || (seen & mask) == 0) continue;
         const std::uint32_t icr = ((bit < 16 ? regs.icr1 : regs.icr2) >> (2 * (bit % 16))) & 3u;
-        const bool hit = icr == kImxIcrLowLevel    ? (levels & mask) == 0
-                         : icr == kImxIcrHighLevel ? (levels & mask) != 0
-                         : icr == kImxIcrRisingEdge ? (rose & mask) != 0
-                                                    : (fell & mask) != 0;
+        const bool hit = icr == kImxIcrLowLevel ? (levels & mask) == 0
+            : icr == kImxIcrHighLevel           ? (levels & mask) != 0
+            : icr == kImxIcrRisingEdge          ? (rose & mask) != 0
+                                                : (fell & mask) != 0;
         if (hit) hits |= mask;
     }
     regs.sampled = (levels & seen) | (regs.sampled & ~seen);
@@ -185,15 +187,15 @@ std::uint32_t ImxPadModel::ReadBank(unsigned bank, std::uint32_t offset) {
     if (offset == kImxGpioIsr) DetectInterrupts(bank);
     const ImxGpioBankState& regs = state_.banks[bank];
     switch (offset) {
-    case kImxGpioDr: return (regs.dr & regs.gdir) | (PadStatus(bank) & ~regs.gdir);  // inputs read their pads
-    case kImxGpioGdir: return regs.gdir;
-    case kImxGpioPsr: return PadStatus(bank);
-    case kImxGpioIcr1: return regs.icr1;
-    case kImxGpioIcr2: return regs.icr2;
-    case kImxGpioImr: return regs.imr;
-    case kImxGpioIsr: return regs.isr;
-    case kImxGpioEdgeSel: return regs.edgeSel;
-    default: return 0;
+        case kImxGpioDr: return (regs.dr & regs.gdir) | (PadStatus(bank) & ~regs.gdir);  // inputs read their pads
+        case kImxGpioGdir: return regs.gdir;
+        case kImxGpioPsr: return PadStatus(bank);
+        case kImxGpioIcr1: return regs.icr1;
+        case kImxGpioIcr2: return regs.icr2;
+        case kImxGpioImr: return regs.imr;
+        case kImxGpioIsr: return regs.isr;
+        case kImxGpioEdgeSel: return regs.edgeSel;
+        default: return 0;
     }
 }
 
@@ -201,14 +203,14 @@ void ImxPadModel::WriteBank(unsigned bank, std::uint32_t offset, std::uint32_t v
     ImxGpioBankState& regs = state_.banks[bank];
     const ImxGpioBankState before = regs;
     switch (offset) {
-    case kImxGpioDr: regs.dr = Merge(regs.dr, value, byteMask); break;
-    case kImxGpioGdir: regs.gdir = Merge(regs.gdir, value, byteMask); break;
-    case kImxGpioIcr1: regs.icr1 = Merge(regs.icr1, value, byteMask); break;
-    case kImxGpioIcr2: regs.icr2 = Merge(regs.icr2, value, byteMask); break;
-    case kImxGpioImr: regs.imr = Merge(regs.imr, value, byteMask); break;
-    case kImxGpioIsr: regs.isr &= ~(value & byteMask); break;
-    case kImxGpioEdgeSel: regs.edgeSel = Merge(regs.edgeSel, value, byteMask); break;
-    default: break;  // PSR and reserved words are read-only
+        case kImxGpioDr: regs.dr = Merge(regs.dr, value, byteMask); break;
+        case kImxGpioGdir: regs.gdir = Merge(regs.gdir, value, byteMask); break;
+        case kImxGpioIcr1: regs.icr1 = Merge(regs.icr1, value, byteMask); break;
+        case kImxGpioIcr2: regs.icr2 = Merge(regs.icr2, value, byteMask); break;
+        case kImxGpioImr: regs.imr = Merge(regs.imr, value, byteMask); break;
+        case kImxGpioIsr: regs.isr &= ~(value & byteMask); break;
+        case kImxGpioEdgeSel: regs.edgeSel = Merge(regs.edgeSel, value, byteMask); break;
+        default: break;  // PSR and reserved words are read-only
     }
     // The buses hear of changes to the pads on their lines.
     const std::uint32_t changed = (before.dr ^ regs.dr) | (before.gdir ^ regs.gdir);
@@ -231,10 +233,10 @@ void ImxPadModel::WriteIomux(ImxIomuxWindow window, std::uint32_t offset, std::u
     const ImxIomuxRegister kind = layout_.registers->word[window][offset / 4];
     std::uint32_t bits = 0;
     switch (kind) {
-    case ImxIomuxRegister::Mux: bits = kImxMuxModeMask | kImxMuxSion; break;
-    case ImxIomuxRegister::PadControl: bits = layout_.padControlBits; break;
-    case ImxIomuxRegister::InputSelect: bits = layout_.inputSelectBits; break;
-    case ImxIomuxRegister::None: return;
+        case ImxIomuxRegister::Mux: bits = kImxMuxModeMask | kImxMuxSion; break;
+        case ImxIomuxRegister::PadControl: bits = layout_.padControlBits; break;
+        case ImxIomuxRegister::InputSelect: bits = layout_.inputSelectBits; break;
+        case ImxIomuxRegister::None: return;
     }
     std::uint32_t& word = state_.iomux[window][offset / 4];
     const std::uint32_t before = word;
@@ -269,7 +271,8 @@ bool ImxPadModel::SetInterruptTrigger(std::uint32_t gpio, std::uint32_t triggerC
         DetectInterrupts(gpio / 32);
         return true;
     }
-    constexpr std::uint32_t kIcrOfTrigger[] = {kImxIcrLowLevel, kImxIcrHighLevel, kImxIcrRisingEdge, kImxIcrFallingEdge};
+    constexpr std::uint32_t kIcrOfTrigger[] = {kImxIcrLowLevel, kImxIcrHighLevel, kImxIcrRisingEdge,
+                                               kImxIcrFallingEdge};
     std::uint32_t& icr = bit < 16 ? regs.icr1 : regs.icr2;
     const std::uint32_t shift = 2 * (bit % 16);
     icr = (icr & ~(3u << shift)) | (kIcrOfTrigger[triggerCode] << shift);

@@ -63,7 +63,8 @@ int OpenStateFile(const std::string& path, int flags, int mode) {
     return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-LayoutLock::LayoutLock(const std::string& lockPath, std::string& error) : fd_(OpenStateFile(lockPath, O_RDWR | O_CREAT)) {
+LayoutLock::LayoutLock(const std::string& lockPath, std::string& error)
+    : fd_(OpenStateFile(lockPath, O_RDWR | O_CREAT)) {
     if (fd_.get() < 0) {
         error = SystemError(lockPath, "cannot open");
         return;
@@ -79,7 +80,7 @@ LayoutLock::LayoutLock(const std::string& lockPath, std::string& error) : fd_(Op
         if (MonotonicMs() >= giveUpMs) {
             const std::string holder = HolderNamed(fd_.get());
             error = lockPath + ": " + (holder.empty() ? "another process" : "process " + holder) +
-                    " holds the module (waited " + std::to_string(kLockWaitLimitMs / 1000) + " s)";
+                " holds the module (waited " + std::to_string(kLockWaitLimitMs / 1000) + " s)";
             return;
         }
         ::usleep(static_cast<useconds_t>(pauseUs));
@@ -107,7 +108,8 @@ void RemoveStaleTemporaries(const std::string& finalPath) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(final.parent_path(), ignored)) {
         if (!IsTemporaryOf(entry.path().filename().string(), finalName)) continue;
-        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove(entry.path(), ignored);
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+            std::filesystem::remove(entry.path(), ignored);
     }
 }
 

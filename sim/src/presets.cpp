@@ -42,14 +42,14 @@ struct ControllerSpec {
 constexpr std::array<DeviceSpec, 3> kImx7Bus1{kModuleEeprom, Sensor(0x48), kClock};
 constexpr std::array<DeviceSpec, 1> kImx7Bus2{kCodec};
 constexpr std::array<DeviceSpec, 1> kImx7Bus4{{{"eeprom", "carrier board EEPROM (24C32)", 0x57, 4096}}};
-constexpr std::array<ControllerSpec, 4> kImx7Buses{{
-    {"I2C1", 0, 0, 0, kImx7Bus1}, {"I2C2", 1, 0, 0, kImx7Bus2}, {"I2C3", 2, 0, 0, {}}, {"I2C4", 3, 0, 0, kImx7Bus4}}};
+constexpr std::array<ControllerSpec, 4> kImx7Buses{
+    {{"I2C1", 0, 0, 0, kImx7Bus1}, {"I2C2", 1, 0, 0, kImx7Bus2}, {"I2C3", 2, 0, 0, {}}, {"I2C4", 3, 0, 0, kImx7Bus4}}};
 
 constexpr std::array<DeviceSpec, 2> kImx6Bus1{kModuleEeprom, Sensor(0x48)};
 constexpr std::array<DeviceSpec, 2> kImx6Bus2{kCodec, kClock};
 constexpr std::array<DeviceSpec, 1> kImx6Bus3{{{"eeprom", "carrier board EEPROM (24C256)", 0x51, 32768}}};
-constexpr std::array<ControllerSpec, 3> kImx6Buses{{
-    {"I2C1", 0, 0, 0, kImx6Bus1}, {"I2C2", 1, 0, 0, kImx6Bus2}, {"I2C3", 2, 0, 0, kImx6Bus3}}};
+constexpr std::array<ControllerSpec, 3> kImx6Buses{
+    {{"I2C1", 0, 0, 0, kImx6Bus1}, {"I2C2", 1, 0, 0, kImx6Bus2}, {"I2C3", 2, 0, 0, kImx6Bus3}}};
 
 constexpr std::array<DeviceSpec, 2> kVybridBus1{kModuleEeprom, kClock};
 constexpr std::array<DeviceSpec, 1> kVybridBus2{Sensor(0x49)};
@@ -85,11 +85,11 @@ constexpr std::int64_t kNone = -1;
 
 struct PresetSpec {
     const char* name;
-    bool ombrel;                 // module type, and the board version record that says so
+    bool ombrel;  // module type, and the board version record that says so
     std::uint32_t mainId;
-    std::int64_t socQuery;       // kNone: the query fails
+    std::int64_t socQuery;  // kNone: the query fails
     std::span<const char* const> libraries;
-    const char* bootDriver;      // bus driver loaded at boot for I2C1 (default routing), or null
+    const char* bootDriver;  // bus driver loaded at boot for I2C1 (default routing), or null
     std::span<const ControllerSpec> buses;
     std::int64_t configProduct;  // i.MX6 configuration block: product number, or kNone
     unsigned productNumber;      // board data
@@ -169,7 +169,8 @@ std::string ControllerText(const ControllerSpec& bus, std::span<const I2cPadWire
     if (bus.registerBase) text += Format("register_base = 0x%08X\n", bus.registerBase);
     if (bus.irq) text += Format("irq = %u\n", bus.irq);
     for (const auto& device : bus.devices) {
-        text += Format("[[i2c.devices]]\nkind = \"%s\"\nname = \"%s\"\naddress = 0x%02X\n", device.kind, device.name, device.address);
+        text += Format("[[i2c.devices]]\nkind = \"%s\"\nname = \"%s\"\naddress = 0x%02X\n", device.kind, device.name,
+                       device.address);
         if (device.sizeBytes) text += Format("size = %u\n", device.sizeBytes);
     }
     for (const I2cPadWire& wire : wires) {
@@ -196,13 +197,16 @@ std::vector<I2cPadWire> PadWiresOf(const PresetSpec& preset) {
 }
 
 std::string PresetToml(const PresetSpec& preset) {
-    std::string text = Format("module_type = \"%s\"\nmain_id = 0x%08X\n", preset.ombrel ? "ombrel" : "zentaro", preset.mainId);
+    std::string text =
+        Format("module_type = \"%s\"\nmain_id = 0x%08X\n", preset.ombrel ? "ombrel" : "zentaro", preset.mainId);
     if (preset.socQuery != kNone) text += Format("soc_query = 0x%X\n", static_cast<unsigned>(preset.socQuery));
     text += "libraries = [";
-    for (const char* library : preset.libraries) text += Format("%s\"%s\"", library == preset.libraries.front() ? "" : ", ", library);
+    for (const char* library : preset.libraries)
+        text += Format("%s\"%s\"", library == preset.libraries.front() ? "" : ", ", library);
     text += "]\n";
     if (const char* built = ImageBuiltOf(preset)) text += Format("image_built = \"%s\"\n", built);
-    if (preset.bootDriver) text += Format("\n[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"%s\"\n", preset.bootDriver);
+    if (preset.bootDriver)
+        text += Format("\n[[bus_drivers]]\ncontroller = \"I2C1\"\ndll = \"%s\"\n", preset.bootDriver);
     for (const auto& bus : preset.buses) text += ControllerText(bus, PadWiresOf(preset));
     if (preset.configProduct != kNone) {
         // Words 4 and 6 at 1 and 0 mark the first pin-out of the Ombrel carrier connector.
@@ -210,16 +214,19 @@ std::string PresetToml(const PresetSpec& preset) {
                        static_cast<unsigned>(preset.configProduct), preset.ombrel ? 1u : 0u);
     }
     const OlderBoardData* older = OlderBoardOf(preset);
-    text += Format("\n[board_data]\nmac = \"02:54:44:00:00:%02X\"\nproduct_number = %u\nmajor = 1\nminor = 1\nassembly = 0\n",
-                   preset.macLastByte, older ? older->productNumber : preset.productNumber);
+    text += Format(
+        "\n[board_data]\nmac = \"02:54:44:00:00:%02X\"\nproduct_number = %u\nmajor = 1\nminor = 1\nassembly = 0\n",
+        preset.macLastByte, older ? older->productNumber : preset.productNumber);
     // The second half-word of the board version record is the module family: 1 on Ombrel modules.
     text += Format("\n[board_version]\nversion_low = %u\nversion_family = %u\nbsp = [1, 2, 3]\n%s\n",
-                   preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u, older ? "short_record = true" : "bootloader = [1, 4, 0]");
+                   preset.ombrel ? 2u : 1u, preset.ombrel ? 1u : 2u,
+                   older ? "short_record = true" : "bootloader = [1, 4, 0]");
     if (const TegraClockPreset* clocks = TegraClocksOf(preset)) {
-        text += Format("\n[tegra_clocks]\nsoc = \"%s\"\noscillator_hz = %u\npll_c_hz = %u\npll_m_hz = %u\npll_p_hz = %u\n"
-                       "pll_a_hz = %u\npll_d_hz = %u\n",
-                       clocks->soc == TegraSoc::Tegra2 ? "tegra2" : "tegra3", clocks->oscillatorHz, clocks->pllCHz,
-                       clocks->pllMHz, clocks->pllPHz, clocks->pllAHz, clocks->pllDHz);
+        text +=
+            Format("\n[tegra_clocks]\nsoc = \"%s\"\noscillator_hz = %u\npll_c_hz = %u\npll_m_hz = %u\npll_p_hz = %u\n"
+                   "pll_a_hz = %u\npll_d_hz = %u\n",
+                   clocks->soc == TegraSoc::Tegra2 ? "tegra2" : "tegra3", clocks->oscillatorHz, clocks->pllCHz,
+                   clocks->pllMHz, clocks->pllPHz, clocks->pllAHz, clocks->pllDHz);
     }
     return text;
 }
@@ -251,8 +258,9 @@ I2cControllerConfig ControllerOf(const ControllerSpec& bus, std::span<const I2cP
     for (const auto& device : bus.devices) controller.devices.push_back(DeviceOf(device));
     for (const I2cPadWire& wire : wires) {
         if (wire.controllerIndex != bus.index) continue;
-        controller.pads.push_back({wire.line, static_cast<std::uint16_t>(wire.gpio), static_cast<std::uint8_t>(wire.mode),
-                                   wire.bootRouting, static_cast<std::uint16_t>(wire.connectorPin), 0});
+        controller.pads.push_back({wire.line, static_cast<std::uint16_t>(wire.gpio),
+                                   static_cast<std::uint8_t>(wire.mode), wire.bootRouting,
+                                   static_cast<std::uint16_t>(wire.connectorPin), 0});
     }
     return controller;
 }
@@ -285,15 +293,16 @@ Profile PresetProfileOf(const PresetSpec& preset) {
     PutLe(&profile.productRecord[6], older ? older->productNumber : preset.productNumber, 2);
     // Version low and module family; BSP 1.2.3 and boot loader 1.4.0 as high, middle | low << 16
     // (an older board knows only the short record, without the boot loader).
-    profile.boardVersion = {(preset.ombrel ? 2u : 1u) | (preset.ombrel ? 1u : 2u) << 16, 1, 2 | 3u << 16, older ? 0u : 1u,
-                            older ? 0u : 4u};
+    profile.boardVersion = {(preset.ombrel ? 2u : 1u) | (preset.ombrel ? 1u : 2u) << 16, 1, 2 | 3u << 16,
+                            older ? 0u : 1u, older ? 0u : 4u};
     profile.boardVersionShortOnly = older != nullptr;
     if (const char* built = ImageBuiltOf(preset)) {
         unsigned year, month, day, hour, minute, second;
         if (std::sscanf(built, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) == 6) {
-            profile.imageBuilt = Profile::BuildTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
-                                                    static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
-                                                    static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second)};
+            profile.imageBuilt =
+                Profile::BuildTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
+                                   static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
+                                   static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second)};
         }
     }
     if (const TegraClockPreset* clocks = TegraClocksOf(preset)) {
@@ -307,7 +316,8 @@ Profile PresetProfileOf(const PresetSpec& preset) {
 }
 
 const PresetSpec* FindPreset(std::string_view name) {
-    const auto* preset = std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
+    const auto* preset =
+        std::find_if(kPresets.begin(), kPresets.end(), [&](const PresetSpec& p) { return p.name == name; });
     return preset == kPresets.end() ? nullptr : preset;
 }
 

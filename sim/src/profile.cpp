@@ -18,7 +18,11 @@ EepromConfig EepromOfSize(std::uint32_t sizeBytes) {
     EepromConfig part;
     part.sizeBytes = sizeBytes;
     part.addressBytes = sizeBytes <= 2048 ? 1 : 2;
-    part.pageBytes = sizeBytes <= 256 ? 8 : sizeBytes <= 2048 ? 16 : sizeBytes <= 8192 ? 32 : sizeBytes <= 32768 ? 64 : 128;
+    part.pageBytes = sizeBytes <= 256 ? 8
+        : sizeBytes <= 2048           ? 16
+        : sizeBytes <= 8192           ? 32
+        : sizeBytes <= 32768          ? 64
+                                      : 128;
     return part;
 }
 
@@ -26,7 +30,8 @@ const I2cControllerConfig* Profile::FindController(const std::string& controller
     const auto same = [&](const I2cControllerConfig& controller) {
         return std::equal(controller.name.begin(), controller.name.end(), controllerName.begin(), controllerName.end(),
                           [](char a, char b) {
-                              return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
                           });
     };
     const auto found = std::find_if(i2c.begin(), i2c.end(), same);
@@ -51,20 +56,20 @@ const char* ToString(PrivilegeMode mode) { return mode == PrivilegeMode::Kernel 
 
 const char* ToString(I2cDeviceKind kind) {
     switch (kind) {
-    case I2cDeviceKind::Eeprom: return "eeprom";
-    case I2cDeviceKind::Lm75: return "lm75";
-    case I2cDeviceKind::Ds1307: return "ds1307";
-    case I2cDeviceKind::RegisterFile: return "regfile";
+        case I2cDeviceKind::Eeprom: return "eeprom";
+        case I2cDeviceKind::Lm75: return "lm75";
+        case I2cDeviceKind::Ds1307: return "ds1307";
+        case I2cDeviceKind::RegisterFile: return "regfile";
     }
     return "?";
 }
 
 const char* ToString(I2cFaultKind kind) {
     switch (kind) {
-    case I2cFaultKind::HoldSdaUntilClocks: return "hold-sda-until-clocks";
-    case I2cFaultKind::NackAfterBytes: return "nack-after-bytes";
-    case I2cFaultKind::ArbitrationLoss: return "arbitration-loss";
-    case I2cFaultKind::LineStuckLow: return "line-stuck-low";
+        case I2cFaultKind::HoldSdaUntilClocks: return "hold-sda-until-clocks";
+        case I2cFaultKind::NackAfterBytes: return "nack-after-bytes";
+        case I2cFaultKind::ArbitrationLoss: return "arbitration-loss";
+        case I2cFaultKind::LineStuckLow: return "line-stuck-low";
     }
     return "?";
 }

@@ -68,7 +68,9 @@ public:
         used_.insert(std::string(key));
         return table_.get(key);
     }
-    std::string KeyPath(std::string_view key) const { return path_.empty() ? std::string(key) : path_ + "." + std::string(key); }
+    std::string KeyPath(std::string_view key) const {
+        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    }
     int line() const { return LineOf(table_); }
     const std::string& path() const { return path_; }
 
@@ -88,7 +90,8 @@ public:
     void RequiredInteger(std::string_view key, T& out, std::int64_t low, std::int64_t high) {
         if (!Integer(key, out, low, high)) Fail(key, nullptr, "missing (an integer is required)");
     }
-    std::int64_t CheckedInteger(std::string_view key, const toml::node& node, std::int64_t low, std::int64_t high) const {
+    std::int64_t CheckedInteger(std::string_view key, const toml::node& node, std::int64_t low,
+                                std::int64_t high) const {
         if (!node.is_integer()) Fail(key, &node, "must be an integer");
         const std::int64_t value = node.as_integer()->get();
         if (value < low || value > high) {
@@ -119,11 +122,16 @@ public:
     bool Number(std::string_view key, double& out, double low, double high) {
         const toml::node* node = Node(key);
         if (!node) return false;
-        if (node->is_integer()) out = static_cast<double>(node->as_integer()->get());
-        else if (node->is_floating_point()) out = node->as_floating_point()->get();
-        else Fail(key, node, "must be a number");
+        if (node->is_integer())
+            out = static_cast<double>(node->as_integer()->get());
+        else if (node->is_floating_point())
+            out = node->as_floating_point()->get();
+        else
+            Fail(key, node, "must be a number");
         if (!(out >= low && out <= high)) {
-            Fail(key, node, std::to_string(out) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+            Fail(key, node,
+                 std::to_string(out) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) +
+                     ")");
         }
         return true;
     }
@@ -178,8 +186,9 @@ public:
 
 private:
     static std::string Describe(std::int64_t value) {
-        return value > 255 || value < -255 ? (value < 0 ? "-" + Hex(static_cast<std::uint64_t>(-value)) : Hex(static_cast<std::uint64_t>(value)))
-                                            : std::to_string(value);
+        return value > 255 || value < -255
+            ? (value < 0 ? "-" + Hex(static_cast<std::uint64_t>(-value)) : Hex(static_cast<std::uint64_t>(value)))
+            : std::to_string(value);
     }
 
     const toml::table& table_;
@@ -191,12 +200,14 @@ bool IsPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 
 
 void ReadEeprom(TableReader& reader, EepromConfig& eeprom) {
     reader.Integer("size", eeprom.sizeBytes, 128, 65536);
-    if (!IsPowerOfTwo(eeprom.sizeBytes)) reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " is not a power of two");
+    if (!IsPowerOfTwo(eeprom.sizeBytes))
+        reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " is not a power of two");
     eeprom.addressBytes = EepromOfSize(eeprom.sizeBytes).addressBytes;
     eeprom.pageBytes = EepromOfSize(eeprom.sizeBytes).pageBytes;
     reader.Integer("address_bytes", eeprom.addressBytes, 1, 2);
     if (eeprom.addressBytes == 1 && eeprom.sizeBytes > 2048) {
-        reader.Fail("size", reader.Node("size"), std::to_string(eeprom.sizeBytes) + " bytes need two address bytes (one reaches 2048)");
+        reader.Fail("size", reader.Node("size"),
+                    std::to_string(eeprom.sizeBytes) + " bytes need two address bytes (one reaches 2048)");
     }
     reader.Integer("page_size", eeprom.pageBytes, 1, 256);
     if (!IsPowerOfTwo(eeprom.pageBytes) || eeprom.pageBytes > eeprom.sizeBytes) {
@@ -226,10 +237,10 @@ I2cDeviceConfig ReadDevice(TableReader& reader) {
     reader.Bool("ten_bit", device.tenBitAddress);
     reader.Bool("allow_reserved", device.allowReserved);
     switch (device.kind) {
-    case I2cDeviceKind::Eeprom: ReadEeprom(reader, device.eeprom); break;
-    case I2cDeviceKind::Lm75: reader.Number("temperature", device.lm75.temperatureC, -55.0, 125.0); break;
-    case I2cDeviceKind::Ds1307: reader.Bool("running", device.rtc.running); break;
-    case I2cDeviceKind::RegisterFile: ReadRegisterFile(reader, device.registerFile); break;
+        case I2cDeviceKind::Eeprom: ReadEeprom(reader, device.eeprom); break;
+        case I2cDeviceKind::Lm75: reader.Number("temperature", device.lm75.temperatureC, -55.0, 125.0); break;
+        case I2cDeviceKind::Ds1307: reader.Bool("running", device.rtc.running); break;
+        case I2cDeviceKind::RegisterFile: ReadRegisterFile(reader, device.registerFile); break;
     }
 
     if (device.tenBitAddress) {
@@ -255,38 +266,45 @@ I2cDeviceConfig ReadDevice(TableReader& reader) {
 I2cFaultConfig ReadFault(TableReader& reader, const I2cControllerConfig& controller) {
     I2cFaultConfig fault;
     fault.line = reader.line();
-    const int kind = reader.Choice("kind", {"hold-sda-until-clocks", "nack-after-bytes", "arbitration-loss", "line-stuck-low"});
+    const int kind =
+        reader.Choice("kind", {"hold-sda-until-clocks", "nack-after-bytes", "arbitration-loss", "line-stuck-low"});
     if (kind < 0) {
-        reader.Fail("kind", nullptr, "missing (\"hold-sda-until-clocks\", \"nack-after-bytes\", \"arbitration-loss\" or \"line-stuck-low\")");
+        reader.Fail(
+            "kind", nullptr,
+            "missing (\"hold-sda-until-clocks\", \"nack-after-bytes\", \"arbitration-loss\" or \"line-stuck-low\")");
     }
     fault.kind = static_cast<I2cFaultKind>(kind);
     switch (fault.kind) {
-    case I2cFaultKind::HoldSdaUntilClocks: {
-        const toml::node* clocks = reader.Node("clocks");
-        if (clocks && clocks->is_string()) {
-            if (clocks->as_string()->get() != "forever") reader.Fail("clocks", clocks, "must be a count or \"forever\"");
-            fault.forever = true;
-        } else {
-            reader.RequiredInteger("clocks", fault.count, 1, 1000000);
+        case I2cFaultKind::HoldSdaUntilClocks: {
+            const toml::node* clocks = reader.Node("clocks");
+            if (clocks && clocks->is_string()) {
+                if (clocks->as_string()->get() != "forever")
+                    reader.Fail("clocks", clocks, "must be a count or \"forever\"");
+                fault.forever = true;
+            } else {
+                reader.RequiredInteger("clocks", fault.count, 1, 1000000);
+            }
+            break;
         }
-        break;
+        case I2cFaultKind::NackAfterBytes: reader.RequiredInteger("bytes", fault.count, 0, 65535); break;
+        case I2cFaultKind::ArbitrationLoss: reader.RequiredInteger("transfers", fault.count, 1, 65535); break;
+        case I2cFaultKind::LineStuckLow: {
+            const int line = reader.Choice("line", {"scl", "sda"});
+            if (line < 0) reader.Fail("line", nullptr, "missing (\"scl\" or \"sda\")");
+            fault.stuckLine = static_cast<I2cLine>(line);
+            break;
+        }
     }
-    case I2cFaultKind::NackAfterBytes: reader.RequiredInteger("bytes", fault.count, 0, 65535); break;
-    case I2cFaultKind::ArbitrationLoss: reader.RequiredInteger("transfers", fault.count, 1, 65535); break;
-    case I2cFaultKind::LineStuckLow: {
-        const int line = reader.Choice("line", {"scl", "sda"});
-        if (line < 0) reader.Fail("line", nullptr, "missing (\"scl\" or \"sda\")");
-        fault.stuckLine = static_cast<I2cLine>(line);
-        break;
-    }
-    }
-    const bool wrapsDevice = fault.kind == I2cFaultKind::HoldSdaUntilClocks || fault.kind == I2cFaultKind::NackAfterBytes;
+    const bool wrapsDevice =
+        fault.kind == I2cFaultKind::HoldSdaUntilClocks || fault.kind == I2cFaultKind::NackAfterBytes;
     std::uint16_t address = 0;
     if (wrapsDevice && reader.Integer("address", address, 0, 0x3FF)) {
-        const bool known = std::any_of(controller.devices.begin(), controller.devices.end(), [&](const I2cDeviceConfig& d) {
-            return address >= d.address && address < d.address + d.AddressSpan();
-        });
-        if (!known) reader.Fail("address", reader.Node("address"), Hex(address) + " names no device of " + controller.name);
+        const bool known =
+            std::any_of(controller.devices.begin(), controller.devices.end(), [&](const I2cDeviceConfig& d) {
+                return address >= d.address && address < d.address + d.AddressSpan();
+            });
+        if (!known)
+            reader.Fail("address", reader.Node("address"), Hex(address) + " names no device of " + controller.name);
         fault.address = address;
     } else if (fault.kind == I2cFaultKind::NackAfterBytes) {
         reader.Fail("address", nullptr, "missing (the device that stops acknowledging)");
@@ -321,15 +339,18 @@ void CheckTegraController(TableReader& reader, const I2cControllerConfig& contro
     }
     if (controller.irq == place->irq) return;
     const toml::node* irq = reader.Node("irq");
-    const std::string wanted = "the Tegra I2C controller at " + Hex(controller.registerBase) + " interrupts on " +
-                               std::to_string(place->irq);
-    reader.Fail("irq", irq, irq ? std::to_string(controller.irq) + " is not its interrupt (" + wanted + ")" : "missing (" + wanted + ")");
+    const std::string wanted =
+        "the Tegra I2C controller at " + Hex(controller.registerBase) + " interrupts on " + std::to_string(place->irq);
+    reader.Fail("irq", irq,
+                irq ? std::to_string(controller.irq) + " is not its interrupt (" + wanted + ")"
+                    : "missing (" + wanted + ")");
 }
 
 // Controller names end up in file names (eeprom-<controller>-50.bin): plain names only.
 bool IsPlainName(std::string_view name) {
     return name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-';
            });
 }
 
@@ -338,7 +359,8 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
     controller.line = reader.line();
     controller.name = reader.RequiredString("name");
     if (!IsPlainName(controller.name))
-        reader.Fail("name", reader.Node("name"), Echo(controller.name) + " is not a plain name (at most 32 letters, digits, - and _)");
+        reader.Fail("name", reader.Node("name"),
+                    Echo(controller.name) + " is not a plain name (at most 32 letters, digits, - and _)");
     reader.RequiredInteger("index", controller.index, 0, 15);
     reader.Integer("bit_rate", controller.bitRateHz, 1000, 5000000);
     controller.pacing = boardPacing;
@@ -373,8 +395,10 @@ I2cControllerConfig ReadController(TableReader& reader, bool boardPacing) {
         I2cPadConfig pad;
         pad.line = padReader.line();
         const int signal = padReader.Choice("line", {"scl", "sda"});
-        if (signal < 0) padReader.Fail("line", padReader.Node("line"), "missing (scl or sda is required)");
-        else pad.signal = static_cast<I2cLine>(signal);
+        if (signal < 0)
+            padReader.Fail("line", padReader.Node("line"), "missing (scl or sda is required)");
+        else
+            pad.signal = static_cast<I2cLine>(signal);
         padReader.RequiredInteger("gpio", pad.gpio, 0, 223);
         padReader.RequiredInteger("mode", pad.mode, 0, 15);
         padReader.Bool("boot", pad.boot);
@@ -390,7 +414,8 @@ BusDriverConfig ReadBusDriver(TableReader& reader, const Profile& profile) {
     driver.line = reader.line();
     driver.controller = reader.RequiredString("controller");
     if (!profile.FindController(driver.controller)) {
-        reader.Fail("controller", reader.Node("controller"), Echo(driver.controller) + " is no I2C controller of this board");
+        reader.Fail("controller", reader.Node("controller"),
+                    Echo(driver.controller) + " is no I2C controller of this board");
     }
     driver.dll = reader.RequiredString("dll");
     const auto readPair = [&](std::string_view pinKey, std::string_view afKey, std::optional<std::uint32_t>& pin,
@@ -398,7 +423,8 @@ BusDriverConfig ReadBusDriver(TableReader& reader, const Profile& profile) {
         std::uint32_t value = 0;
         if (reader.Integer(pinKey, value, 0, 0xFFFF)) pin = value;
         if (reader.Integer(afKey, value, 0, 15)) af = value;
-        if (pin.has_value() != af.has_value()) reader.Fail(pin ? afKey : pinKey, nullptr, "missing (a pin needs its function)");
+        if (pin.has_value() != af.has_value())
+            reader.Fail(pin ? afKey : pinKey, nullptr, "missing (a pin needs its function)");
     };
     readPair("scl_pin", "scl_af", driver.sclPin, driver.sclAf);
     readPair("sda_pin", "sda_af", driver.sdaPin, driver.sdaAf);
@@ -412,7 +438,8 @@ void ReadMac(TableReader& reader, Profile& profile) {
     std::array<unsigned, 6> bytes{};
     char tail = 0;
     if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
-                    &bytes[5], &tail) != 6 || text.size() != 17) {
+                    &bytes[5], &tail) != 6 ||
+        text.size() != 17) {
         reader.Fail("mac", reader.Node("mac"), Echo(text) + " is not a MAC address like 02:54:44:00:07:01");
     }
     profile.macRecord = {static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1]),
@@ -443,7 +470,8 @@ std::array<std::uint32_t, 3> ReadVersion(TableReader& reader, std::string_view k
     if (const toml::array* values = reader.Array(key)) {
         if (values->size() != 3) reader.Fail(key, reader.Node(key), "must hold three numbers (high, middle, low)");
         for (unsigned i = 0; i < 3; ++i) {
-            parts[i] = static_cast<std::uint32_t>(reader.CheckedInteger(key, *values->get(i), 0, i == 0 ? 0xFFFFFFFF : 0xFFFF));
+            parts[i] = static_cast<std::uint32_t>(
+                reader.CheckedInteger(key, *values->get(i), 0, i == 0 ? 0xFFFFFFFF : 0xFFFF));
         }
     }
     return parts;
@@ -467,22 +495,24 @@ void CheckVersionFamily(TableReader& reader, Profile& profile, bool moduleTypeGi
     } else if (recorded != profile.moduleType) {
         reader.Fail("version_family", reader.Node("version_family"),
                     std::to_string(family) + " marks " + (recorded == ModuleType::Ombrel ? "an Ombrel" : "a Zentaro") +
-                        " module, but module_type is \"" + (profile.moduleType == ModuleType::Ombrel ? "ombrel" : "zentaro") +
-                        "\"");
+                        " module, but module_type is \"" +
+                        (profile.moduleType == ModuleType::Ombrel ? "ombrel" : "zentaro") + "\"");
     }
 }
 
 void ReadBoardVersion(TableReader& reader, Profile& profile, bool moduleTypeGiven) {
     std::uint32_t low = 0, family = VersionFamilyOf(profile.moduleType);
     reader.Integer("version_low", low, 0, 0xFFFF);
-    if (reader.Integer("version_family", family, 0, 0xFFFF)) CheckVersionFamily(reader, profile, moduleTypeGiven, family);
+    if (reader.Integer("version_family", family, 0, 0xFFFF))
+        CheckVersionFamily(reader, profile, moduleTypeGiven, family);
     const auto bsp = ReadVersion(reader, "bsp");
     const auto bootloader = ReadVersion(reader, "bootloader");
     reader.Bool("short_record", profile.boardVersionShortOnly);
     if (profile.boardVersionShortOnly && reader.Node("bootloader")) {
         reader.Fail("bootloader", reader.Node("bootloader"), "a short record has no boot-loader version");
     }
-    profile.boardVersion = {low | family << 16, bsp[0], bsp[1] | bsp[2] << 16, bootloader[0], bootloader[1] | bootloader[2] << 16};
+    profile.boardVersion = {low | family << 16, bsp[0], bsp[1] | bsp[2] << 16, bootloader[0],
+                            bootloader[1] | bootloader[2] << 16};
 }
 
 void ReadImageBuilt(TableReader& reader, Profile& profile) {
@@ -491,7 +521,8 @@ void ReadImageBuilt(TableReader& reader, Profile& profile) {
     Profile::BuildTime time{};
     char tail = 0;
     const bool parsed = std::sscanf(text.c_str(), "%4hu-%2hu-%2hu %2hu:%2hu:%2hu%c", &time.year, &time.month, &time.day,
-                                    &time.hour, &time.minute, &time.second, &tail) == 6 && text.size() == 19;
+                                    &time.hour, &time.minute, &time.second, &tail) == 6 &&
+        text.size() == 19;
     constexpr std::array<unsigned, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (time.year % 4 == 0 && time.year % 100 != 0) || time.year % 400 == 0;
     const bool validMonth = time.month >= 1 && time.month <= 12;
@@ -516,8 +547,10 @@ void ReadConfigBlock(TableReader& reader, Profile& profile) {
 void ReadRam(TableReader& reader, Profile& profile) {
     reader.Integer("base", profile.ram.base, 0, 0xFFFFF000);
     reader.Integer("size", profile.ram.sizeBytes, 4096, 256 << 20);
-    if (profile.ram.base % 4096 || profile.ram.sizeBytes % 4096) reader.Fail("size", reader.Node("size"), "base and size must be multiples of 4096");
-    if (profile.ram.base + profile.ram.sizeBytes > 0x100000000ull) reader.Fail("size", reader.Node("size"), "RAM ends beyond 4 GiB");
+    if (profile.ram.base % 4096 || profile.ram.sizeBytes % 4096)
+        reader.Fail("size", reader.Node("size"), "base and size must be multiples of 4096");
+    if (profile.ram.base + profile.ram.sizeBytes > 0x100000000ull)
+        reader.Fail("size", reader.Node("size"), "RAM ends beyond 4 GiB");
 }
 
 void ReadInterruptTestDevice(TableReader& reader, Profile& profile) {
@@ -582,10 +615,12 @@ void ReadProfile(const toml::table& root, Profile& profile) {
     if (privilege >= 0) profile.privilege = static_cast<PrivilegeMode>(privilege);
     if (const toml::array* libraries = reader.Array("libraries")) {
         for (const toml::node& library : *libraries) {
-            if (!library.is_string() || library.as_string()->get().empty()) reader.Fail("libraries", &library, "must list file names");
+            if (!library.is_string() || library.as_string()->get().empty())
+                reader.Fail("libraries", &library, "must list file names");
             const std::string& name = library.as_string()->get();
             for (const auto& known : profile.libraries) {
-                if (SameTextIgnoringCase(known, name)) reader.Fail("libraries", &library, Echo(name) + " is listed twice");
+                if (SameTextIgnoringCase(known, name))
+                    reader.Fail("libraries", &library, Echo(name) + " is listed twice");
             }
             profile.libraries.push_back(name);
         }
@@ -607,7 +642,8 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         }
     }
     if (reader.String("program_path", profile.programPath) && profile.programPath.rfind('\\', 0) != 0) {
-        reader.Fail("program_path", reader.Node("program_path"), "must be a module path such as \\Windows\\Tandrel.exe");
+        reader.Fail("program_path", reader.Node("program_path"),
+                    "must be a module path such as \\Windows\\Tandrel.exe");
     }
     reader.Bool("pacing", profile.pacing);
     ReadImageBuilt(reader, profile);
@@ -631,14 +667,15 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         for (const auto& other : profile.i2c) {
             if (controller.registerBase != 0 && other.registerBase == controller.registerBase) {
                 controllerReader.Fail("register_base", controllerReader.Node("register_base"),
-                                      Hex(controller.registerBase) + " is the register base of " + other.name + " (line " +
-                                          std::to_string(other.line) + ") already");
+                                      Hex(controller.registerBase) + " is the register base of " + other.name +
+                                          " (line " + std::to_string(other.line) + ") already");
             }
             if (SameTextIgnoringCase(other.name, controller.name) || other.index == controller.index) {
                 const bool sameName = SameTextIgnoringCase(other.name, controller.name);
                 controllerReader.Fail(sameName ? "name" : "index", controllerReader.Node(sameName ? "name" : "index"),
                                       "duplicate controller: line " + std::to_string(other.line) + " has " +
-                                          (sameName ? other.name : "index " + std::to_string(other.index)) + " already");
+                                          (sameName ? other.name : "index " + std::to_string(other.index)) +
+                                          " already");
             }
         }
         controllerReader.Finish();
@@ -650,7 +687,8 @@ void ReadProfile(const toml::table& root, Profile& profile) {
         for (const auto& other : profile.busDrivers) {
             if (SameTextIgnoringCase(other.controller, driver.controller)) {
                 driverReader.Fail("controller", driverReader.Node("controller"),
-                                  "a driver for " + driver.controller + " is loaded by line " + std::to_string(other.line) + " already");
+                                  "a driver for " + driver.controller + " is loaded by line " +
+                                      std::to_string(other.line) + " already");
             }
         }
         driverReader.Finish();
@@ -724,7 +762,8 @@ std::optional<std::string> ReadProfileFile(const std::string& path, std::string&
         }
         text.resize(length);
         if (error.empty() && length > kProfileMaxBytes)
-            error = path + ": larger than " + std::to_string(kProfileMaxBytes / (1024 * 1024)) + " MiB, too large for a board profile";
+            error = path + ": larger than " + std::to_string(kProfileMaxBytes / (1024 * 1024)) +
+                " MiB, too large for a board profile";
     }
     ::close(fd);
     if (!error.empty()) return std::nullopt;
@@ -751,9 +790,7 @@ std::optional<Profile> Parse(const std::string& text, const std::string& origin,
         error = origin + ":" + std::to_string(failure.source().begin.line) + ": " + std::string(failure.description());
     } catch (const ProfileError& failure) {
         error = origin + ":" + std::to_string(failure.line) + ": " + failure.key + ": " + failure.problem;
-    } catch (const std::exception& failure) {
-        error = origin + ": " + failure.what();
-    }
+    } catch (const std::exception& failure) { error = origin + ": " + failure.what(); }
     return std::nullopt;
 }
 

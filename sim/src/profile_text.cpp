@@ -53,70 +53,71 @@ std::optional<std::string> EscapeProfileText(std::string_view text, int& badLine
             return std::nullopt;
         }
         switch (in) {
-        case In::Plain:
-            if (!ascii) {
-                badLine = line;
-                problem = "a character that is not ASCII outside a string or comment";
-                return std::nullopt;
-            }
-            if (c == '#') in = In::Comment;
-            if (c == '"' || c == '\'') {
-                const std::size_t quotes = QuotesAt(text, i, c);
-                const bool multi = quotes >= 3;
-                in = c == '"' ? (multi ? In::MultiBasic : In::Basic) : (multi ? In::MultiLiteral : In::Literal);
-                if (quotes == 2) in = In::Plain;  // an empty string
-                const std::size_t taken = multi ? 3 : quotes == 2 ? 2 : 1;
-                out.append(text.substr(i, taken));
-                i += taken;
-                continue;
-            }
-            break;
-        case In::Comment:
-            if (c == '\n') in = In::Plain;
-            break;
-        case In::Literal:
-            if (c == '\'' || c == '\n') in = In::Plain;
-            break;
-        case In::MultiLiteral:
-        case In::MultiBasic: {
-            const char quote = in == In::MultiLiteral ? '\'' : '"';
-            if (c == quote && QuotesAt(text, i, quote) >= 3) {
-                // Up to two quotes before the closing three belong to the string.
-                const std::size_t quotes = QuotesAt(text, i, quote);
-                const std::size_t taken = quotes > 5 ? 5 : quotes;
-                out.append(text.substr(i, taken));
-                i += taken;
-                in = In::Plain;
-                continue;
-            }
-            if (in == In::MultiLiteral) break;
-            [[fallthrough]];
-        }
-        case In::Basic:
-            if (c == '\\' && i + 1 < text.size()) {
-                if (static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            case In::Plain:
+                if (!ascii) {
                     badLine = line;
-                    problem = "a backslash before a character that is not ASCII is no escape";
+                    problem = "a character that is not ASCII outside a string or comment";
                     return std::nullopt;
                 }
-                if (text[i + 1] == '\n') ++line;
-                out.append(text.substr(i, 2));
-                i += 2;
-                continue;
-            }
-            if (in == In::Basic && (c == '"' || c == '\n')) in = In::Plain;
-            if (!ascii) {
-                std::size_t length = 0;
-                const std::uint32_t code = DecodeUtf8(text, i, length);
-                if (length != 0) {
-                    char escape[12];
-                    std::snprintf(escape, sizeof escape, code > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(code));
-                    out += escape;
-                    i += length;
+                if (c == '#') in = In::Comment;
+                if (c == '"' || c == '\'') {
+                    const std::size_t quotes = QuotesAt(text, i, c);
+                    const bool multi = quotes >= 3;
+                    in = c == '"' ? (multi ? In::MultiBasic : In::Basic) : (multi ? In::MultiLiteral : In::Literal);
+                    if (quotes == 2) in = In::Plain;  // an empty string
+                    const std::size_t taken = multi ? 3 : quotes == 2 ? 2 : 1;
+                    out.append(text.substr(i, taken));
+                    i += taken;
                     continue;
                 }
+                break;
+            case In::Comment:
+                if (c == '\n') in = In::Plain;
+                break;
+            case In::Literal:
+                if (c == '\'' || c == '\n') in = In::Plain;
+                break;
+            case In::MultiLiteral:
+            case In::MultiBasic: {
+                const char quote = in == In::MultiLiteral ? '\'' : '"';
+                if (c == quote && QuotesAt(text, i, quote) >= 3) {
+                    // Up to two quotes before the closing three belong to the string.
+                    const std::size_t quotes = QuotesAt(text, i, quote);
+                    const std::size_t taken = quotes > 5 ? 5 : quotes;
+                    out.append(text.substr(i, taken));
+                    i += taken;
+                    in = In::Plain;
+                    continue;
+                }
+                if (in == In::MultiLiteral) break;
+                [[fallthrough]];
             }
-            break;
+            case In::Basic:
+                if (c == '\\' && i + 1 < text.size()) {
+                    if (static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+                        badLine = line;
+                        problem = "a backslash before a character that is not ASCII is no escape";
+                        return std::nullopt;
+                    }
+                    if (text[i + 1] == '\n') ++line;
+                    out.append(text.substr(i, 2));
+                    i += 2;
+                    continue;
+                }
+                if (in == In::Basic && (c == '"' || c == '\n')) in = In::Plain;
+                if (!ascii) {
+                    std::size_t length = 0;
+                    const std::uint32_t code = DecodeUtf8(text, i, length);
+                    if (length != 0) {
+                        char escape[12];
+                        std::snprintf(escape, sizeof escape, code > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                                      static_cast<unsigned>(code));
+                        out += escape;
+                        i += length;
+                        continue;
+                    }
+                }
+                break;
         }
         out += c;
         ++i;

@@ -36,7 +36,8 @@ bool RamTableSound(const RamAllocationTable& table, std::uint64_t ramSize) {
     std::uint64_t end = 0;
     for (std::uint32_t i = 0; i < table.count; ++i) {
         const RamAllocationTable::Entry& entry = table.entries[i];
-        if (entry.offset < end || entry.size == 0 || entry.size > ramSize || entry.offset > ramSize - entry.size) return false;
+        if (entry.offset < end || entry.size == 0 || entry.size > ramSize || entry.offset > ramSize - entry.size)
+            return false;
         end = entry.offset + entry.size;
     }
     return true;

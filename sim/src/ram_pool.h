@@ -14,7 +14,7 @@ struct RamAllocationTable {
         std::uint64_t size;
     };
     static constexpr std::uint32_t kCapacity = 256;
-    std::uint32_t count;                       // entries in use, sorted by offset
+    std::uint32_t count;  // entries in use, sorted by offset
     std::uint32_t reserved;
     std::array<Entry, kCapacity> entries;
 };

@@ -37,7 +37,8 @@ std::uint32_t ByteRegisterDevice::Read(std::uint64_t offset, unsigned widthBits)
 }
 
 void ByteRegisterDevice::Write(std::uint64_t offset, std::uint32_t value, unsigned widthBits) {
-    for (unsigned i = 0; i < BytesOf(widthBits); ++i) WriteByte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
+    for (unsigned i = 0; i < BytesOf(widthBits); ++i)
+        WriteByte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace sim

@@ -35,16 +35,16 @@ bool InitLock(pthread_mutex_t& lock) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return false;
     const bool ok = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
-                    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-                    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-                    pthread_mutex_init(&lock, &attributes) == 0;
+        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+        pthread_mutex_init(&lock, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     return ok;
 }
 
 bool Matches(const StateHeader& header, std::uint64_t profileHash, std::uint64_t totalSize) {
     return header.magic == kStateMagic && header.layoutVersion == kStateLayoutVersion && header.ready == 1 &&
-           header.poweredOff == 0 && header.profileHash == profileHash && header.totalSize == totalSize;
+        header.poweredOff == 0 && header.profileHash == profileHash && header.totalSize == totalSize;
 }
 
 // Serialises the processes that lay out or remove the state file.
@@ -113,9 +113,13 @@ const ThreadIdentity& ThisThread() {
 }
 
 template <typename T>
-T LoadRelaxed(T& word) { return std::atomic_ref<T>(word).load(std::memory_order_relaxed); }
+T LoadRelaxed(T& word) {
+    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
+}
 template <typename T>
-void StoreRelaxed(T& word, T value) { std::atomic_ref<T>(word).store(value, std::memory_order_relaxed); }
+void StoreRelaxed(T& word, T value) {
+    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
+}
 
 int LockWord(pthread_mutex_t& lock) { return std::atomic_ref<int>(lock.__data.__lock).load(); }
 
@@ -151,7 +155,8 @@ int ClockLock(pthread_mutex_t& lock, const timespec& until) {
     const int result = pthread_mutex_clocklock(&lock, CLOCK_MONOTONIC, &until);
 #if defined(__SANITIZE_THREAD__)
     const bool got = result == 0 || result == EOWNERDEAD;
-    __tsan_mutex_post_lock(&lock, got ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0);
+    __tsan_mutex_post_lock(&lock, got ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed,
+                           0);
 #endif
     return result;
 }
@@ -296,7 +301,8 @@ std::unique_ptr<StateMapping> StateMapping::OpenOrCreate(const std::string& path
     if (!InitLock(header.lock)) return fail(path + ": cannot set up the board lock");
     powerOn(mapping->base());
     header.ready = 1;
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) return fail(SystemError(path, "cannot put the hardware state in place"));
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0)
+        return fail(SystemError(path, "cannot put the hardware state in place"));
     return mapping;
 }
 
@@ -312,7 +318,8 @@ bool StateMapping::PowerCycle(const std::string& path, std::string& error) {
     }
     struct stat info {};
     std::unique_ptr<StateMapping> mapping;
-    if (::fstat(existing.get(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) >= sizeof(StateHeader)) {
+    if (::fstat(existing.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) >= sizeof(StateHeader)) {
         std::string ignored;
         mapping = MapFile(existing.get(), static_cast<std::size_t>(info.st_size), ignored);
     }

@@ -17,8 +17,8 @@ inline constexpr std::uint32_t kStateLayoutVersion = 2;
 // The clock the state's times were taken on: CLOCK_MONOTONIC of one boot, as seen in one time
 // namespace. Times of another clock mean nothing here (a state kept across a reboot).
 struct StateClock {
-    char bootId[40];               // the kernel's boot id, as text
-    std::uint64_t timeNamespace;   // inode of the time namespace, 0 when unknown
+    char bootId[40];              // the kernel's boot id, as text
+    std::uint64_t timeNamespace;  // inode of the time namespace, 0 when unknown
     bool operator==(const StateClock&) const = default;
 };
 
@@ -26,19 +26,19 @@ struct StateClock {
 struct StateHeader {
     std::uint64_t magic;
     std::uint32_t layoutVersion;
-    std::uint32_t ready;          // 1 once laid out and powered on
+    std::uint32_t ready;  // 1 once laid out and powered on
     std::uint64_t profileHash;
     std::uint64_t totalSize;
-    std::uint32_t poweredOff;     // set by a power cycle after the file was removed
+    std::uint32_t poweredOff;  // set by a power cycle after the file was removed
     std::uint32_t reserved;
-    StateClock clock;             // of the process that laid the file out
-    std::uint64_t laidOutNs;      // module time of the layout
+    StateClock clock;         // of the process that laid the file out
+    std::uint64_t laidOutNs;  // module time of the layout
     // The thread that took the lock last, written by it under the lock: the lock word's thread
     // id alone may be a reused one, or one written by damage.
     std::uint32_t holderPid;
     std::uint32_t holderTid;
     std::uint64_t holderStartTicks;
-    pthread_mutex_t lock;         // process-shared, robust, recursive
+    pthread_mutex_t lock;  // process-shared, robust, recursive
 };
 
 // The clock this process sees.
@@ -47,9 +47,9 @@ StateClock CurrentStateClock();
 // What came of waiting for the board lock.
 struct LockOutcome {
     enum class Kind {
-        Held,          // this thread holds it
-        Lost,          // beyond repair: the file must be laid out anew
-        HeldByOther,   // a live process kept it for the whole wait
+        Held,         // this thread holds it
+        Lost,         // beyond repair: the file must be laid out anew
+        HeldByOther,  // a live process kept it for the whole wait
     } kind;
     std::uint32_t holderPid = 0;  // HeldByOther: the process; Held: a thread that named itself
                                   // the holder without holding it, whose claim was set aside

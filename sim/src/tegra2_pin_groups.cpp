@@ -11,7 +11,11 @@ namespace {
 constexpr std::array<Tegra2PinGroup, 122> kGroups{{
     {"ATA", {0x14, 0}, {0x80, 24}, {0xA0, 0}, Pads({67, 68, 70})},
     {"ATB", {0x14, 1}, {0x80, 16}, {0xA0, 2}, Pads({66, 159})},
-    {"ATC", {0x14, 2}, {0x80, 22}, {0xA0, 4}, Pads({48, 49, 50, 51, 52, 53, 54, 55, 64, 65, 69, 71, 80, 81, 82, 83, 84})},
+    {"ATC",
+     {0x14, 2},
+     {0x80, 22},
+     {0xA0, 4},
+     Pads({48, 49, 50, 51, 52, 53, 54, 55, 64, 65, 69, 71, 80, 81, 82, 83, 84})},
     {"ATD", {0x14, 3}, {0x80, 20}, {0xA0, 6}, Pads({56, 57, 58, 59})},
     {"ATE", {0x18, 25}, {0x80, 12}, {0xA0, 8}, Pads({60, 61, 62, 63})},
     {"CDEV1", {0x14, 4}, {0x88, 2}, {0xA8, 0}, Pads({180})},
@@ -137,8 +141,10 @@ constexpr std::array<Tegra2PinGroup, 122> kGroups{{
 constexpr bool FieldsInBanks() {
     for (const Tegra2PinGroup& group : kGroups) {
         if (group.tristate.Present() && (group.tristate.offset < 0x14 || group.tristate.offset > 0x20)) return false;
-        if (group.mux.Present() && (group.mux.offset < 0x80 || group.mux.offset > 0x98 || group.mux.bit % 2)) return false;
-        if (group.pull.Present() && (group.pull.offset < 0xA0 || group.pull.offset > 0xB0 || group.pull.bit % 2)) return false;
+        if (group.mux.Present() && (group.mux.offset < 0x80 || group.mux.offset > 0x98 || group.mux.bit % 2))
+            return false;
+        if (group.pull.Present() && (group.pull.offset < 0xA0 || group.pull.offset > 0xB0 || group.pull.bit % 2))
+            return false;
     }
     return true;
 }
@@ -164,7 +170,8 @@ constexpr void Claim(std::uint32_t& bits, std::uint32_t mask, bool& consistent) 
 constexpr Tegra2Derived Derive() {
     Tegra2Derived out;
     for (const Tegra2PinGroup& group : kGroups) {
-        if (group.tristate.Present()) Claim(out.bits[group.tristate.offset / 4], 1u << group.tristate.bit, out.consistent);
+        if (group.tristate.Present())
+            Claim(out.bits[group.tristate.offset / 4], 1u << group.tristate.bit, out.consistent);
         if (group.mux.Present()) Claim(out.bits[group.mux.offset / 4], 3u << group.mux.bit, out.consistent);
         if (group.pull.Present()) Claim(out.bits[group.pull.offset / 4], 3u << group.pull.bit, out.consistent);
         for (const std::uint8_t gpio : group.pads) {

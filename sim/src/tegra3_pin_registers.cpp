@@ -28,8 +28,8 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x070, false, false},  // 17 PC1 LCD_PWR1
     {0x168, false, false},  // 18 PC2 UART2_TXD
     {0x164, false, false},  // 19 PC3 UART2_RXD
-    {0x1A4, true, false},  // 20 PC4 GEN1_I2C_SCL
-    {0x1A0, true, false},  // 21 PC5 GEN1_I2C_SDA
+    {0x1A4, true, false},   // 20 PC4 GEN1_I2C_SCL
+    {0x1A0, true, false},   // 21 PC5 GEN1_I2C_SDA
     {0x074, false, false},  // 22 PC6 LCD_PWR2
     {0x1C0, false, false},  // 23 PC7 GMI_WP_N
     {0x3AC, false, false},  // 24 PD0 SDMMC3_DAT5
@@ -37,9 +37,9 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x10C, false, false},  // 26 PD2 LCD_DC1
     {0x3B0, false, false},  // 27 PD3 SDMMC3_DAT6
     {0x3B4, false, false},  // 28 PD4 SDMMC3_DAT7
-    {0x128, false, true},  // 29 PD5 VI_D1
-    {0x15C, false, true},  // 30 PD6 VI_VSYNC
-    {0x160, false, true},  // 31 PD7 VI_HSYNC
+    {0x128, false, true},   // 29 PD5 VI_D1
+    {0x15C, false, true},   // 30 PD6 VI_VSYNC
+    {0x160, false, true},   // 31 PD7 VI_HSYNC
     {0x0A4, false, false},  // 32 PE0 LCD_D0
     {0x0A8, false, false},  // 33 PE1 LCD_D1
     {0x0AC, false, false},  // 34 PE2 LCD_D2
@@ -96,14 +96,14 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x354, false, false},  // 85 PK5 SPDIF_OUT
     {0x350, false, false},  // 86 PK6 SPDIF_IN
     {0x23C, false, false},  // 87 PK7 GMI_A19
-    {0x12C, false, true},  // 88 PL0 VI_D2
-    {0x130, false, true},  // 89 PL1 VI_D3
-    {0x134, false, true},  // 90 PL2 VI_D4
-    {0x138, false, true},  // 91 PL3 VI_D5
-    {0x13C, false, true},  // 92 PL4 VI_D6
-    {0x140, false, true},  // 93 PL5 VI_D7
-    {0x144, false, true},  // 94 PL6 VI_D8
-    {0x148, false, true},  // 95 PL7 VI_D9
+    {0x12C, false, true},   // 88 PL0 VI_D2
+    {0x130, false, true},   // 89 PL1 VI_D3
+    {0x134, false, true},   // 90 PL2 VI_D4
+    {0x138, false, true},   // 91 PL3 VI_D5
+    {0x13C, false, true},   // 92 PL4 VI_D6
+    {0x140, false, true},   // 93 PL5 VI_D7
+    {0x144, false, true},   // 94 PL6 VI_D8
+    {0x148, false, true},   // 95 PL7 VI_D9
     {0x0E4, false, false},  // 96 PM0 LCD_D16
     {0x0E8, false, false},  // 97 PM1 LCD_D17
     {0x0EC, false, false},  // 98 PM2 LCD_D18
@@ -160,14 +160,14 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x2F0, false, false},  // 149 PS5 KB_ROW13
     {0x2F4, false, false},  // 150 PS6 KB_ROW14
     {0x2F8, false, false},  // 151 PS7 KB_ROW15
-    {0x154, false, true},  // 152 PT0 VI_PCLK
-    {0x158, false, true},  // 153 PT1 VI_MCLK
-    {0x14C, false, true},  // 154 PT2 VI_D10
-    {0x150, false, true},  // 155 PT3 VI_D11
-    {0x124, false, true},  // 156 PT4 VI_D0
-    {0x250, true, false},  // 157 PT5 GEN2_I2C_SCL
-    {0x254, true, false},  // 158 PT6 GEN2_I2C_SDA
-    {0x25C, false, true},  // 159 PT7 SDMMC4_CMD
+    {0x154, false, true},   // 152 PT0 VI_PCLK
+    {0x158, false, true},   // 153 PT1 VI_MCLK
+    {0x14C, false, true},   // 154 PT2 VI_D10
+    {0x150, false, true},   // 155 PT3 VI_D11
+    {0x124, false, true},   // 156 PT4 VI_D0
+    {0x250, true, false},   // 157 PT5 GEN2_I2C_SCL
+    {0x254, true, false},   // 158 PT6 GEN2_I2C_SDA
+    {0x25C, false, true},   // 159 PT7 SDMMC4_CMD
     {0x184, false, false},  // 160 PU0 -
     {0x188, false, false},  // 161 PU1 -
     {0x18C, false, false},  // 162 PU2 -
@@ -214,19 +214,19 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x080, false, false},  // 203 PZ3 LCD_WR_N
     {0x08C, false, false},  // 204 PZ4 LCD_SCK
     {0x320, false, false},  // 205 PZ5 SYS_CLK_REQ
-    {0x2B4, true, false},  // 206 PZ6 PWR_I2C_SCL
-    {0x2B8, true, false},  // 207 PZ7 PWR_I2C_SDA
-    {0x260, false, true},  // 208 PAA0 SDMMC4_DAT0
-    {0x264, false, true},  // 209 PAA1 SDMMC4_DAT1
-    {0x268, false, true},  // 210 PAA2 SDMMC4_DAT2
-    {0x26C, false, true},  // 211 PAA3 SDMMC4_DAT3
-    {0x270, false, true},  // 212 PAA4 SDMMC4_DAT4
-    {0x274, false, true},  // 213 PAA5 SDMMC4_DAT5
-    {0x278, false, true},  // 214 PAA6 SDMMC4_DAT6
-    {0x27C, false, true},  // 215 PAA7 SDMMC4_DAT7
+    {0x2B4, true, false},   // 206 PZ6 PWR_I2C_SCL
+    {0x2B8, true, false},   // 207 PZ7 PWR_I2C_SDA
+    {0x260, false, true},   // 208 PAA0 SDMMC4_DAT0
+    {0x264, false, true},   // 209 PAA1 SDMMC4_DAT1
+    {0x268, false, true},   // 210 PAA2 SDMMC4_DAT2
+    {0x26C, false, true},   // 211 PAA3 SDMMC4_DAT3
+    {0x270, false, true},   // 212 PAA4 SDMMC4_DAT4
+    {0x274, false, true},   // 213 PAA5 SDMMC4_DAT5
+    {0x278, false, true},   // 214 PAA6 SDMMC4_DAT6
+    {0x27C, false, true},   // 215 PAA7 SDMMC4_DAT7
     {0x28C, false, false},  // 216 PBB0 -
-    {0x290, true, false},  // 217 PBB1 CAM_I2C_SCL
-    {0x294, true, false},  // 218 PBB2 CAM_I2C_SDA
+    {0x290, true, false},   // 217 PBB1 CAM_I2C_SCL
+    {0x294, true, false},   // 218 PBB2 CAM_I2C_SDA
     {0x298, false, false},  // 219 PBB3 -
     {0x29C, false, false},  // 220 PBB4 -
     {0x2A0, false, false},  // 221 PBB5 -
@@ -235,8 +235,8 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x284, false, false},  // 224 PCC0 CAM_MCLK
     {0x288, false, false},  // 225 PCC1 -
     {0x2AC, false, false},  // 226 PCC2 -
-    {0x280, false, true},  // 227 PCC3 SDMMC4_RST_N
-    {0x258, false, true},  // 228 PCC4 SDMMC4_CLK
+    {0x280, false, true},   // 227 PCC3 SDMMC4_RST_N
+    {0x258, false, true},   // 228 PCC4 SDMMC4_CLK
     {0x06C, false, false},  // 229 PCC5 CLK2_REQ
     {0x3D8, false, false},  // 230 PCC6 PEX_L2_RST_N
     {0x3DC, false, false},  // 231 PCC7 PEX_L2_CLKREQ_N
@@ -251,11 +251,11 @@ constexpr std::array<Tegra3PinRegister, kTegra3Gpios> kGpioPins{{
     {0x1B8, false, false},  // 240 PEE0 CLK3_OUT
     {0x1BC, false, false},  // 241 PEE1 CLK3_REQ
     {0x348, false, false},  // 242 PEE2 CLK1_REQ
-    {0x3E0, true, false},  // 243 PEE3 HDMI_CEC
-    {},  // 244
-    {},  // 245
-    {},  // 246
-    {},  // 247
+    {0x3E0, true, false},   // 243 PEE3 HDMI_CEC
+    {},                     // 244
+    {},                     // 245
+    {},                     // 246
+    {},                     // 247
 }};
 
 constexpr std::array<Tegra3PinRegister, 5> kOtherPins{{
@@ -269,7 +269,8 @@ constexpr std::array<Tegra3PinRegister, 5> kOtherPins{{
 // PA0, PA1 and PA2 (GPIO 0 to 2) have their registers at 0x31C, 0x17C and 0x358.
 static_assert(kGpioPins[0].offset == 0x31C && kGpioPins[1].offset == 0x17C && kGpioPins[2].offset == 0x358);
 
-constexpr std::uint32_t kCommonBits = kTegra3FunctionMask | kTegra3PullMask | kTegra3Tristate | kTegra3InputEnable | kTegra3Lock;
+constexpr std::uint32_t kCommonBits =
+    kTegra3FunctionMask | kTegra3PullMask | kTegra3Tristate | kTegra3InputEnable | kTegra3Lock;
 
 constexpr std::uint32_t BitsOf(const Tegra3PinRegister& pin) {
     return kCommonBits | (pin.openDrain ? kTegra3OpenDrain : 0u) | (pin.ioReset ? kTegra3IoReset : 0u);
@@ -284,8 +285,10 @@ struct Tegra3Derived {
 constexpr Tegra3Derived Derive() {
     Tegra3Derived out;
     const auto claim = [&out](const Tegra3PinRegister& pin) {
-        if (pin.offset % 4 != 0 || pin.offset >= kTegraPinmuxSize || out.bits[pin.offset / 4] != 0) out.consistent = false;
-        else out.bits[pin.offset / 4] = BitsOf(pin);
+        if (pin.offset % 4 != 0 || pin.offset >= kTegraPinmuxSize || out.bits[pin.offset / 4] != 0)
+            out.consistent = false;
+        else
+            out.bits[pin.offset / 4] = BitsOf(pin);
     };
     for (std::size_t gpio = 0; gpio < kGpioPins.size(); ++gpio) {
         const Tegra3PinRegister& pin = kGpioPins[gpio];

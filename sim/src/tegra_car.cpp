@@ -38,8 +38,8 @@ constexpr std::uint32_t kBootClockedL = 1u << 0 | 1u << 4 | 1u << kCarPeripheral
 // OSC_FREQ codes by oscillator frequency.
 struct OscillatorCode {
     std::uint32_t hz;
-    std::uint32_t tegra2;  // 2-bit field; ~0u: not on Tegra 2
-    std::uint32_t tegra3;  // 4-bit field
+    std::uint32_t tegra2;        // 2-bit field; ~0u: not on Tegra 2
+    std::uint32_t tegra3;        // 4-bit field
     std::uint32_t tegra3RefDiv;  // PLL_REF_DIV that brings the PLL reference to 12-19.2 MHz
 };
 constexpr std::array<OscillatorCode, 7> kOscillatorCodes{{
@@ -59,7 +59,9 @@ const OscillatorCode& CodeOf(std::uint32_t hz) {
     return kOscillatorCodes[0];  // the profile reader admits only the frequencies above
 }
 
-std::uint32_t Field(std::uint32_t value, unsigned shift, unsigned bits) { return (value >> shift) & ((1u << bits) - 1); }
+std::uint32_t Field(std::uint32_t value, unsigned shift, unsigned bits) {
+    return (value >> shift) & ((1u << bits) - 1);
+}
 
 // PLLx_BASE for a rate: enabled, with the M, N and P nearest to it (the lowest M and P win ties).
 std::uint32_t PllBaseFor(std::uint64_t referenceHz, std::uint64_t wantedHz) {
@@ -73,7 +75,8 @@ std::uint32_t PllBaseFor(std::uint64_t referenceHz, std::uint64_t wantedHz) {
             const std::uint64_t error = rate > wantedHz ? rate - wantedHz : wantedHz - rate;
             if (error < bestError) {
                 bestError = error;
-                best = kPllEnable | p << kPllDivpShift | static_cast<std::uint32_t>(n) << kPllDivnShift | m << kPllDivmShift;
+                best = kPllEnable | p << kPllDivpShift | static_cast<std::uint32_t>(n) << kPllDivnShift |
+                    m << kPllDivmShift;
             }
         }
     }
@@ -100,8 +103,8 @@ public:
         }
         const OscillatorCode& code = CodeOf(clocks_.oscillatorHz);
         Word(s, kCarOscCtrl) = soc() == TegraSoc::Tegra3
-                                   ? code.tegra3 << kTegra3OscFreqShift | code.tegra3RefDiv << kTegra3PllRefDivShift
-                                   : code.tegra2 << kTegra2OscFreqShift;
+            ? code.tegra3 << kTegra3OscFreqShift | code.tegra3RefDiv << kTegra3PllRefDivShift
+            : code.tegra2 << kTegra2OscFreqShift;
         const std::uint64_t reference = PllReferenceHz(s);
         Word(s, kCarPllCBase) = PllBaseFor(reference, clocks_.pllCHz);
         Word(s, kCarPllMBase) = PllBaseFor(reference, clocks_.pllMHz);
@@ -177,10 +180,10 @@ private:
     void NotifyResets(unsigned group, std::uint32_t asserted) {
         if (asserted == 0) return;
         for (const ResetWatcher& watcher : watchers_) {
-            if (watcher.peripheral / 32 == group && (asserted >> (watcher.peripheral % 32) & 1)) watcher.listener->ResetAsserted();
+            if (watcher.peripheral / 32 == group && (asserted >> (watcher.peripheral % 32) & 1))
+                watcher.listener->ResetAsserted();
         }
     }
-
 
     // The group whose set or clear register this is, and the state register it acts on.
     std::pair<const CarGroup*, std::uint32_t> SetClearAt(std::uint32_t offset) const {
@@ -202,7 +205,8 @@ private:
         if (base & kPllBypass) return PllReferenceHz(s);
         const std::uint32_t m = Field(base, kPllDivmShift, kPllDivmBits);
         if (!(base & kPllEnable) || m == 0) return 0;
-        return PllReferenceHz(s) * Field(base, kPllDivnShift, kPllDivnBits) / m >> Field(base, kPllDivpShift, kPllDivpBits);
+        return PllReferenceHz(s) * Field(base, kPllDivnShift, kPllDivnBits) / m >>
+            Field(base, kPllDivpShift, kPllDivpBits);
     }
 
     const HardwareState& state_;
@@ -214,7 +218,8 @@ private:
 void InstallTegraCar(BoardAssembly& assembly) {
     const auto& clocks = assembly.profile().tegraClocks;
     if (!clocks) return;
-    auto car = std::make_unique<TegraCarModel>(assembly.state(), assembly.Reserve<CarState>("Tegra clock and reset controller"), *clocks);
+    auto car = std::make_unique<TegraCarModel>(assembly.state(),
+                                               assembly.Reserve<CarState>("Tegra clock and reset controller"), *clocks);
     assembly.Attach("clock and reset controller", kTegraCarBase, kCarBytes, *car);
     assembly.Add(kTegraCarComponent, std::move(car));
 }

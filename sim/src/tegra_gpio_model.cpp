@@ -151,11 +151,11 @@ std::uint32_t TegraGpioModel::ReadGpio(std::uint32_t offset) const {
     const std::optional<GpioWord> word = Decode(layout_, offset);
     if (!word || word->masked) return 0;
     switch (word->reg) {
-    case kTegraGpioCnf: return state_.cnf[word->bank][word->port];
-    case kTegraGpioOe: return state_.oe[word->bank][word->port];
-    case kTegraGpioOut: return state_.out[word->bank][word->port];
-    case kTegraGpioIn: return InputPort(word->bank, word->port);
-    default: return 0;
+        case kTegraGpioCnf: return state_.cnf[word->bank][word->port];
+        case kTegraGpioOe: return state_.oe[word->bank][word->port];
+        case kTegraGpioOut: return state_.out[word->bank][word->port];
+        case kTegraGpioIn: return InputPort(word->bank, word->port);
+        default: return 0;
     }
 }
 
@@ -164,10 +164,10 @@ void TegraGpioModel::WriteGpio(std::uint32_t offset, std::uint32_t value, std::u
     if (!word) return;
     std::uint32_t* reg = nullptr;
     switch (word->reg) {
-    case kTegraGpioCnf: reg = &state_.cnf[word->bank][word->port]; break;
-    case kTegraGpioOe: reg = &state_.oe[word->bank][word->port]; break;
-    case kTegraGpioOut: reg = &state_.out[word->bank][word->port]; break;
-    default: return;  // the input register is read only
+        case kTegraGpioCnf: reg = &state_.cnf[word->bank][word->port]; break;
+        case kTegraGpioOe: reg = &state_.oe[word->bank][word->port]; break;
+        case kTegraGpioOut: reg = &state_.out[word->bank][word->port]; break;
+        default: return;  // the input register is read only
     }
     const std::uint32_t before = *reg;
     if (word->masked) {

@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kRegisterBytes = 0x100;  // the controllers sit 0x100 apart
 constexpr unsigned kControllerClocksPerBit = 8;
 constexpr std::uint32_t kStickyBits = kI2cIntArbLost | kI2cIntNoAck | kI2cIntRxFifoUnderflow | kI2cIntTxFifoOverflow |
-                                      kI2cIntAllPacketsXferComplete | kI2cIntPacketXferComplete;
+    kI2cIntAllPacketsXferComplete | kI2cIntPacketXferComplete;
 constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
 struct ControllerState {
@@ -40,11 +40,11 @@ struct ControllerState {
     std::uint32_t headerWords;  // 0-2 header words seen; 3: in the payload
     std::uint32_t bytesLeft;    // payload bytes still to go on the bus
     std::uint32_t bytesDone;
-    std::uint8_t busOwned;      // a START has gone out and its STOP not yet
-    std::uint8_t started;       // the current packet has sent its START and address
-    std::uint8_t halted;        // after an error, until it is written back or flushed
-    std::uint64_t lastDoneNs;   // completion of the last bus step
-    std::uint64_t irqAtNs;      // the module time the IRQ line is raised from; 0: low
+    std::uint8_t busOwned;     // a START has gone out and its STOP not yet
+    std::uint8_t started;      // the current packet has sent its START and address
+    std::uint8_t halted;       // after an error, until it is written back or flushed
+    std::uint64_t lastDoneNs;  // completion of the last bus step
+    std::uint64_t irqAtNs;     // the module time the IRQ line is raised from; 0: low
 };
 
 // Counts and indices within the FIFOs, the header count within the packet's three words, flags,
@@ -97,16 +97,17 @@ protected:
         Prune(s, now);
         std::uint32_t value = 0;
         switch (offset) {
-        case kI2cCnfg: value = s.cnfg; break;
-        case kI2cRxFifo: value = PopReceived(s, now); break;
-        case kI2cPacketTransferStatus: value = s.transferStatus; break;
-        case kI2cFifoControl: value = s.fifoControl; break;
-        case kI2cFifoStatus:
-            value = RxArrived(s, now) << kI2cRxFifoFullCntShift | (kI2cFifoWords - s.txCount) << kI2cTxFifoEmptyCntShift;
-            break;
-        case kI2cInterruptMask: value = s.intMask; break;
-        case kI2cInterruptStatus: value = StatusAt(s, now); break;
-        default: break;
+            case kI2cCnfg: value = s.cnfg; break;
+            case kI2cRxFifo: value = PopReceived(s, now); break;
+            case kI2cPacketTransferStatus: value = s.transferStatus; break;
+            case kI2cFifoControl: value = s.fifoControl; break;
+            case kI2cFifoStatus:
+                value = RxArrived(s, now) << kI2cRxFifoFullCntShift |
+                    (kI2cFifoWords - s.txCount) << kI2cTxFifoEmptyCntShift;
+                break;
+            case kI2cInterruptMask: value = s.intMask; break;
+            case kI2cInterruptStatus: value = StatusAt(s, now); break;
+            default: break;
         }
         UpdateInterrupt(s, now);
         return value;
@@ -118,12 +119,12 @@ protected:
         const std::uint64_t now = Board::NowNs();
         Prune(s, now);
         switch (offset) {
-        case kI2cCnfg: s.cnfg = (s.cnfg & ~byteMask) | value; break;
-        case kI2cTxPacketFifo: TakeWord(s, value, now); break;
-        case kI2cFifoControl: WriteFifoControl(s, value & byteMask, now); break;
-        case kI2cInterruptMask: s.intMask = ((s.intMask & ~byteMask) | value) & 0xFF; break;
-        case kI2cInterruptStatus: ClearStatus(s, value & byteMask, now); break;
-        default: break;
+            case kI2cCnfg: s.cnfg = (s.cnfg & ~byteMask) | value; break;
+            case kI2cTxPacketFifo: TakeWord(s, value, now); break;
+            case kI2cFifoControl: WriteFifoControl(s, value & byteMask, now); break;
+            case kI2cInterruptMask: s.intMask = ((s.intMask & ~byteMask) | value) & 0xFF; break;
+            case kI2cInterruptStatus: ClearStatus(s, value & byteMask, now); break;
+            default: break;
         }
         UpdateInterrupt(s, now);
     }
@@ -352,7 +353,8 @@ private:
             // Lost arbitration, or a START the bus refused: the lines are released.
             bit = kI2cIntArbLost;
             s.transferStatus |= kI2cTransferArbLost;
-            if (s.busOwned && step.status != I2cStatus::ArbitrationLost) s.lastDoneNs = std::max(bus_.Stop().doneNs, now);
+            if (s.busOwned && step.status != I2cStatus::ArbitrationLost)
+                s.lastDoneNs = std::max(bus_.Stop().doneNs, now);
         }
         s.transferStatus = (s.transferStatus & ~kI2cTransferControllerBusy) | s.bytesDone << kI2cTransferByteNumShift;
         SetSticky(s, bit, s.lastDoneNs);
@@ -399,8 +401,8 @@ void InstallTegraI2cControllers(BoardAssembly& assembly) {
             return;
         }
         auto controller = std::make_unique<TegraI2cController>(
-            assembly.board(), assembly.state(), assembly.Reserve<ControllerState>("Tegra I2C controller " + config.name),
-            *car, *bus, *place, config.irq);
+            assembly.board(), assembly.state(),
+            assembly.Reserve<ControllerState>("Tegra I2C controller " + config.name), *car, *bus, *place, config.irq);
         assembly.Attach("I2C controller " + config.name, place->base, kRegisterBytes, *controller);
         assembly.Add("I2C controller " + config.name, std::move(controller));
     }

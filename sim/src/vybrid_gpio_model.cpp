@@ -29,7 +29,8 @@ void VybridPadModel::PowerOn() {
     // Every pad comes up as 0: GPIO mode, both buffers off. The pads of the boot routing come up
     // in their controller's mode.
     for (const I2cPadWire& wire : wires_)
-        if (wire.bootRouting && wire.gpio < kVybridGpioPads) state_.iomux[wire.gpio] = std::uint32_t{wire.mode} << kVybridPadMuxShift;
+        if (wire.bootRouting && wire.gpio < kVybridGpioPads)
+            state_.iomux[wire.gpio] = std::uint32_t{wire.mode} << kVybridPadMuxShift;
     UpdateLines();
 }
 
@@ -96,9 +97,9 @@ std::uint32_t VybridPadModel::InputPort(unsigned port) const {
 
 std::uint32_t VybridPadModel::ReadPort(unsigned port, std::uint32_t offset) const {
     switch (offset) {
-    case kVybridPdor: return state_.pdor[port];
-    case kVybridPdir: return InputPort(port);
-    default: return 0;  // PSOR, PCOR and PTOR are write-only
+        case kVybridPdor: return state_.pdor[port];
+        case kVybridPdir: return InputPort(port);
+        default: return 0;  // PSOR, PCOR and PTOR are write-only
     }
 }
 
@@ -107,11 +108,11 @@ void VybridPadModel::WritePort(unsigned port, std::uint32_t offset, std::uint32_
     const std::uint32_t before = latch;
     const std::uint32_t bits = value & byteMask;
     switch (offset) {
-    case kVybridPdor: latch = Merge(latch, value, byteMask); break;
-    case kVybridPsor: latch |= bits; break;
-    case kVybridPcor: latch &= ~bits; break;
-    case kVybridPtor: latch ^= bits; break;
-    default: break;  // PDIR is read-only
+        case kVybridPdor: latch = Merge(latch, value, byteMask); break;
+        case kVybridPsor: latch |= bits; break;
+        case kVybridPcor: latch &= ~bits; break;
+        case kVybridPtor: latch ^= bits; break;
+        default: break;  // PDIR is read-only
     }
     latch &= kVybridPortPins[port];
     const std::uint32_t changed = before ^ latch;

@@ -35,8 +35,8 @@ constexpr std::uint64_t kRegisterCount = 7;
 static_assert(IBDBG + 1 == kRegisterCount);
 
 // IBCR
-constexpr std::uint8_t MDIS = 1u << 7, IBIE = 1u << 6, MSSL = 1u << 5, TXRX = 1u << 4, NOACK = 1u << 3,
-                       RSTA = 1u << 2, DMAEN = 1u << 1;
+constexpr std::uint8_t MDIS = 1u << 7, IBIE = 1u << 6, MSSL = 1u << 5, TXRX = 1u << 4, NOACK = 1u << 3, RSTA = 1u << 2,
+                       DMAEN = 1u << 1;
 constexpr std::uint8_t kIbcrBits = MDIS | IBIE | MSSL | TXRX | NOACK | DMAEN;  // RSTA reads 0
 // IBSR
 constexpr std::uint8_t TCF = 1u << 7, IAAS = 1u << 6, IBB = 1u << 5, IBAL = 1u << 4, SRW = 1u << 2, IBIF = 1u << 1,
@@ -51,9 +51,9 @@ constexpr std::uint8_t kIbsrReset = TCF;
 constexpr unsigned kMulShift = 6;
 constexpr std::uint8_t kIcrMask = 0x3F;
 constexpr std::array<std::uint16_t, 64> kSclDivider{
-    20,  22,  24,  26,  28,  30,  34,  40,  28,  32,  36,  40,  44,  48,  56,  68,
-    48,  56,  64,  72,  80,  88,  104, 128, 80,  96,  112, 128, 144, 160, 192, 240,
-    160, 192, 224, 256, 288, 320, 384, 480, 320, 384, 448, 512, 576, 640, 768, 960,
+    20,  22,  24,  26,   28,   30,   34,   40,   28,   32,   36,   40,   44,   48,   56,   68,
+    48,  56,  64,  72,   80,   88,   104,  128,  80,   96,   112,  128,  144,  160,  192,  240,
+    160, 192, 224, 256,  288,  320,  384,  480,  320,  384,  448,  512,  576,  640,  768,  960,
     640, 768, 896, 1024, 1152, 1280, 1536, 1920, 1280, 1536, 1792, 2048, 2304, 2560, 3072, 3840};
 }  // namespace vi2c
 
@@ -62,8 +62,8 @@ struct VybridI2cModule {
     std::uint64_t base;
     unsigned clockGate;
 };
-constexpr std::array<VybridI2cModule, 4> kModules{{
-    {0x40066000, 4 * 16 + 6}, {0x40067000, 4 * 16 + 7}, {0x400E6000, 10 * 16 + 6}, {0x400E7000, 10 * 16 + 7}}};
+constexpr std::array<VybridI2cModule, 4> kModules{
+    {{0x40066000, 4 * 16 + 6}, {0x40067000, 4 * 16 + 7}, {0x400E6000, 10 * 16 + 6}, {0x400E7000, 10 * 16 + 7}}};
 
 // The module clock (IPG clock) of the Vybrid variants, by their SoC answer.
 constexpr std::uint32_t kVybridLowSpeedSoc = 0x500000;
@@ -88,7 +88,8 @@ struct VybridI2cState {
 
 // Flags, and the time of the byte in flight no further ahead than a byte takes.
 bool VybridI2cStateSound(const VybridI2cState& s, std::uint64_t nowNs) {
-    return FlagsUsable({s.master, s.addressNext, s.inFlight, s.nack, s.lost, s.receiving}) && TimesUsable(nowNs, {s.doneNs});
+    return FlagsUsable({s.master, s.addressNext, s.inFlight, s.nack, s.lost, s.receiving}) &&
+        TimesUsable(nowNs, {s.doneNs});
 }
 
 class VybridI2c final : public Component, public ByteRegisterDevice {
@@ -111,16 +112,16 @@ protected:
         VybridI2cState& s = State();
         Settle(s);
         switch (offset) {
-        case vi2c::IBSR: {
-            const bool busy = s.master != 0 || bus_.Busy();
-            return static_cast<std::uint8_t>((s.regs[vi2c::IBSR] & ~vi2c::IBB) | (busy ? vi2c::IBB : 0));
-        }
-        case vi2c::IBDR: {
-            const std::uint8_t value = s.regs[vi2c::IBDR];
-            if (InMode(s, vi2c::MSSL, vi2c::TXRX) && s.master != 0) StartReceive(s);
-            return value;
-        }
-        default: return s.regs[offset];
+            case vi2c::IBSR: {
+                const bool busy = s.master != 0 || bus_.Busy();
+                return static_cast<std::uint8_t>((s.regs[vi2c::IBSR] & ~vi2c::IBB) | (busy ? vi2c::IBB : 0));
+            }
+            case vi2c::IBDR: {
+                const std::uint8_t value = s.regs[vi2c::IBDR];
+                if (InMode(s, vi2c::MSSL, vi2c::TXRX) && s.master != 0) StartReceive(s);
+                return value;
+            }
+            default: return s.regs[offset];
         }
     }
 
@@ -129,17 +130,17 @@ protected:
         VybridI2cState& s = State();
         Settle(s);
         switch (offset) {
-        case vi2c::IBFD:
-            s.regs[offset] = value;
-            bus_.SetBitRate(BitRateOf(value));
-            break;
-        case vi2c::IBCR: WriteControl(s, value); break;
-        case vi2c::IBSR: s.regs[offset] &= static_cast<std::uint8_t>(~(value & vi2c::kIbsrWriteOneToClear)); break;
-        case vi2c::IBDR:
-            s.regs[offset] = value;
-            if (InMode(s, vi2c::MSSL | vi2c::TXRX, 0) && s.master != 0) Transmit(s, value);
-            break;
-        default: s.regs[offset] = value; break;
+            case vi2c::IBFD:
+                s.regs[offset] = value;
+                bus_.SetBitRate(BitRateOf(value));
+                break;
+            case vi2c::IBCR: WriteControl(s, value); break;
+            case vi2c::IBSR: s.regs[offset] &= static_cast<std::uint8_t>(~(value & vi2c::kIbsrWriteOneToClear)); break;
+            case vi2c::IBDR:
+                s.regs[offset] = value;
+                if (InMode(s, vi2c::MSSL | vi2c::TXRX, 0) && s.master != 0) Transmit(s, value);
+                break;
+            default: s.regs[offset] = value; break;
         }
     }
 
@@ -246,10 +247,11 @@ void InstallVybridI2c(BoardAssembly& assembly) {
     for (const I2cControllerConfig& controller : profile.i2c) {
         if (controller.index >= kModules.size() || controller.registerBase != kModules[controller.index].base) continue;
         auto* bus = dynamic_cast<I2cBus*>(assembly.Find(controller.name));
-        if (!bus || !gates) return assembly.Fail(profile.sourcePath + ": " + controller.name + ": no bus or clock gates");
-        auto block = std::make_unique<VybridI2c>(assembly.state(),
-                                                 assembly.Reserve<VybridI2cState>("Vybrid I2C " + controller.name),
-                                                 *gates, kModules[controller.index].clockGate, *bus, ModuleClockOf(profile));
+        if (!bus || !gates)
+            return assembly.Fail(profile.sourcePath + ": " + controller.name + ": no bus or clock gates");
+        auto block = std::make_unique<VybridI2c>(
+            assembly.state(), assembly.Reserve<VybridI2cState>("Vybrid I2C " + controller.name), *gates,
+            kModules[controller.index].clockGate, *bus, ModuleClockOf(profile));
         assembly.Attach(controller.name + " registers", controller.registerBase, vi2c::kBlockBytes, *block);
         assembly.Add(controller.name + " controller", std::move(block));
     }

@@ -113,10 +113,13 @@ protected:
         PitChannelState* channel = ChannelAt(pit, wordOffset);
         if (!channel) return;
         switch (wordOffset % pit::kChannelStride) {
-            case pit::LDVAL: channel->ldval = Merge(channel->ldval, value, byteMask); break;  // taken at the next reload
-            case pit::CVAL: break;                                                             // read-only
+            case pit::LDVAL:
+                channel->ldval = Merge(channel->ldval, value, byteMask);
+                break;              // taken at the next reload
+            case pit::CVAL: break;  // read-only
             case pit::TCTRL: {
-                const std::uint32_t next = Merge(channel->tctrl, value, byteMask) & (pit::TCTRL_TEN | pit::TCTRL_TIE | pit::TCTRL_CHN);
+                const std::uint32_t next =
+                    Merge(channel->tctrl, value, byteMask) & (pit::TCTRL_TEN | pit::TCTRL_TIE | pit::TCTRL_CHN);
                 if ((next & pit::TCTRL_TEN) && !(channel->tctrl & pit::TCTRL_TEN)) channel->cval = channel->ldval;
                 channel->tctrl = next;
                 break;

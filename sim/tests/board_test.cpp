@@ -141,17 +141,20 @@ TEST_F(BoardTest, AccessesNoDeviceAnswersReadZeroAndAreReported) {
     auto board = Open(TestProfile());
     ASSERT_TRUE(board);
     std::vector<std::tuple<std::uint64_t, unsigned, bool>> reported;
-    board->SetUnmappedAccessSink([&](std::uint64_t address, unsigned width, bool write) { reported.emplace_back(address, width, write); });
+    board->SetUnmappedAccessSink(
+        [&](std::uint64_t address, unsigned width, bool write) { reported.emplace_back(address, width, write); });
     board->Write(kWordBlock, 0x5A5A5A5A, 32);
 
     EXPECT_EQ(board->Read(0x12345678, 32), 0u);
     board->Write(0x60000000, 0xFFFFFFFF, 16);
-    EXPECT_EQ(board->Read(kWordBlock, 24), 0u);       // no such width, even where a device is
-    EXPECT_EQ(board->Read(kByteBlock + 2, 32), 0u);   // runs past the end of the block
-    board->Write(0xFFFFFFFFFFFFFFFFull, 1, 32);       // wraps around the address space
-    const std::vector<std::tuple<std::uint64_t, unsigned, bool>> expected{
-        {0x12345678, 32, false}, {0x60000000, 16, true}, {kWordBlock, 24, false}, {kByteBlock + 2, 32, false},
-        {0xFFFFFFFFFFFFFFFFull, 32, true}};
+    EXPECT_EQ(board->Read(kWordBlock, 24), 0u);      // no such width, even where a device is
+    EXPECT_EQ(board->Read(kByteBlock + 2, 32), 0u);  // runs past the end of the block
+    board->Write(0xFFFFFFFFFFFFFFFFull, 1, 32);      // wraps around the address space
+    const std::vector<std::tuple<std::uint64_t, unsigned, bool>> expected{{0x12345678, 32, false},
+                                                                          {0x60000000, 16, true},
+                                                                          {kWordBlock, 24, false},
+                                                                          {kByteBlock + 2, 32, false},
+                                                                          {0xFFFFFFFFFFFFFFFFull, 32, true}};
     EXPECT_EQ(reported, expected);
     EXPECT_EQ(board->Read(kWordBlock, 32), 0x5A5A5A5Au);  // a refused access changes nothing
 
@@ -180,7 +183,7 @@ TEST_F(BoardTest, RamIsAllocatedContiguousAlignedAndGivenBack) {
     EXPECT_TRUE(board->FreeRam(second));
     EXPECT_FALSE(board->FreeRam(second));
     EXPECT_FALSE(board->FreeRam(second + 0x1000));  // not the start of an allocation
-    EXPECT_EQ(board->AllocRam(0x2000, 0), second);   // the gap is used again
+    EXPECT_EQ(board->AllocRam(0x2000, 0), second);  // the gap is used again
 
     std::string file;
     std::uint64_t offset = 0;
@@ -395,7 +398,8 @@ TEST_F(BoardTest, ProfileErrorsStopTheOpen) {
 TEST_F(BoardTest, OverlappingRegisterRangesAreRefused) {
     const auto devices = [](std::initializer_list<const char*> bases) {
         std::string text = "main_id = 0x410FC075\n";
-        for (const char* base : bases) text += std::string("[[interrupt_test_devices]]\nbase = ") + base + "\nirq = 100\n";
+        for (const char* base : bases)
+            text += std::string("[[interrupt_test_devices]]\nbase = ") + base + "\nirq = 100\n";
         return text;
     };
     struct Case {

@@ -51,10 +51,14 @@ TEST_F(BoardToolTest, ShowSummarisesEachPresetAsTheSystemWillIdentifyIt) {
     // query takes the configuration block (product 27: 0x203), without one it is the Tegra 3;
     // the PXA form keeps the low six bits.
     const Case cases[] = {
-        {"imx7", "i.MX7 (5)", "0x700000", "zentaro"},      {"imx6", "i.MX6 (4)", "0x203", "zentaro"},
-        {"imx6-ombrel", "i.MX6 (4)", "0x203", "ombrel"},    {"vybrid", "Vybrid (3)", "0x610000", "zentaro"},
-        {"vybrid-500000", "Vybrid (3)", "0x500000", "zentaro"}, {"tegra2", "Tegra (2)", "0x411FC09", "zentaro"},
-        {"tegra3", "Tegra (2)", "0x412FC09", "zentaro"},    {"tegra3-ombrel", "Tegra (2)", "0x412FC09", "ombrel"},
+        {"imx7", "i.MX7 (5)", "0x700000", "zentaro"},
+        {"imx6", "i.MX6 (4)", "0x203", "zentaro"},
+        {"imx6-ombrel", "i.MX6 (4)", "0x203", "ombrel"},
+        {"vybrid", "Vybrid (3)", "0x610000", "zentaro"},
+        {"vybrid-500000", "Vybrid (3)", "0x500000", "zentaro"},
+        {"tegra2", "Tegra (2)", "0x411FC09", "zentaro"},
+        {"tegra3", "Tegra (2)", "0x412FC09", "zentaro"},
+        {"tegra3-ombrel", "Tegra (2)", "0x412FC09", "ombrel"},
         {"pxa", "PXA (1)", "0x11", "zentaro"},
     };
     for (const auto& c : cases) {
@@ -70,7 +74,8 @@ TEST_F(BoardToolTest, ShowSummarisesEachPresetAsTheSystemWillIdentifyIt) {
         EXPECT_NE(run.output.find("I2C1          index 0"), std::string::npos);
     }
     const ToolRun imx7 = BoardTool("show");
-    EXPECT_NE(imx7.output.find("  0x50  eeprom   256 bytes, 8-byte pages, 1 address byte"), std::string::npos) << imx7.output;
+    EXPECT_NE(imx7.output.find("  0x50  eeprom   256 bytes, 8-byte pages, 1 address byte"), std::string::npos)
+        << imx7.output;
     EXPECT_NE(imx7.output.find("  0x48  lm75"), std::string::npos);
     EXPECT_NE(imx7.output.find("  0x68  ds1307"), std::string::npos);
     EXPECT_NE(imx7.output.find("bus driver    I2C1 i2c_imx7.dll (default routing)"), std::string::npos);

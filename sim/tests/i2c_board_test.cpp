@@ -47,7 +47,7 @@ protected:
 bool WriteEeprom(sim::I2cBus& bus, std::uint8_t word, std::uint8_t data) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         bool ok = bus.Start().status == I2cStatus::Ack && bus.Address(0x50 << 1).status == I2cStatus::Ack &&
-                  bus.WriteByte(word).status == I2cStatus::Ack && bus.WriteByte(data).status == I2cStatus::Ack;
+            bus.WriteByte(word).status == I2cStatus::Ack && bus.WriteByte(data).status == I2cStatus::Ack;
         sim::WaitUntilNs(bus.Stop().doneNs);
         if (ok) return true;
     }
@@ -109,8 +109,8 @@ TEST_F(I2cBoardTest, AWriteWhoseProcessDiedBeforeTheStopProgramsNothing) {
     // The other process ends before its STOP, as if killed.
     const pid_t child = InOtherProcess([](sim::I2cBus& bus) {
         return bus.Start().status == I2cStatus::Ack && bus.Address(0x50 << 1).status == I2cStatus::Ack &&
-               bus.WriteByte(0x10).status == I2cStatus::Ack && bus.WriteByte(0xAB).status == I2cStatus::Ack &&
-               bus.WriteByte(0xCD).status == I2cStatus::Ack;
+            bus.WriteByte(0x10).status == I2cStatus::Ack && bus.WriteByte(0xAB).status == I2cStatus::Ack &&
+            bus.WriteByte(0xCD).status == I2cStatus::Ack;
     });
     ASSERT_NE(child, 0);
 
@@ -149,10 +149,11 @@ TEST_F(I2cBoardTest, ADeadMastersTransferIsAbandonedBeforeTheNextUserReachesTheB
             sim::FindI2cTrace(*board)->CopySince(from);
             ASSERT_NE(InOtherProcess([written](sim::I2cBus& own) {
                           bool ok = own.Start().status == I2cStatus::Ack &&
-                                    own.Address(0x50 << 1).status == I2cStatus::Ack &&
-                                    own.WriteByte(0x10).status == I2cStatus::Ack;
+                              own.Address(0x50 << 1).status == I2cStatus::Ack &&
+                              own.WriteByte(0x10).status == I2cStatus::Ack;
                           for (unsigned i = 0; i < written; ++i) {
-                              ok = ok && own.WriteByte(static_cast<std::uint8_t>(0x11 * (i + 1))).status == I2cStatus::Ack;
+                              ok = ok &&
+                                  own.WriteByte(static_cast<std::uint8_t>(0x11 * (i + 1))).status == I2cStatus::Ack;
                           }
                           return ok;
                       }),
@@ -160,9 +161,9 @@ TEST_F(I2cBoardTest, ADeadMastersTransferIsAbandonedBeforeTheNextUserReachesTheB
                 << round;
             firstTouch();
             const auto events = sim::FindI2cTrace(*board)->CopySince(from);
-            EXPECT_TRUE(std::any_of(events.begin(), events.end(),
-                                    [](const auto& e) { return e.kind == sim::I2cTraceKind::Abandoned; }))
-                << round;
+            EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& e) {
+                return e.kind == sim::I2cTraceKind::Abandoned;
+            })) << round;
             // What the bus clear goes on with: the lines let go, a STOP, the pads given back.
             bus.ConnectController(false);
             bus.DrivePad(sim::I2cLine::Scl, false);

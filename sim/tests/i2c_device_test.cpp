@@ -52,8 +52,8 @@ TEST(I2cEeprom, WriteCycleRefusesTheAddressUntilTwrHasPassed) {
     const std::uint64_t stop = t.host.nowNs;
     // Acknowledge polling: START and the address with R/W = 0 until acknowledged.
     auto poll = [&] {
-        const bool acked = t.bus->Start().status == sim::I2cStatus::Ack &&
-                           t.bus->Address(0x50 << 1).status == sim::I2cStatus::Ack;
+        const bool acked =
+            t.bus->Start().status == sim::I2cStatus::Ack && t.bus->Address(0x50 << 1).status == sim::I2cStatus::Ack;
         t.bus->Stop();
         return acked;
     };
@@ -101,21 +101,21 @@ TEST(I2cEeprom, BlockBitsOfTheDeviceAddressSelectTheBlock) {
 
 TEST(I2cLm75, RegisterMapAndPowerUpValues) {
     TestBus t({Device(I2cDeviceKind::Lm75, 0x48)});
-    EXPECT_EQ(t.Read(0x48, {}, 2), (Bytes{0x19, 0x00}));        // power-up pointer: 25.0 degC
-    EXPECT_EQ(t.Read(0x48, {0x03}, 2), (Bytes{0x50, 0x00}));    // TOS 80 degC
-    EXPECT_EQ(t.Read(0x48, {0x02}, 2), (Bytes{0x4B, 0x00}));    // THYST 75 degC
+    EXPECT_EQ(t.Read(0x48, {}, 2), (Bytes{0x19, 0x00}));      // power-up pointer: 25.0 degC
+    EXPECT_EQ(t.Read(0x48, {0x03}, 2), (Bytes{0x50, 0x00}));  // TOS 80 degC
+    EXPECT_EQ(t.Read(0x48, {0x02}, 2), (Bytes{0x4B, 0x00}));  // THYST 75 degC
     EXPECT_EQ(t.Read(0x48, {0x01}, 1), (Bytes{0x00}));
     EXPECT_EQ(t.Read(0x48, {0x00}, 3), (Bytes{0x19, 0x00, 0x19}));  // reading on repeats the register
     ASSERT_TRUE(t.Write(0x48, {0x03, 0x55, 0xFF}));
-    EXPECT_EQ(t.Read(0x48, {0x03}, 2), (Bytes{0x55, 0x80}));    // bits 6-0 read 0
+    EXPECT_EQ(t.Read(0x48, {0x03}, 2), (Bytes{0x55, 0x80}));  // bits 6-0 read 0
     ASSERT_TRUE(t.Write(0x48, {0x01, 0x18}));
     EXPECT_EQ(t.Read(0x48, {0x01}, 2), (Bytes{0x18, 0x18}));
 }
 
 TEST(I2cLm75, RefusesReadOnlyAndUnknownRegisters) {
     TestBus t({Device(I2cDeviceKind::Lm75, 0x48)});
-    EXPECT_FALSE(t.Write(0x48, {0x00, 0x12}));  // temperature is read-only
-    EXPECT_FALSE(t.Write(0x48, {0x04}));        // pointer bits 7-2 must be 0
+    EXPECT_FALSE(t.Write(0x48, {0x00, 0x12}));        // temperature is read-only
+    EXPECT_FALSE(t.Write(0x48, {0x04}));              // pointer bits 7-2 must be 0
     EXPECT_FALSE(t.Write(0x48, {0x01, 0x00, 0x00}));  // configuration holds one byte
     EXPECT_EQ(t.Read(0x48, {0x00}, 2), (Bytes{0x19, 0x00}));
 }
@@ -126,9 +126,9 @@ TEST(I2cLm75, TemperatureEncoding) {
         std::uint16_t reg;
     };
     // 9-bit two's complement in 0.5 degC steps, bits 15-7.
-    for (const Case& c : {Case{25'000, 0x1900}, Case{-500, 0xFF80}, Case{0, 0x0000}, Case{125'000, 0x7D00},
-                          Case{-55'000, 0xC900}, Case{24'990, 0x1900}, Case{24'700, 0x1880}, Case{150'000, 0x7D00},
-                          Case{-60'000, 0xC900}}) {
+    for (const Case& c :
+         {Case{25'000, 0x1900}, Case{-500, 0xFF80}, Case{0, 0x0000}, Case{125'000, 0x7D00}, Case{-55'000, 0xC900},
+          Case{24'990, 0x1900}, Case{24'700, 0x1880}, Case{150'000, 0x7D00}, Case{-60'000, 0xC900}}) {
         EXPECT_EQ(sim::Lm75Encode(c.milliC), c.reg) << c.milliC;
     }
 }
@@ -183,7 +183,8 @@ TEST_F(I2cDs1307, TimeWrittenBeforeARepeatedStartIsKept) {
     // Set 12:34:56 running, then read it back in the same transfer.
     ASSERT_EQ(t.bus->Start().status, sim::I2cStatus::Ack);
     t.bus->Address(0x68 << 1);
-    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x56, 0x34, 0x12}) ASSERT_EQ(t.bus->WriteByte(byte).status, sim::I2cStatus::Ack);
+    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x56, 0x34, 0x12})
+        ASSERT_EQ(t.bus->WriteByte(byte).status, sim::I2cStatus::Ack);
     t.bus->RepeatedStart();
     t.bus->Address(0x68 << 1);
     t.bus->WriteByte(0x00);

@@ -119,9 +119,10 @@ TEST(I2cFaults, StuckSclBlocksEverythingUntilCleared) {
 TEST(I2cFaults, RefusedFaultsChangeNothing) {
     TestBus t({Device(I2cDeviceKind::RegisterFile, 0x20)});
     std::string error;
-    for (const I2cFaultConfig& bad : {Fault(I2cFaultKind::NackAfterBytes, 1, 0x21), Fault(I2cFaultKind::NackAfterBytes, 1),
-                                      Fault(I2cFaultKind::HoldSdaUntilClocks, 0), Fault(I2cFaultKind::ArbitrationLoss, 0),
-                                      Fault(I2cFaultKind::ArbitrationLoss, 65'536)}) {
+    for (const I2cFaultConfig& bad :
+         {Fault(I2cFaultKind::NackAfterBytes, 1, 0x21), Fault(I2cFaultKind::NackAfterBytes, 1),
+          Fault(I2cFaultKind::HoldSdaUntilClocks, 0), Fault(I2cFaultKind::ArbitrationLoss, 0),
+          Fault(I2cFaultKind::ArbitrationLoss, 65'536)}) {
         error.clear();
         EXPECT_FALSE(t.bus->SetFault(bad, error));
         EXPECT_FALSE(error.empty());
@@ -143,7 +144,7 @@ TEST(I2cBusTime, StepsCompleteAfterTheirWireTime) {
     EXPECT_EQ(t.bus->ReadByte(false).doneNs, t0 + 378'102);
     EXPECT_EQ(t.bus->Stop().doneNs, t0 + 378'102 + 5'402 + 4'000);
     EXPECT_EQ(t.bus->FreeAtNs(), t0 + 387'504 + 4'700);  // tBUF
-    EXPECT_TRUE(t.bus->Busy());  // the STOP is still on the wire
+    EXPECT_TRUE(t.bus->Busy());                          // the STOP is still on the wire
     t.host.nowNs = t0 + 387'504;
     EXPECT_FALSE(t.bus->Busy());
     // A START queues behind tBUF.

@@ -28,7 +28,8 @@ public:
     }
 
     static constexpr sim::StateRef<sim::I2cBusState> kBus{0};
-    static constexpr sim::StateRef<sim::I2cTraceRing> kTrace{sizeof(sim::I2cBusState) + 64 - sizeof(sim::I2cBusState) % 64};
+    static constexpr sim::StateRef<sim::I2cTraceRing> kTrace{sizeof(sim::I2cBusState) + 64 -
+                                                             sizeof(sim::I2cBusState) % 64};
 
     std::uint64_t nowNs = 1'000'000'000;
 
@@ -63,7 +64,8 @@ inline sim::I2cDeviceConfig Device(sim::I2cDeviceKind kind, std::uint16_t addres
     return device;
 }
 
-inline sim::I2cDeviceConfig Eeprom(std::uint16_t address, std::uint32_t size, std::uint32_t page, unsigned addressBytes) {
+inline sim::I2cDeviceConfig Eeprom(std::uint16_t address, std::uint32_t size, std::uint32_t page,
+                                   unsigned addressBytes) {
     sim::I2cDeviceConfig device = Device(sim::I2cDeviceKind::Eeprom, address);
     device.eeprom.sizeBytes = size;
     device.eeprom.pageBytes = page;
@@ -94,8 +96,9 @@ public:
     // A write transfer; true when every byte was acknowledged.
     bool Write(std::uint8_t address7, const std::vector<std::uint8_t>& bytes) {
         bool ok = bus->Start().status == sim::I2cStatus::Ack &&
-                  bus->Address(static_cast<std::uint8_t>(address7 << 1)).status == sim::I2cStatus::Ack;
-        for (std::size_t i = 0; ok && i < bytes.size(); ++i) ok = bus->WriteByte(bytes[i]).status == sim::I2cStatus::Ack;
+            bus->Address(static_cast<std::uint8_t>(address7 << 1)).status == sim::I2cStatus::Ack;
+        for (std::size_t i = 0; ok && i < bytes.size(); ++i)
+            ok = bus->WriteByte(bytes[i]).status == sim::I2cStatus::Ack;
         bus->Stop();
         return ok;
     }
@@ -107,7 +110,8 @@ public:
         bool ok = true;
         if (!prefix.empty()) {
             ok = bus->Address(static_cast<std::uint8_t>(address7 << 1)).status == sim::I2cStatus::Ack;
-            for (std::size_t i = 0; ok && i < prefix.size(); ++i) ok = bus->WriteByte(prefix[i]).status == sim::I2cStatus::Ack;
+            for (std::size_t i = 0; ok && i < prefix.size(); ++i)
+                ok = bus->WriteByte(prefix[i]).status == sim::I2cStatus::Ack;
             if (ok) bus->RepeatedStart();
         }
         ok = ok && bus->Address(static_cast<std::uint8_t>((address7 << 1) | 1)).status == sim::I2cStatus::Ack;

@@ -59,19 +59,32 @@ TEST_F(I2cToolTest, BadArgumentsAreRefusedWithUsageAndChangeNothing) {
     const ToolRun before = Tool("devices");
     ASSERT_EQ(before.exitCode, 0) << before.output;
     const char* refused[] = {
-        "fault",                            "fault I2C1",
-        "fault I2C9 arbitration 1",         "fault I2C1 arbitration 0",
-        "fault I2C1 arbitration 65536",   "fault I2C1 arbitration x",
-        "fault I2C1 hold-sda 0",            "fault I2C1 hold-sda -3",
-        "fault I2C1 hold-sda 9 0x51",       "fault I2C1 nack 0x50",
-        "fault I2C1 nack 0x99 1",           "fault I2C1 stuck scx",
-        "fault I2C1 clear now",             "fault I2C1 melt",
-        "sensor I2C1 0x48",                 "sensor I2C1 0x48 126",
-        "sensor I2C1 0x48 warm",            "sensor I2C1 0x50 20",
-        "sensor I2C1 0x4G 20",              "eeprom I2C1 0x50",
-        "eeprom I2C1 0x50 load",            "eeprom I2C1 0x48 dump",
-        "eeprom I2C7 0x50 dump",            "trace I2C8",
-        "trace --follow --vcd x.vcd",       "devices I2C5",
+        "fault",
+        "fault I2C1",
+        "fault I2C9 arbitration 1",
+        "fault I2C1 arbitration 0",
+        "fault I2C1 arbitration 65536",
+        "fault I2C1 arbitration x",
+        "fault I2C1 hold-sda 0",
+        "fault I2C1 hold-sda -3",
+        "fault I2C1 hold-sda 9 0x51",
+        "fault I2C1 nack 0x50",
+        "fault I2C1 nack 0x99 1",
+        "fault I2C1 stuck scx",
+        "fault I2C1 clear now",
+        "fault I2C1 melt",
+        "sensor I2C1 0x48",
+        "sensor I2C1 0x48 126",
+        "sensor I2C1 0x48 warm",
+        "sensor I2C1 0x50 20",
+        "sensor I2C1 0x4G 20",
+        "eeprom I2C1 0x50",
+        "eeprom I2C1 0x50 load",
+        "eeprom I2C1 0x48 dump",
+        "eeprom I2C7 0x50 dump",
+        "trace I2C8",
+        "trace --follow --vcd x.vcd",
+        "devices I2C5",
     };
     for (const char* arguments : refused) {
         const ToolRun run = Tool(arguments);
@@ -98,7 +111,8 @@ TEST_F(I2cToolTest, TheClockShowsTheTimeNowInItsOwnHourMode) {
     // 12:00:00 PM on 2024-02-28 in 12-hour mode, running; then two minutes pass without a bus access.
     ASSERT_EQ(bus_->Start().status, I2cStatus::Ack);
     bus_->Address(0x68 << 1);
-    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x00, 0x00, 0x72, 0x03, 0x28, 0x02, 0x24}) bus_->WriteByte(byte);
+    for (std::uint8_t byte : std::initializer_list<std::uint8_t>{0x00, 0x00, 0x00, 0x72, 0x03, 0x28, 0x02, 0x24})
+        bus_->WriteByte(byte);
     sim::WaitUntilNs(bus_->Stop().doneNs);
     {
         sim::Board::Lock lock(*board_);

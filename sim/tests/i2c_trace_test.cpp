@@ -90,7 +90,9 @@ TEST(I2cTraceText, AControllerWithItsPadsSwitchedAwayLeavesNothing) {
 
 TEST(I2cTraceRing, KeepsTheNewestEventsAndResumesWhereTheReaderLeft) {
     auto ring = std::make_unique<sim::I2cTraceRing>();
-    auto event = [](std::uint64_t n) { return sim::I2cTraceEvent{n, 1, 10'000, 0, sim::I2cTraceKind::Write, 0, 0, 0, 0}; };
+    auto event = [](std::uint64_t n) {
+        return sim::I2cTraceEvent{n, 1, 10'000, 0, sim::I2cTraceKind::Write, 0, 0, 0, 0};
+    };
     for (std::uint64_t n = 0; n < sim::kI2cTraceCapacity + 10; ++n) ring->Append(event(n));
     std::uint64_t from = 0;
     auto events = ring->CopySince(from);
@@ -109,7 +111,8 @@ std::vector<std::string> Decode(const std::string& vcd, const std::string& folde
     const std::string vcdPath = folder + "/trace.vcd";
     const std::string errPath = folder + "/sigrok.err";
     std::ofstream(vcdPath) << vcd;
-    const std::string command = "sigrok-cli -I vcd -i " + vcdPath + " -P i2c:scl=SCL:sda=SDA -A i2c=addr-data 2>" + errPath;
+    const std::string command =
+        "sigrok-cli -I vcd -i " + vcdPath + " -P i2c:scl=SCL:sda=SDA -A i2c=addr-data 2>" + errPath;
     std::vector<std::string> tokens;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return tokens;
@@ -121,15 +124,24 @@ std::vector<std::string> Decode(const std::string& vcd, const std::string& folde
         line.erase(line.find_last_not_of("\r\n") + 1);
         auto value = [&] { return line.substr(line.rfind(' ') + 1); };
         if (line == "Write" || line == "Read") continue;  // the direction again
-        if (line == "Start") tokens.push_back("S");
-        else if (line == "Start repeat") tokens.push_back("Sr");
-        else if (line == "Stop") tokens.push_back("P");
-        else if (line == "ACK") tokens.push_back("A");
-        else if (line == "NACK") tokens.push_back("N");
-        else if (line.starts_with("Address write")) tokens.push_back(value() + "W");
-        else if (line.starts_with("Address read")) tokens.push_back(value() + "R");
-        else if (line.starts_with("Data")) tokens.push_back(value());
-        else tokens.push_back("?" + line);
+        if (line == "Start")
+            tokens.push_back("S");
+        else if (line == "Start repeat")
+            tokens.push_back("Sr");
+        else if (line == "Stop")
+            tokens.push_back("P");
+        else if (line == "ACK")
+            tokens.push_back("A");
+        else if (line == "NACK")
+            tokens.push_back("N");
+        else if (line.starts_with("Address write"))
+            tokens.push_back(value() + "W");
+        else if (line.starts_with("Address read"))
+            tokens.push_back(value() + "R");
+        else if (line.starts_with("Data"))
+            tokens.push_back(value());
+        else
+            tokens.push_back("?" + line);
     }
     ::pclose(pipe);
     std::ifstream err(errPath);
@@ -194,8 +206,10 @@ SclStretches ReadScl(const std::string& vcd) {
     std::uint64_t tickNs = 0, now = 0, since = 0;
     bool high = true;
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("$timescale ")) tickNs = std::stoull(line.substr(11));
-        else if (line.starts_with("#")) now = std::stoull(line.substr(1)) * tickNs;
+        if (line.starts_with("$timescale "))
+            tickNs = std::stoull(line.substr(11));
+        else if (line.starts_with("#"))
+            now = std::stoull(line.substr(1)) * tickNs;
         else if ((line == "0!" && high) || (line == "1!" && !high)) {
             if (now > 0) (high ? out.high : out.low).push_back(now - since);
             high = !high;

@@ -72,10 +72,10 @@ TEST_F(ImxGpioSimTest, PadLeavesTheGpioBlockWhenItsMultiplexerSelectsAnotherFunc
     Write(kImx6Gpio1 + DR, 0);
     EXPECT_FALSE(Gpio().PadLevel(0));
     Write(kZentaroGpio0Mux, 2);
-    EXPECT_TRUE(Gpio().PadLevel(0));                 // no longer driven: the reset pull-up
-    EXPECT_EQ(Read(kImx6Gpio1 + PSR) & 1, 0u);       // and the GPIO block no longer sees it
-    EXPECT_EQ(Read(kImx6Gpio1 + DR) & 1, 0u);        // the latch of an output stays readable
-    Write(kZentaroGpio0Mux, 2 | 0x10);               // SION forces the input path on
+    EXPECT_TRUE(Gpio().PadLevel(0));            // no longer driven: the reset pull-up
+    EXPECT_EQ(Read(kImx6Gpio1 + PSR) & 1, 0u);  // and the GPIO block no longer sees it
+    EXPECT_EQ(Read(kImx6Gpio1 + DR) & 1, 0u);   // the latch of an output stays readable
+    Write(kZentaroGpio0Mux, 2 | 0x10);          // SION forces the input path on
     EXPECT_EQ(Read(kImx6Gpio1 + PSR) & 1, 1u);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ImxGpioSimTest, PadsOfAnI2cControllerAreOnItsBus) {
     hold.stuckLine = sim::I2cLine::Sda;
     std::string error;
     ASSERT_TRUE(bus.SetFault(hold, error)) << error;
-    EXPECT_FALSE(gpio.PadLevel(9));   // SODIMM 28
+    EXPECT_FALSE(gpio.PadLevel(9));  // SODIMM 28
     EXPECT_FALSE(gpio.PadLevel(90));
 }
 
@@ -233,7 +233,8 @@ TEST_F(ImxGpioSimTest, PadsSitWhereTheSocDataPutThem) {
             Write(spot.mux, 0x13);  // mode 3 and SION: a multiplexer register holds both
             EXPECT_EQ(Read(spot.mux), 0x13u);
         }
-        for (const std::uint32_t gpio : c.missing) EXPECT_FALSE(sim::ImxPadAddressesOf(layout, gpio)) << c.preset << " GPIO " << gpio;
+        for (const std::uint32_t gpio : c.missing)
+            EXPECT_FALSE(sim::ImxPadAddressesOf(layout, gpio)) << c.preset << " GPIO " << gpio;
         board_.reset();
         std::string error;
         ASSERT_TRUE(sim::Board::PowerCycle(state_.path(), error)) << error;

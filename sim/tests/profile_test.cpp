@@ -21,7 +21,8 @@ constexpr const char* kMinimal = "main_id = 0x410FC075\n";
 
 // An I2C controller with one EEPROM (its table on line 5); the lines of `devices` follow from line 8.
 std::string WithController(const std::string& devices) {
-    return std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x50\n" + devices;
+    return std::string(kMinimal) +
+        "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x50\n" + devices;
 }
 
 struct PresetCase {
@@ -29,7 +30,7 @@ struct PresetCase {
     std::uint32_t mainId;
     std::optional<std::uint32_t> socQuery;
     ModuleType moduleType;
-    const char* library;        // one outside library the board must offer
+    const char* library;  // one outside library the board must offer
     std::size_t controllers;
 };
 
@@ -61,7 +62,8 @@ TEST(Presets, EveryPresetLoadsWithTheIdentityOfItsBoard) {
         EXPECT_EQ(profile->privilege, sim::PrivilegeMode::User);
         EXPECT_EQ(profile->programPath, "\\Windows\\Tandrel.exe");
         EXPECT_NE(std::find(profile->libraries.begin(), profile->libraries.end(), c.library), profile->libraries.end());
-        EXPECT_NE(std::find(profile->libraries.begin(), profile->libraries.end(), "coredll.dll"), profile->libraries.end());
+        EXPECT_NE(std::find(profile->libraries.begin(), profile->libraries.end(), "coredll.dll"),
+                  profile->libraries.end());
         EXPECT_EQ(profile->i2c.size(), c.controllers);
         // An Ombrel board says so in the second half-word of its version record.
         EXPECT_EQ((profile->boardVersion[0] & 0xFFFF0000u) == 0x10000u, c.moduleType == ModuleType::Ombrel);
@@ -145,7 +147,8 @@ TEST(Profiles, OptionsOfTheDevicesAndFaultsAreRead) {
 // `count` register files at 0x10 onward, three lines each.
 std::string Devices(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += "[[i2c.devices]]\nkind = \"regfile\"\naddress = " + std::to_string(0x10 + i) + "\n";
+    for (int i = 0; i < count; ++i)
+        text += "[[i2c.devices]]\nkind = \"regfile\"\naddress = " + std::to_string(0x10 + i) + "\n";
     return text;
 }
 
@@ -159,11 +162,14 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
     constexpr const char* kTegra3 = "[tegra_clocks]\nsoc = \"tegra3\"\n";
     const RefusalCase cases[] = {
         {"unknown top-level key", std::string(kMinimal) + "colour = \"red\"\n", "bad.toml:2: colour: unknown key"},
-        {"unknown device option", WithController("temperature = 20\n"), "bad.toml:8: i2c[0].devices[0].temperature: unknown key"},
+        {"unknown device option", WithController("temperature = 20\n"),
+         "bad.toml:8: i2c[0].devices[0].temperature: unknown key"},
         {"wrong type", "main_id = \"cortex\"\n", "bad.toml:1: main_id: must be an integer"},
         {"missing main ID", "privilege = \"user\"\n", "bad.toml:1: main_id: missing"},
-        {"unknown privilege", std::string(kMinimal) + "privilege = \"root\"\n", "bad.toml:2: privilege: \"root\" is not one of"},
-        {"out of range", std::string(kMinimal) + "soc_query = 0x100000000\n", "bad.toml:2: soc_query: 0x100000000 is out of range"},
+        {"unknown privilege", std::string(kMinimal) + "privilege = \"root\"\n",
+         "bad.toml:2: privilege: \"root\" is not one of"},
+        {"out of range", std::string(kMinimal) + "soc_query = 0x100000000\n",
+         "bad.toml:2: soc_query: 0x100000000 is out of range"},
         {"duplicate controller name",
          std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c]]\nname = \"i2c1\"\nindex = 1\n",
          "bad.toml:6: i2c[1].name: duplicate controller: line 2 has I2C1 already"},
@@ -177,20 +183,27 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:9: i2c[0].devices[1].address: 0x57 is taken"},
         {"reserved address", WithController("[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x78\n"),
          "bad.toml:10: i2c[0].devices[1].address: 0x78 is a reserved address"},
-        {"EEPROM size not a power of two", WithController("size = 3000\n"), "bad.toml:8: i2c[0].devices[0].size: 3000 is not a power of two"},
+        {"EEPROM size not a power of two", WithController("size = 3000\n"),
+         "bad.toml:8: i2c[0].devices[0].size: 3000 is not a power of two"},
         {"EEPROM too small", WithController("size = 64\n"), "bad.toml:8: i2c[0].devices[0].size: 64 is out of range"},
-        {"page larger than the part", WithController("size = 128\npage_size = 256\n"), "bad.toml:9: i2c[0].devices[0].page_size"},
-        {"three address bytes", WithController("address_bytes = 3\n"), "bad.toml:8: i2c[0].devices[0].address_bytes: 3 is out of range"},
-        {"misaligned block-addressed EEPROM", std::string(kMinimal) +
+        {"page larger than the part", WithController("size = 128\npage_size = 256\n"),
+         "bad.toml:9: i2c[0].devices[0].page_size"},
+        {"three address bytes", WithController("address_bytes = 3\n"),
+         "bad.toml:8: i2c[0].devices[0].address_bytes: 3 is out of range"},
+        {"misaligned block-addressed EEPROM",
+         std::string(kMinimal) +
              "[[i2c]]\nname = \"I2C1\"\nindex = 0\n[[i2c.devices]]\nkind = \"eeprom\"\naddress = 0x52\nsize = 1024\n",
          "bad.toml:7: i2c[0].devices[0].address: 0x52 cannot hold an EEPROM answering 4 addresses"},
         {"fault count zero", WithController("[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 0\n"),
          "bad.toml:10: i2c[0].faults[0].transfers: 0 is out of range"},
-        {"fault on an absent device", WithController("[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x51\nbytes = 2\n"),
+        {"fault on an absent device",
+         WithController("[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x51\nbytes = 2\n"),
          "bad.toml:10: i2c[0].faults[0].address: 0x51 names no device of I2C1"},
-        {"hold count not forever", WithController("[[i2c.faults]]\nkind = \"hold-sda-until-clocks\"\nclocks = \"often\"\n"),
+        {"hold count not forever",
+         WithController("[[i2c.faults]]\nkind = \"hold-sda-until-clocks\"\nclocks = \"often\"\n"),
          "bad.toml:10: i2c[0].faults[0].clocks: must be a count or \"forever\""},
-        {"bus driver for no controller", std::string(kMinimal) + "[[bus_drivers]]\ncontroller = \"I2C7\"\ndll = \"i2c.dll\"\n",
+        {"bus driver for no controller",
+         std::string(kMinimal) + "[[bus_drivers]]\ncontroller = \"I2C7\"\ndll = \"i2c.dll\"\n",
          "bad.toml:3: bus_drivers[0].controller: \"I2C7\" is no I2C controller"},
         {"pad of no GPIO", WithController("[[i2c.pads]]\nline = \"scl\"\ngpio = 300\nmode = 3\n"),
          "bad.toml:10: i2c[0].pads[0].gpio: 0x12C is out of range"},
@@ -200,48 +213,64 @@ TEST(Profiles, BadProfilesAreRefusedNamingFileLineAndKey) {
          "bad.toml:2: missing_exports: \"i2csdk.dll\" is not in libraries"},
         {"image built on no day", std::string(kMinimal) + "image_built = \"2023-02-29 10:00:00\"\n",
          "bad.toml:2: image_built: \"2023-02-29 10:00:00\" is not a time like 2024-01-31 17:05:09"},
-        {"image built at no time", std::string(kMinimal) + "image_built = \"2024-01-31 24:00:00\"\n", "bad.toml:2: image_built:"},
-        {"boot loader in a short record", std::string(kMinimal) + "[board_version]\nshort_record = true\nbootloader = [1, 0, 0]\n",
+        {"image built at no time", std::string(kMinimal) + "image_built = \"2024-01-31 24:00:00\"\n",
+         "bad.toml:2: image_built:"},
+        {"boot loader in a short record",
+         std::string(kMinimal) + "[board_version]\nshort_record = true\nbootloader = [1, 0, 0]\n",
          "bad.toml:4: board_version.bootloader: a short record has no boot-loader version"},
         {"Tegra clocks of no SoC", std::string(kMinimal) + "[tegra_clocks]\noscillator_hz = 12000000\n",
          "bad.toml:2: tegra_clocks.soc: missing"},
-        {"oscillator Tegra 2 cannot name", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra2\"\noscillator_hz = 38400000\n",
+        {"oscillator Tegra 2 cannot name",
+         std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra2\"\noscillator_hz = 38400000\n",
          "bad.toml:4: tegra_clocks.oscillator_hz: 38400000 Hz is no oscillator frequency of tegra2"},
         {"PLL beyond its range", std::string(kMinimal) + "[tegra_clocks]\nsoc = \"tegra3\"\npll_p_hz = 5000000000\n",
          "bad.toml:4: tegra_clocks.pll_p_hz: 0x12A05F200 is out of range"},
-        {"interrupt test device off a page", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010010\nirq = 77\n",
+        {"interrupt test device off a page",
+         std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010010\nirq = 77\n",
          "bad.toml:3: interrupt_test_devices[0].base: must be a multiple of 4096"},
-        {"interrupt test device without IRQ", std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 0\n",
+        {"interrupt test device without IRQ",
+         std::string(kMinimal) + "[[interrupt_test_devices]]\nbase = 0x50010000\nirq = 0\n",
          "bad.toml:4: interrupt_test_devices[0].irq: 0 is out of range"},
         {"TOML syntax", std::string(kMinimal) + "libraries = [\"coredll.dll\"\n", "bad.toml:2: "},
         // Found by fuzzing: the TOML library's white-space test is undefined for such letters.
-        {"a letter outside a string", std::string(kMinimal) + "[ram]\n[[i\xC8\x9C" "ase]]\n",
+        {"a letter outside a string",
+         std::string(kMinimal) +
+             "[ram]\n[[i\xC8\x9C"
+             "ase]]\n",
          "bad.toml:3: a character that is not ASCII outside a string or comment"},
         {"a letter in a literal string", std::string(kMinimal) + "program_path = '\\\\Windows\\\\\xC3\xA9'\n",
          "bad.toml:2: a character that is not ASCII in a literal string ('...'): write it in a basic string (\"...\")"},
-        {"a letter in a bare value", std::string(kMinimal) + "pacing = 25)'\xD1\x90" "6\n",
+        {"a letter in a bare value",
+         std::string(kMinimal) +
+             "pacing = 25)'\xD1\x90"
+             "6\n",
          "bad.toml:2: a character that is not ASCII in a literal string ('...'): write it in a basic string (\"...\")"},
         {"a backslash before a letter", std::string(kMinimal) + "program_path = \"\\\xC3\xA9\"\n",
          "bad.toml:2: a backslash before a character that is not ASCII is no escape"},
-        {"Ombrel type, Zentaro record", "module_type = \"ombrel\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 2\n",
+        {"Ombrel type, Zentaro record",
+         "module_type = \"ombrel\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 2\n",
          "bad.toml:4: board_version.version_family: 2 marks a Zentaro module, but module_type is \"ombrel\""},
-        {"Zentaro type, Ombrel record", "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
+        {"Zentaro type, Ombrel record",
+         "module_type = \"zentaro\"\n" + std::string(kMinimal) + "[board_version]\nversion_family = 1\n",
          "bad.toml:4: board_version.version_family: 1 marks an Ombrel module, but module_type is \"zentaro\""},
         {"controller name that is a path", std::string(kMinimal) + "[[i2c]]\nname = \"../../x\"\nindex = 0\n",
          "bad.toml:3: i2c[0].name: \"../../x\" is not a plain name"},
         {"two controllers at one register base",
-         std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x40066000\n"
-                                 "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x40066000\n",
+         std::string(kMinimal) +
+             "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x40066000\n"
+             "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x40066000\n",
          "bad.toml:9: i2c[1].register_base: 0x40066000 is the register base of I2C1 (line 2) already"},
         // Hardware the SoC does not have: a controller that would never answer.
         {"Tegra controller on another interrupt",
-         std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C000\nirq = 71\n",
+         std::string(kMinimal) + kTegra3 +
+             "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C000\nirq = 71\n",
          "bad.toml:8: i2c[0].irq: 71 is not its interrupt (the Tegra I2C controller at 0x7000C000 interrupts on 70)"},
         {"Tegra controller without its interrupt",
          std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C2\"\nindex = 1\nregister_base = 0x7000C400\n",
          "bad.toml:4: i2c[0].irq: missing (the Tegra I2C controller at 0x7000C400 interrupts on 116)"},
         {"Tegra controller where the SoC has none",
-         std::string(kMinimal) + kTegra3 + "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C600\nirq = 70\n",
+         std::string(kMinimal) + kTegra3 +
+             "[[i2c]]\nname = \"I2C1\"\nindex = 0\nregister_base = 0x7000C600\nirq = 70\n",
          "bad.toml:7: i2c[0].register_base: 0x7000C600 is no I2C controller of the Tegra (0x7000C000, 0x7000C400, "
          "0x7000C500, 0x7000C700)"},
         {"seventeen devices on a bus", std::string(kMinimal) + "[[i2c]]\nname = \"I2C1\"\nindex = 0\n" + Devices(17),
@@ -372,7 +401,8 @@ TEST(Profiles, OnlyRegularFilesOfBoundedSizeWithABoardNameAreRead) {
         {"/dev/zero", "/dev/zero: is not a regular file, not a board profile"},
         {huge, huge + ": larger than 16 MiB, too large for a board profile"},
         {dots, dots + ": the file name gives no board name (\"..\"); name the profile like my-board.toml"},
-        {folder.path() + "/.", folder.path() + "/.: the file name gives no board name (\".\"); name the profile like my-board.toml"},
+        {folder.path() + "/.",
+         folder.path() + "/.: the file name gives no board name (\".\"); name the profile like my-board.toml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -388,11 +418,11 @@ TEST(Profiles, LettersOfAnyAlphabetReadInStringsAndComments) {
     // Letters for which the TOML library's white-space test is undefined, where it would meet
     // them: in a basic string, after a line-ending backslash, in a comment; and as an escape.
     const std::string text = std::string(kMinimal) +
-                             "# temp\xC3\xA9rature, \xC8\x9C\n"
-                             "[[i2c]]\nname = \"I2C1\"\nindex = 0\n"
-                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x48\nname = \"temp\xC3\xA9rature \xF0\x9F\x8C\xA1\"\n"
-                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x49\nname = \"\"\"\\\n   \xC3\xA9t\xC3\xA9\"\"\"\n"
-                             "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x4A\nname = \"\\u021C\"\n";
+        "# temp\xC3\xA9rature, \xC8\x9C\n"
+        "[[i2c]]\nname = \"I2C1\"\nindex = 0\n"
+        "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x48\nname = \"temp\xC3\xA9rature \xF0\x9F\x8C\xA1\"\n"
+        "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x49\nname = \"\"\"\\\n   \xC3\xA9t\xC3\xA9\"\"\"\n"
+        "[[i2c.devices]]\nkind = \"lm75\"\naddress = 0x4A\nname = \"\\u021C\"\n";
     std::string error;
     const auto profile = sim::ParseProfile(text, "board.toml", error);
     ASSERT_TRUE(profile) << error;
@@ -411,7 +441,8 @@ TEST(Profiles, EchoedValuesAreCutShort) {
         std::string error;
     };
     const Case cases[] = {
-        {"module_type = \"" + longText + "\"\n", "long.toml:1: module_type: \"" + shown + "\" is not one of \"zentaro\", \"ombrel\""},
+        {"module_type = \"" + longText + "\"\n",
+         "long.toml:1: module_type: \"" + shown + "\" is not one of \"zentaro\", \"ombrel\""},
         {"main_id = 0x410FC075\n" + longText + " = 1\n", "long.toml:2: " + shown + ": unknown key"},
     };
     for (const Case& c : cases) {

@@ -73,8 +73,9 @@ TEST_P(StateCorruptionTest, EveryModelSurvivesRandomDamageToItsBlock) {
             const std::uint64_t size = target.block.size;
             const std::uint64_t at = size >= 4 ? random() % (size / 4) * 4 : 0;
             const auto value = static_cast<std::uint32_t>(random());
-            ASSERT_EQ(::pwrite(file, &value, std::min<std::uint64_t>(4, size), static_cast<off_t>(target.block.offset + at)),
-                      static_cast<ssize_t>(std::min<std::uint64_t>(4, size)));
+            ASSERT_EQ(
+                ::pwrite(file, &value, std::min<std::uint64_t>(4, size), static_cast<off_t>(target.block.offset + at)),
+                static_cast<ssize_t>(std::min<std::uint64_t>(4, size)));
         }
         ::close(file);
         // Another process starts on it: it checks what it maps.

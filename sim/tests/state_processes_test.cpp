@@ -100,16 +100,15 @@ TEST_P(StoppedHolderTest, TheOthersGiveUpNamingItAndTheModuleStaysAsItWas) {
     ASSERT_TRUE(board) << error;
     board->Write(kRamMarker, 0x77, 32);
     if (std::string(held.name) != "board") fs::remove(folder + "/eeprom-I2C1-50.bin");  // to be made again
-    if (std::string(held.name) == "layout") {
-        ASSERT_TRUE(sim::Board::PowerCycle(folder, error)) << error;
-    }
+    if (std::string(held.name) == "layout") { ASSERT_TRUE(sim::Board::PowerCycle(folder, error)) << error; }
 
     StoppedChild holder([&] { held.hold(folder); });
     ASSERT_TRUE(holder.stopped());
     const pid_t holderPid = holder.pid();
     const ProcessRun run = Shell("TANDREL_BOARD=imx7 " + ce_testing::BinDir() + "/" + held.command, " 2>&1 >/dev/null");
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_NE(run.output.find("process " + std::to_string(holderPid) + " holds the module"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("process " + std::to_string(holderPid) + " holds the module"), std::string::npos)
+        << run.output;
     // One line of the module's own; a program that goes on may add its line for what then failed.
     const std::string first = run.output.substr(0, run.output.find('\n') + 1);
     const std::string rest = run.output.substr(first.size());
@@ -117,9 +116,7 @@ TEST_P(StoppedHolderTest, TheOthersGiveUpNamingItAndTheModuleStaysAsItWas) {
     EXPECT_TRUE(rest.empty() || (rest.find(" failed: ") != std::string::npos && rest.find('\n') == rest.size() - 1))
         << run.output;
     holder.Resume();
-    if (std::string(held.name) == "board") {
-        EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u) << "no power cycle";
-    }
+    if (std::string(held.name) == "board") { EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u) << "no power cycle"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, StoppedHolderTest,
@@ -146,8 +143,8 @@ TEST_F(StateProcessesTest, AKillInTheFirstStartLeavesNoHalfMadeEeprom) {
     const pid_t tracer = fork();
     if (tracer == 0) {
         const std::string tandrel = ce_testing::BinDir() + "/tandrel";
-        execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fallocate:delay_exit=20000000", tandrel.c_str(),
-               "/a", "0x50", "/r", "0", nullptr);
+        execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fallocate:delay_exit=20000000",
+               tandrel.c_str(), "/a", "0x50", "/r", "0", nullptr);
         _exit(127);
     }
     // Until a file of the image's name and size is there: its room is taken (256 bytes).
@@ -156,7 +153,7 @@ TEST_F(StateProcessesTest, AKillInTheFirstStartLeavesNoHalfMadeEeprom) {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(folder, ignored)) {
             reserved |= entry.path().filename().string().starts_with("eeprom-I2C1-50.bin") && entry.is_regular_file() &&
-                        entry.file_size() == 256;
+                entry.file_size() == 256;
         }
         if (!reserved) usleep(5000);
     }
@@ -183,9 +180,9 @@ TEST_F(StateProcessesTest, AStateOfAnotherClockIsLaidOutAnew) {
         const std::string folder = state_.path() + "/" + board;
         const std::string inFolder = "TANDREL_STATE_DIR=" + folder + " ";
         ASSERT_EQ(Shell(inFolder + Tandrel(board, "/a 0x50 /w 0 0x5a")).exitCode, 1);
-        const ProcessRun earlier = Shell(inFolder + "TANDREL_BOARD=" + board + " timeout 40 unshare --time --monotonic -" +
-                                         std::to_string(back) + " --boottime -" + std::to_string(back) + " " +
-                                         ce_testing::BinDir() + "/tandrel /a 0x50 /r 0");
+        const ProcessRun earlier = Shell(
+            inFolder + "TANDREL_BOARD=" + board + " timeout 40 unshare --time --monotonic -" + std::to_string(back) +
+            " --boottime -" + std::to_string(back) + " " + ce_testing::BinDir() + "/tandrel /a 0x50 /r 0");
         EXPECT_EQ(earlier.exitCode, 1);
         EXPECT_EQ(earlier.output, "0x5a\r\n");
     }

@@ -56,7 +56,8 @@ TEST_F(StateResilienceTest, AFullDiskIsAMessageNamingTheFileNotACrash) {
         const std::string folder = dir() + "/small";
         fs::create_directories(folder);
         std::string text;
-        const int code = InChildOnSmallTmpfs(folder, 0, [&](int out) { return OpenShowingTheError(folder, c.profile, out); }, text);
+        const int code = InChildOnSmallTmpfs(
+            folder, 0, [&](int out) { return OpenShowingTheError(folder, c.profile, out); }, text);
         if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
         EXPECT_EQ(code, 0) << "128 + signal, or 1 when the board opened";
         EXPECT_NE(text.find(folder + "/" + c.file + ": cannot reserve"), std::string::npos) << text;
@@ -70,10 +71,12 @@ TEST_F(StateResilienceTest, AFreshStateFolderOnAReadOnlyMountSaysSo) {
     fs::create_directories(mountPoint);
     const std::string folder = mountPoint + "/fresh";
     std::string text;
-    const int code = InChildOnSmallTmpfs(mountPoint, MS_RDONLY, [&](int out) { return OpenShowingTheError(folder, "imx7", out); }, text);
+    const int code = InChildOnSmallTmpfs(
+        mountPoint, MS_RDONLY, [&](int out) { return OpenShowingTheError(folder, "imx7", out); }, text);
     if (code == kNoMountNamespace) GTEST_SKIP() << "no mount namespace with a tmpfs allowed here";
     EXPECT_EQ(code, 0);
-    EXPECT_NE(text.find(folder + ": cannot create the state folder: " + std::strerror(EROFS)), std::string::npos) << text;
+    EXPECT_NE(text.find(folder + ": cannot create the state folder: " + std::strerror(EROFS)), std::string::npos)
+        << text;
 }
 
 // A transfer of a process that is gone, pointing at a slave the bus does not have.
@@ -93,8 +96,8 @@ pid_t GonePid() {
 }
 
 bool EepromWriteAcked(sim::I2cBus& bus) {
-    const bool acked = bus.Start().status == sim::I2cStatus::Ack && bus.Address(0x50 << 1).status == sim::I2cStatus::Ack &&
-                       bus.WriteByte(0x00).status == sim::I2cStatus::Ack;
+    const bool acked = bus.Start().status == sim::I2cStatus::Ack &&
+        bus.Address(0x50 << 1).status == sim::I2cStatus::Ack && bus.WriteByte(0x00).status == sim::I2cStatus::Ack;
     bus.Stop();
     return acked;
 }
@@ -159,20 +162,23 @@ TEST_F(StateResilienceTest, ALockNamingALiveProcessThatDoesNotHoldItIsTakenOver)
     board->Write(kRamMarker, 0x77, 32);
     {
         std::fstream state(dir() + "/hardware.state", std::ios::in | std::ios::out | std::ios::binary);
-        state.seekp(static_cast<std::streamoff>(offsetof(sim::StateHeader, lock) + offsetof(pthread_mutex_t, __data.__lock)));
+        state.seekp(
+            static_cast<std::streamoff>(offsetof(sim::StateHeader, lock) + offsetof(pthread_mutex_t, __data.__lock)));
         const int initsPid = 1;
         state.write(reinterpret_cast<const char*>(&initsPid), sizeof initsPid);
     }
     EXPECT_EQ(board->Read(kRamMarker, 32), 0x77u);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("the board lock named thread 1, which does not hold it"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("the board lock named thread 1, which does not hold it"), std::string::npos)
+        << notices[0];
 }
 
 // A state file that is a symbolic link (to someone else's file) is not followed: the open fails
 // naming it, and the file it points to stays as it was.
 TEST_F(StateResilienceTest, StateFilesAreNotOpenedThroughSymbolicLinks) {
     const std::string victim = dir() + "/victims-notes.txt";
-    for (const char* name : {"hardware.state", "hardware.state.lock", "eeprom-I2C1-50.bin", "eeprom-I2C1-50.bin.lock"}) {
+    for (const char* name :
+         {"hardware.state", "hardware.state.lock", "eeprom-I2C1-50.bin", "eeprom-I2C1-50.bin.lock"}) {
         SCOPED_TRACE(name);
         const std::string folder = dir() + "/" + name + "-linked";
         fs::create_directories(folder);

@@ -34,9 +34,9 @@ protected:
         bus_ = sim::FindI2cBus(board, "I2C1");
         ASSERT_NE(bus_, nullptr);
         bus_->SetPacing(false);
-        Write(kCar + 0x320, kI2c1Bit);   // CLK_ENB_L_SET
-        Write(kCar + 0x304, kI2c1Bit);   // RST_DEV_L_CLR
-        Write(kCar + 0x124, 509);        // CLK_SOURCE_I2C1: PLLP 408 MHz / 510 = 800 kHz
+        Write(kCar + 0x320, kI2c1Bit);  // CLK_ENB_L_SET
+        Write(kCar + 0x304, kI2c1Bit);  // RST_DEV_L_CLR
+        Write(kCar + 0x124, 509);       // CLK_SOURCE_I2C1: PLLP 408 MHz / 510 = 800 kHz
         Reg(kCnfg, kPacketMode);
         traceFrom_ = 0;
         Trace();  // from here on
@@ -55,14 +55,14 @@ protected:
             char byte[8];
             std::snprintf(byte, sizeof byte, "%02X%c", e.data, e.acked() ? '+' : '-');
             switch (e.kind) {
-            case sim::I2cTraceKind::Start: text += "S "; break;
-            case sim::I2cTraceKind::RepeatedStart: text += "Sr "; break;
-            case sim::I2cTraceKind::Stop: text += "P "; break;
-            case sim::I2cTraceKind::Address:
-            case sim::I2cTraceKind::AddressLow:
-            case sim::I2cTraceKind::Write:
-            case sim::I2cTraceKind::Read: text += std::string(byte) + " "; break;
-            default: text += "? "; break;
+                case sim::I2cTraceKind::Start: text += "S "; break;
+                case sim::I2cTraceKind::RepeatedStart: text += "Sr "; break;
+                case sim::I2cTraceKind::Stop: text += "P "; break;
+                case sim::I2cTraceKind::Address:
+                case sim::I2cTraceKind::AddressLow:
+                case sim::I2cTraceKind::Write:
+                case sim::I2cTraceKind::Read: text += std::string(byte) + " "; break;
+                default: text += "? "; break;
             }
         }
         return text;
@@ -76,7 +76,7 @@ protected:
 TEST_F(TegraI2cControllerTest, WritePacketRunsOnTheBusAndSetsItsCompletionBits) {
     EXPECT_EQ(Reg(kFifoStatus), 8u << 4);  // transmit FIFO empty, nothing received
     Packet(3, 0x50 << 1 | kIe);
-    EXPECT_EQ(Trace(), "");  // the controller waits for the payload
+    EXPECT_EQ(Trace(), "");    // the controller waits for the payload
     Reg(kTxFifo, 0xCCBBAA10);  // register 0x10, then 0xAA, 0xBB; 0xCC is beyond the payload
     EXPECT_EQ(Trace(), "S A0+ 10+ AA+ BB+ P ");
     EXPECT_EQ(Reg(kIntStatus), kTxReq | kAllDone | kPacketDone);
@@ -99,7 +99,7 @@ TEST_F(TegraI2cControllerTest, RegisterReadWithRepeatedStartFillsTheReceiveFifo)
     EXPECT_EQ(Reg(kRxFifo), 0x0019u);
     EXPECT_EQ(Reg(kFifoStatus) & 0xF, 0u);
     EXPECT_EQ(Reg(kIntStatus) & kRxReq, 0u);
-    Reg(kRxFifo);  // nothing left
+    Reg(kRxFifo);                           // nothing left
     EXPECT_NE(Reg(kIntStatus) & 0x10, 0u);  // RX_FIFO_UNDERFLOW
 }
 
@@ -195,9 +195,7 @@ TEST_F(TegraI2cControllerTest, EventsAreSetAtTheBusTimeTheyHappen) {
     ASSERT_TRUE(raisedAt);
     EXPECT_GE(*raisedAt - before, 270'000u);
     EXPECT_LT(*raisedAt, written + 400'000u);
-    if (sim::Board::NowNs() < *raisedAt) {
-        EXPECT_EQ(Reg(kIntStatus) & kAllDone, 0u);
-    }
+    if (sim::Board::NowNs() < *raisedAt) { EXPECT_EQ(Reg(kIntStatus) & kAllDone, 0u); }
     sim::WaitUntilNs(*raisedAt);
     EXPECT_EQ(Reg(kIntStatus) & kAllDone, kAllDone);
 }
@@ -247,9 +245,7 @@ TEST_F(TegraI2cControllerTest, ResetInTheMiddleOfAPacketClearsFifosAndPacketStat
         Reg(kIntMask, kRxReq | kTxReq);
         c.begin();
         const std::string before = Trace();
-        if (c.traceBeforeReset) {
-            EXPECT_EQ(before, c.traceBeforeReset);
-        }
+        if (c.traceBeforeReset) { EXPECT_EQ(before, c.traceBeforeReset); }
         EXPECT_EQ(before.find(" P "), std::string::npos) << before;
         Write(kCar + 0x300, kI2c1Bit);  // RST_DEV_L_SET
         EXPECT_EQ(Trace(), "P ");

@@ -53,7 +53,8 @@ void InstallGatedBlock(sim::BoardAssembly& assembly) {
     if (assembly.profile().name != "gated-block") return;
     const sim::VybridClockGates* gates = sim::FindVybridClockGates(assembly);
     if (!gates) return assembly.Fail("gated-block: no clock gates");
-    auto block = std::make_unique<GatedBlock>(assembly.state(), assembly.Reserve<GatedBlockState>("gated block"), *gates);
+    auto block =
+        std::make_unique<GatedBlock>(assembly.state(), assembly.Reserve<GatedBlockState>("gated block"), *gates);
     assembly.Attach("gated block", kGatedBlock, 4, *block);
     assembly.Add("GATED", std::move(block));
 }
@@ -68,14 +69,15 @@ protected:
         return *board_;
     }
     std::uint32_t Read(std::uint64_t address, unsigned width = 32) { return board_->Read(address, width); }
-    void Write(std::uint64_t address, std::uint32_t value, unsigned width = 32) { board_->Write(address, value, width); }
+    void Write(std::uint64_t address, std::uint32_t value, unsigned width = 32) {
+        board_->Write(address, value, width);
+    }
     bool GateOn(unsigned gate) {
         sim::Board::Lock lock(*board_);
         return sim::FindVybridClockGates(*board_)->GateOn(gate);
     }
     static void WaitNs(std::uint64_t ns) {
-        for (const std::uint64_t end = sim::Board::NowNs() + ns; sim::Board::NowNs() < end;) {
-        }
+        for (const std::uint64_t end = sim::Board::NowNs() + ns; sim::Board::NowNs() < end;) {}
     }
 
     std::unique_ptr<sim::Board> board_;

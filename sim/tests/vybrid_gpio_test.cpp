@@ -70,15 +70,15 @@ TEST_F(VybridGpioSimTest, InputReadsThePadThroughItsInputBuffer) {
         bool input;
     };
     const Case cases[] = {
-        {OBE, true, false},                         // driven high, but the input buffer is off
-        {OBE | IBE, true, true},                    // GPIO mode, output buffer on: the latch
+        {OBE, true, false},       // driven high, but the input buffer is off
+        {OBE | IBE, true, true},  // GPIO mode, output buffer on: the latch
         {OBE | IBE, false, false},
-        {IBE, true, true},                          // undriven, no pull: floats high
-        {IBE | PKE | PUE | PUS(0), true, false},    // 100 kOhm pull-down
-        {IBE | PKE | PUE | PUS(1), false, true},    // 47 kOhm pull-up
-        {IBE | PUE | PUS(0), true, true},           // a pull-down not enabled
-        {MUX(1) | OBE | IBE | PKE | PUE, true, false},  // another function: the GPIO drives nothing
-        {OBE | IBE | ODE | PKE | PUE, true, false},  // open drain, high: released to the pull-down
+        {IBE, true, true},                                     // undriven, no pull: floats high
+        {IBE | PKE | PUE | PUS(0), true, false},               // 100 kOhm pull-down
+        {IBE | PKE | PUE | PUS(1), false, true},               // 47 kOhm pull-up
+        {IBE | PUE | PUS(0), true, true},                      // a pull-down not enabled
+        {MUX(1) | OBE | IBE | PKE | PUE, true, false},         // another function: the GPIO drives nothing
+        {OBE | IBE | ODE | PKE | PUE, true, false},            // open drain, high: released to the pull-down
         {OBE | IBE | ODE | PKE | PUE | PUS(2), false, false},  // open drain pulls low
         {OBE | IBE | ODE | PKE | PUE | PUS(2), true, true},
     };
@@ -92,9 +92,9 @@ TEST_F(VybridGpioSimTest, InputReadsThePadThroughItsInputBuffer) {
 
 TEST_F(VybridGpioSimTest, IomuxRegistersHoldOnlyTheirBits) {
     Open("vybrid");
-    EXPECT_EQ(Read(PadRegister(50)), 0u);        // GPIO mode, buffers off
-    EXPECT_EQ(Read(PadRegister(36)), MUX(2));    // I2C0 SCL of the boot routing
-    EXPECT_EQ(Read(PadRegister(66)), MUX(3));    // I2C2 SCL
+    EXPECT_EQ(Read(PadRegister(50)), 0u);      // GPIO mode, buffers off
+    EXPECT_EQ(Read(PadRegister(36)), MUX(2));  // I2C0 SCL of the boot routing
+    EXPECT_EQ(Read(PadRegister(66)), MUX(3));  // I2C2 SCL
     Write(PadRegister(0), 0xFFFFFFFF);
     EXPECT_EQ(Read(PadRegister(0)), 0x00703FFFu);
     Write(PadRegister(134), 0xFFFFFFFF);

@@ -120,7 +120,7 @@ TEST_F(VybridI2cSimTest, WriteThenReadBackWithRepeatedStart) {
     EXPECT_EQ(Get(kIbsr), kTcf | kIbb | kIbif);
     Set(kIbsr, kIbif);
     Set(kIbcr, kMssl | kNoack);
-    EXPECT_EQ(Get(kIbdr), 0x5A);  // takes the first byte, starts the last, not acknowledged
+    EXPECT_EQ(Get(kIbdr), 0x5A);                         // takes the first byte, starts the last, not acknowledged
     EXPECT_EQ(Get(kIbsr), kTcf | kIbb | kIbif | kRxak);  // RXAK: SDA in the ninth clock
     Set(kIbsr, kIbif);
     Set(kIbcr, 0);                // STOP before the last byte is taken
@@ -187,12 +187,9 @@ TEST_F(VybridI2cSimTest, ByteTakesNineBitsAtTheDividersRate) {
         std::uint32_t bitRateHz;  // module clock / SCL divider
     };
     const Case cases[] = {
-        {"vybrid-500000", 0x2E, 66'000'000 / 768},
-        {"vybrid-500000", 0x1E, 66'000'000 / 192},
-        {"vybrid-500000", 0x7F, 66'000'000 / 7680},
-        {"vybrid", 0x2F, 83'333'333 / 960},
-        {"vybrid", 0x43, 83'333'333 / 52},
-        {"vybrid", 0x0E, 83'333'333 / 56},
+        {"vybrid-500000", 0x2E, 66'000'000 / 768},  {"vybrid-500000", 0x1E, 66'000'000 / 192},
+        {"vybrid-500000", 0x7F, 66'000'000 / 7680}, {"vybrid", 0x2F, 83'333'333 / 960},
+        {"vybrid", 0x43, 83'333'333 / 52},          {"vybrid", 0x0E, 83'333'333 / 56},
         {"vybrid", 0x9F, 83'333'333 / (4 * 240)},
     };
     for (const Case& c : cases) {
@@ -207,8 +204,7 @@ TEST_F(VybridI2cSimTest, ByteTakesNineBitsAtTheDividersRate) {
         Set(kIbcr, kMssl | kTxrx);
         const std::uint64_t sentNs = sim::Board::NowNs();
         Set(kIbdr, 0xD0);
-        while ((Get(kIbsr) & kTcf) == 0) {
-        }
+        while ((Get(kIbsr) & kTcf) == 0) {}
         const std::uint64_t tookNs = sim::Board::NowNs() - sentNs;
         const std::uint64_t nineBitsNs = 9'000'000'000ull / c.bitRateHz;
         EXPECT_GE(tookNs + 2'000, nineBitsNs);  // at least the byte (START hold before it aside)

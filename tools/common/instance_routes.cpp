@@ -31,7 +31,8 @@ std::optional<InstanceRoute> RouteOf(int instance, const sim::Profile& profile) 
     I2cDeinit(handle);
     route.pins = PinName(route.scl) + "/" + PinName(route.sda);
     // The board names its controllers as the SoC numbers them.
-    if (const sim::I2cControllerConfig* config = controller ? profile.FindController("I2C" + std::to_string(controller)) : nullptr) {
+    if (const sim::I2cControllerConfig* config =
+            controller ? profile.FindController("I2C" + std::to_string(controller)) : nullptr) {
         route.controller = config->name;
         route.adapter = config->adapter;
     }

@@ -20,8 +20,8 @@ constexpr bool IsPin(DWORD pin) { return (pin >> 16) != 0 && (pin >> 16) != 0xFF
 
 struct InstanceRoute {
     int instance = 0;
-    std::string name;        // "I2C1"
-    DWORD scl = 0;           // the library's IoScl and IoSda
+    std::string name;  // "I2C1"
+    DWORD scl = 0;     // the library's IoScl and IoSda
     DWORD sda = 0;
     std::string pins;        // "zentaropin_196/zentaropin_194"
     std::string controller;  // the board's controller reached ("I2C4"), empty: none

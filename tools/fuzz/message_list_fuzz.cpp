@@ -30,7 +30,8 @@ std::vector<std::string> WordsOf(const std::vector<i2c_tool::Message>& messages)
 bool Same(const std::vector<i2c_tool::Message>& a, const std::vector<i2c_tool::Message>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].read != b[i].read || a[i].address != b[i].address || a[i].length != b[i].length || a[i].bytes != b[i].bytes)
+        if (a[i].read != b[i].read || a[i].address != b[i].address || a[i].length != b[i].length ||
+            a[i].bytes != b[i].bytes)
             return false;
     }
     return true;

@@ -22,16 +22,18 @@ std::string Join(const std::vector<std::string>& words) {
 std::string DescribeDevice(const sim::I2cDeviceConfig& device) {
     char text[160];
     switch (device.kind) {
-    case sim::I2cDeviceKind::Eeprom:
-        std::snprintf(text, sizeof text, "%u bytes, %u-byte pages, %u address byte%s, write cycle %u us",
-                      device.eeprom.sizeBytes, device.eeprom.pageBytes, device.eeprom.addressBytes,
-                      device.eeprom.addressBytes == 1 ? "" : "s", device.eeprom.writeCycleUs);
-        break;
-    case sim::I2cDeviceKind::Lm75: std::snprintf(text, sizeof text, "%.1f degC", device.lm75.temperatureC); break;
-    case sim::I2cDeviceKind::Ds1307: std::snprintf(text, sizeof text, "clock %s", device.rtc.running ? "running" : "halted"); break;
-    case sim::I2cDeviceKind::RegisterFile:
-        std::snprintf(text, sizeof text, "256 registers, power-up 0x%02X", device.registerFile.fill);
-        break;
+        case sim::I2cDeviceKind::Eeprom:
+            std::snprintf(text, sizeof text, "%u bytes, %u-byte pages, %u address byte%s, write cycle %u us",
+                          device.eeprom.sizeBytes, device.eeprom.pageBytes, device.eeprom.addressBytes,
+                          device.eeprom.addressBytes == 1 ? "" : "s", device.eeprom.writeCycleUs);
+            break;
+        case sim::I2cDeviceKind::Lm75: std::snprintf(text, sizeof text, "%.1f degC", device.lm75.temperatureC); break;
+        case sim::I2cDeviceKind::Ds1307:
+            std::snprintf(text, sizeof text, "clock %s", device.rtc.running ? "running" : "halted");
+            break;
+        case sim::I2cDeviceKind::RegisterFile:
+            std::snprintf(text, sizeof text, "256 registers, power-up 0x%02X", device.registerFile.fill);
+            break;
     }
     return text;
 }
@@ -39,10 +41,12 @@ std::string DescribeDevice(const sim::I2cDeviceConfig& device) {
 std::string DescribeFault(const sim::I2cFaultConfig& fault) {
     std::string text = sim::ToString(fault.kind);
     switch (fault.kind) {
-    case sim::I2cFaultKind::HoldSdaUntilClocks: text += fault.forever ? " forever" : " " + std::to_string(fault.count); break;
-    case sim::I2cFaultKind::NackAfterBytes:
-    case sim::I2cFaultKind::ArbitrationLoss: text += " " + std::to_string(fault.count); break;
-    case sim::I2cFaultKind::LineStuckLow: text += fault.stuckLine == sim::I2cLine::Scl ? " scl" : " sda"; break;
+        case sim::I2cFaultKind::HoldSdaUntilClocks:
+            text += fault.forever ? " forever" : " " + std::to_string(fault.count);
+            break;
+        case sim::I2cFaultKind::NackAfterBytes:
+        case sim::I2cFaultKind::ArbitrationLoss: text += " " + std::to_string(fault.count); break;
+        case sim::I2cFaultKind::LineStuckLow: text += fault.stuckLine == sim::I2cLine::Scl ? " scl" : " sda"; break;
     }
     if (fault.address) {
         char at[16];
@@ -66,24 +70,29 @@ void ShowBoard(Context& context) {
     std::printf("family        %s (%d)\n", identity.familyName, identity.family);
     std::printf("SoC           0x%X\n", identity.socId);
     std::printf("main ID       0x%08X\n", profile->mainId);
-    if (profile->socQuery) std::printf("SoC query     0x%X\n", *profile->socQuery);
-    else std::printf("SoC query     fails\n");
+    if (profile->socQuery)
+        std::printf("SoC query     0x%X\n", *profile->socQuery);
+    else
+        std::printf("SoC query     fails\n");
     std::printf("module type   %s\n", sim::ToString(profile->moduleType));
     std::printf("privilege     %s\n", sim::ToString(profile->privilege));
     std::printf("state folder  %s (hardware state %s)\n", stateDir.c_str(), powered ? "on" : "off");
     std::printf("program       %s\n", profile->programPath.c_str());
     std::printf("libraries     %s\n", Join(profile->libraries).c_str());
     if (const auto& clocks = profile->tegraClocks) {
-        std::printf("clocks        %s: oscillator %u Hz, PLL C %u, M %u, P %u, A %u, D %u Hz\n", sim::ToString(clocks->soc),
-                    clocks->oscillatorHz, clocks->pllCHz, clocks->pllMHz, clocks->pllPHz, clocks->pllAHz, clocks->pllDHz);
+        std::printf("clocks        %s: oscillator %u Hz, PLL C %u, M %u, P %u, A %u, D %u Hz\n",
+                    sim::ToString(clocks->soc), clocks->oscillatorHz, clocks->pllCHz, clocks->pllMHz, clocks->pllPHz,
+                    clocks->pllAHz, clocks->pllDHz);
     }
     for (const auto& tester : profile->interruptTestDevices) {
-        std::printf("IRQ tester    registers at 0x%08llX, IRQ %u\n", static_cast<unsigned long long>(tester.base), tester.irq);
+        std::printf("IRQ tester    registers at 0x%08llX, IRQ %u\n", static_cast<unsigned long long>(tester.base),
+                    tester.irq);
     }
     for (const auto& driver : profile->busDrivers) {
         std::printf("bus driver    %s %s", driver.controller.c_str(), driver.dll.c_str());
         if (driver.sclPin && driver.sdaPin) {
-            std::printf(" (SCL pad %u function %u, SDA pad %u function %u)\n", *driver.sclPin, *driver.sclAf, *driver.sdaPin, *driver.sdaAf);
+            std::printf(" (SCL pad %u function %u, SDA pad %u function %u)\n", *driver.sclPin, *driver.sclAf,
+                        *driver.sdaPin, *driver.sdaAf);
         } else {
             std::printf(" (default routing)\n");
         }
@@ -96,12 +105,13 @@ void ShowBoard(Context& context) {
         }
         std::printf("%-13s index %u, %u Hz, pacing %s", controller.name.c_str(), controller.index, controller.bitRateHz,
                     controller.pacing ? "on" : "off");
-        if (controller.registerBase) std::printf(", registers at 0x%08llX", static_cast<unsigned long long>(controller.registerBase));
+        if (controller.registerBase)
+            std::printf(", registers at 0x%08llX", static_cast<unsigned long long>(controller.registerBase));
         if (controller.irq) std::printf(", IRQ %u", controller.irq);
         std::printf("\n");
         for (const auto& device : controller.devices) {
-            std::printf("  0x%02X  %-8s %s%s%s\n", device.address, sim::ToString(device.kind), DescribeDevice(device).c_str(),
-                        device.name.empty() ? "" : "  ", device.name.c_str());
+            std::printf("  0x%02X  %-8s %s%s%s\n", device.address, sim::ToString(device.kind),
+                        DescribeDevice(device).c_str(), device.name.empty() ? "" : "  ", device.name.c_str());
         }
         for (const auto& fault : controller.faults) std::printf("  fault   %s\n", DescribeFault(fault).c_str());
     }

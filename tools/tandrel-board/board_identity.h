@@ -9,8 +9,8 @@
 namespace board_tool {
 
 struct BoardIdentity {
-    std::uint32_t socId;   // 0xFFFFFFFF when the i.MX6 configuration block names no variant
-    int family;            // 1 PXA, 2 Tegra, 3 Vybrid, 4 i.MX6, 5 i.MX7, -1 unrecognised
+    std::uint32_t socId;  // 0xFFFFFFFF when the i.MX6 configuration block names no variant
+    int family;           // 1 PXA, 2 Tegra, 3 Vybrid, 4 i.MX6, 5 i.MX7, -1 unrecognised
     const char* familyName;
 };
 

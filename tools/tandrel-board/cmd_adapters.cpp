@@ -17,7 +17,8 @@ void ListAdapters(Context& context) {
         std::string error;
         std::optional<std::uint64_t> functions = sim::HostAdapterFunctions(adapter.node, error);
         std::optional<unsigned> instance = sim::HostBoardInstance(adapter.number);
-        std::printf("%-12s %-36s %-12s %s\n", adapter.node.c_str(), ("\"" + sim::EscapeForMessage(adapter.name) + "\"").c_str(),
+        std::printf("%-12s %-36s %-12s %s\n", adapter.node.c_str(),
+                    ("\"" + sim::EscapeForMessage(adapter.name) + "\"").c_str(),
                     instance ? ("instance " + std::to_string(*instance)).c_str() : "no instance",
                     functions ? sim::HostAdapterFunctionText(*functions).c_str() : error.c_str());
         if (!functions) context.exitCode = kExitFailed;
@@ -31,9 +32,10 @@ void ListAdapters(Context& context) {
 }
 
 void InstallAdapters(CLI::App& app, Context& context) {
-    CLI::App* command = app.add_subcommand(
-        "adapters", "List the machine's I2C adapters: the host board's instance of each, what each can carry, "
-                    "and the addresses kernel drivers own");
+    CLI::App* command =
+        app.add_subcommand("adapters",
+                           "List the machine's I2C adapters: the host board's instance of each, what each can carry, "
+                           "and the addresses kernel drivers own");
     context.OnRun(command, [&context] { ListAdapters(context); });
 }
 TANDREL_BOARD_COMMAND(90, InstallAdapters);

@@ -63,8 +63,8 @@ bool FindDevice(Context& context, const std::string& addressWord, sim::I2cDevice
         if (devices[i].address == address && devices[i].kind == kind) target.device = static_cast<int>(i);
     }
     if (target.device < 0) {
-        context.Fail("no " + std::string(sim::ToString(kind)) + " at " + addressWord + " on " + target.bus->controller() +
-                         "\n" + usage,
+        context.Fail("no " + std::string(sim::ToString(kind)) + " at " + addressWord + " on " +
+                         target.bus->controller() + "\n" + usage,
                      kExitUsage);
         return false;
     }
@@ -76,29 +76,30 @@ bool FindDevice(Context& context, const std::string& addressWord, sim::I2cDevice
 void PrintDevice(const sim::I2cDeviceConfig& device, const sim::I2cSlaveSlot& slot) {
     std::printf("  0x%02X  %-8s", device.address, sim::ToString(device.kind));
     switch (device.kind) {
-    case sim::I2cDeviceKind::Eeprom:
-        std::printf(" %u bytes, %u-byte pages, %u address byte%s", device.eeprom.sizeBytes, device.eeprom.pageBytes,
-                    device.eeprom.addressBytes, device.eeprom.addressBytes == 1 ? "" : "s");
-        break;
-    case sim::I2cDeviceKind::Lm75: {
-        const auto& s = slot.model.sensor;
-        std::printf(" %.3f degC measured, temperature register 0x%04X, configuration 0x%02X", s.ambientMilliC / 1000.0,
-                    s.temperature, s.configuration);
-        break;
-    }
-    case sim::I2cDeviceKind::Ds1307: {
-        // The time as the clock shows it now, in its own hour mode.
-        const auto r = sim::Ds1307TimeAt(slot.model.clock, sim::Board::NowNs());
-        std::printf(" 20%02X-%02X-%02X ", r[6], r[5], r[4]);
-        if ((r[2] & sim::kRtcHours12) != 0) {
-            std::printf("%02X:%02X:%02X %s", r[2] & 0x1F, r[1], r[0] & 0x7F, (r[2] & sim::kRtcHoursPm) != 0 ? "PM" : "AM");
-        } else {
-            std::printf("%02X:%02X:%02X", r[2] & 0x3F, r[1], r[0] & 0x7F);
+        case sim::I2cDeviceKind::Eeprom:
+            std::printf(" %u bytes, %u-byte pages, %u address byte%s", device.eeprom.sizeBytes, device.eeprom.pageBytes,
+                        device.eeprom.addressBytes, device.eeprom.addressBytes == 1 ? "" : "s");
+            break;
+        case sim::I2cDeviceKind::Lm75: {
+            const auto& s = slot.model.sensor;
+            std::printf(" %.3f degC measured, temperature register 0x%04X, configuration 0x%02X",
+                        s.ambientMilliC / 1000.0, s.temperature, s.configuration);
+            break;
         }
-        std::printf(", clock %s", (r[0] & sim::kRtcClockHalt) != 0 ? "halted" : "running");
-        break;
-    }
-    case sim::I2cDeviceKind::RegisterFile: std::printf(" pointer 0x%02X", slot.model.registers.pointer); break;
+        case sim::I2cDeviceKind::Ds1307: {
+            // The time as the clock shows it now, in its own hour mode.
+            const auto r = sim::Ds1307TimeAt(slot.model.clock, sim::Board::NowNs());
+            std::printf(" 20%02X-%02X-%02X ", r[6], r[5], r[4]);
+            if ((r[2] & sim::kRtcHours12) != 0) {
+                std::printf("%02X:%02X:%02X %s", r[2] & 0x1F, r[1], r[0] & 0x7F,
+                            (r[2] & sim::kRtcHoursPm) != 0 ? "PM" : "AM");
+            } else {
+                std::printf("%02X:%02X:%02X", r[2] & 0x3F, r[1], r[0] & 0x7F);
+            }
+            std::printf(", clock %s", (r[0] & sim::kRtcClockHalt) != 0 ? "halted" : "running");
+            break;
+        }
+        case sim::I2cDeviceKind::RegisterFile: std::printf(" pointer 0x%02X", slot.model.registers.pointer); break;
     }
     if (device.tenBitAddress) std::printf(", 10-bit address");
     if (slot.fault.nackArmed != 0) std::printf(", fault: acknowledges %u more bytes", slot.fault.ackBytesLeft);
@@ -121,14 +122,18 @@ void RunDevices(Context& context, const std::string& controller) {
         }
         sim::Board::Lock lock(*board);
         const sim::I2cBusState& s = bus->StateLocked();
-        std::printf("%s  %u Hz, pacing %s, SCL %s, SDA %s, %s\n", config.name.c_str(), s.bitRateHz, s.pacing ? "on" : "off",
-                    s.sclLowDrivers == 0 ? "high" : "low", s.sdaLowDrivers == 0 ? "high" : "low",
+        std::printf("%s  %u Hz, pacing %s, SCL %s, SDA %s, %s\n", config.name.c_str(), s.bitRateHz,
+                    s.pacing ? "on" : "off", s.sclLowDrivers == 0 ? "high" : "low",
+                    s.sdaLowDrivers == 0 ? "high" : "low",
                     s.phase != sim::I2cPhase::Idle || s.linesBusy != 0 ? "busy" : "idle");
         if (s.holdingSda != 0) {
-            if (s.holdForever != 0) std::printf("  fault: a slave holds SDA low for ever\n");
-            else std::printf("  fault: a slave holds SDA low for %u more clocks\n", s.holdClocksLeft);
+            if (s.holdForever != 0)
+                std::printf("  fault: a slave holds SDA low for ever\n");
+            else
+                std::printf("  fault: a slave holds SDA low for %u more clocks\n", s.holdClocksLeft);
         }
-        if (s.arbitrationLossesLeft != 0) std::printf("  fault: the next %u transfers lose arbitration\n", s.arbitrationLossesLeft);
+        if (s.arbitrationLossesLeft != 0)
+            std::printf("  fault: the next %u transfers lose arbitration\n", s.arbitrationLossesLeft);
         if ((s.sclLowDrivers & sim::kI2cDriverStuck) != 0) std::printf("  fault: SCL stuck low\n");
         if ((s.sdaLowDrivers & sim::kI2cDriverStuck) != 0) std::printf("  fault: SDA stuck low\n");
         for (std::size_t i = 0; i < config.devices.size(); ++i) PrintDevice(config.devices[i], bus->SlotLocked(i));
@@ -179,9 +184,12 @@ void RunFault(Context& context, const std::vector<std::string>& words) {
     } else if (kind == "hold-sda") {
         fault.kind = sim::I2cFaultKind::HoldSdaUntilClocks;
         if (n < 3 || n > 4) return usage("hold-sda takes CLOCKS or forever, and an optional ADDRESS");
-        if (words[2] == "forever") fault.forever = true;
-        else if (ParseNumber(words[2], sim::kI2cFaultMaxClocks, value) && value >= 1) fault.count = static_cast<std::uint32_t>(value);
-        else return usage("clocks must be 1 to 1000000 or forever: " + words[2]);
+        if (words[2] == "forever")
+            fault.forever = true;
+        else if (ParseNumber(words[2], sim::kI2cFaultMaxClocks, value) && value >= 1)
+            fault.count = static_cast<std::uint32_t>(value);
+        else
+            return usage("clocks must be 1 to 1000000 or forever: " + words[2]);
         if (n == 4) {
             if (!ParseNumber(words[3], 0x3FF, address)) return usage("not an I2C address: " + words[3]);
             fault.address = static_cast<std::uint16_t>(address);
@@ -190,7 +198,8 @@ void RunFault(Context& context, const std::vector<std::string>& words) {
         fault.kind = sim::I2cFaultKind::NackAfterBytes;
         if (n != 4) return usage("nack takes ADDRESS and BYTES");
         if (!ParseNumber(words[2], 0x3FF, address)) return usage("not an I2C address: " + words[2]);
-        if (!ParseNumber(words[3], sim::kI2cFaultMaxBytes, value)) return usage("bytes must be 0 to 65535: " + words[3]);
+        if (!ParseNumber(words[3], sim::kI2cFaultMaxBytes, value))
+            return usage("bytes must be 0 to 65535: " + words[3]);
         fault.address = static_cast<std::uint16_t>(address);
         fault.count = static_cast<std::uint32_t>(value);
     } else if (kind == "arbitration") {

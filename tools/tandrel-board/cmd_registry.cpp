@@ -58,14 +58,17 @@ std::string DescribeData(DWORD type, const std::vector<BYTE>& data) {
             break;
         case REG_SZ: {
             std::u16string units(data.size() / sizeof(WCHAR), u'\0');
-            for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+            for (std::size_t i = 0; i < units.size(); ++i)
+                units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
             while (!units.empty() && units.back() == 0) units.pop_back();
             return "REG_SZ " + Quoted(Utf16ToUtf8(units));
         }
         default: break;
     }
     // Binary values, and values whose data does not fit their type, as bytes.
-    std::string described = type == REG_BINARY ? "REG_BINARY" : type == REG_DWORD ? "REG_DWORD" : "type " + std::to_string(type);
+    std::string described = type == REG_BINARY ? "REG_BINARY"
+        : type == REG_DWORD                    ? "REG_DWORD"
+                                               : "type " + std::to_string(type);
     for (BYTE byte : data) {
         std::snprintf(text, sizeof text, " %02X", byte);
         described += text;
@@ -83,7 +86,8 @@ bool PrintKey(HKEY key, int depth) {
         if (result == ERROR_NO_MORE_ITEMS) break;
         std::vector<BYTE> data(bytes);
         nameUnits = kNameUnits;
-        if (result == ERROR_SUCCESS) result = RegEnumValueW(key, index, name, &nameUnits, nullptr, &type, data.data(), &bytes);
+        if (result == ERROR_SUCCESS)
+            result = RegEnumValueW(key, index, name, &nameUnits, nullptr, &type, data.data(), &bytes);
         if (result != ERROR_SUCCESS) return false;
         data.resize(bytes);
         const std::string valueName = nameUnits ? Utf16ToUtf8(std::u16string_view(name, nameUnits)) : "(default)";
@@ -128,7 +132,8 @@ void RunRegistry(Context& context, const std::string& keyWord) {
 
 void InstallRegistryCommand(CLI::App& app, Context& context) {
     static std::string key;
-    CLI::App* registry = app.add_subcommand("registry", "List the module's registry below a key (default: all of HKEY_LOCAL_MACHINE)");
+    CLI::App* registry =
+        app.add_subcommand("registry", "List the module's registry below a key (default: all of HKEY_LOCAL_MACHINE)");
     registry->add_option("key", key, "Key path such as SOFTWARE\\Velmora or Drivers\\BuiltIn");
     context.OnRun(registry, [&context] { RunRegistry(context, key); });
 }

@@ -67,7 +67,9 @@ void RunSettings(Context& context, const std::vector<std::string>& words) {
     for (const std::string& word : words) {
         const std::size_t equals = word.find('=');
         const SettingKey* key = KeyNamed(word.substr(0, equals));
-        if (!key) return refuse("no setting \"" + word.substr(0, equals) + "\" (instance, speed, slaveaddrsize, offsetwidth, datawidth)");
+        if (!key)
+            return refuse("no setting \"" + word.substr(0, equals) +
+                          "\" (instance, speed, slaveaddrsize, offsetwidth, datawidth)");
         if (equals == std::string::npos) {
             std::printf("%d\n", static_cast<int>(settings.*key->value));
             continue;
@@ -83,7 +85,8 @@ void RunSettings(Context& context, const std::vector<std::string>& words) {
 void InstallSettings(CLI::App& app, Context& context) {
     static std::vector<std::string> words;
     CLI::App* command = app.add_subcommand("settings", "Show or set the [i2c] keys of the program's settings file");
-    command->add_option("keys", words, "KEY to show one, KEY=VALUE to set it (instance, speed, slaveaddrsize, offsetwidth, datawidth)");
+    command->add_option(
+        "keys", words, "KEY to show one, KEY=VALUE to set it (instance, speed, slaveaddrsize, offsetwidth, datawidth)");
     context.OnRun(command, [&context] { RunSettings(context, words); });
 }
 

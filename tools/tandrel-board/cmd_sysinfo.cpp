@@ -17,9 +17,9 @@ struct SysRow {
 };
 
 constexpr SysRow kRows[] = {
-    {SysParamPid8, Shown::Hex},        {SysParamSerial8, Shown::Decimal}, {SysParamPid8Serial8, Shown::Text},
-    {SysParamMac, Shown::Text},        {SysParamBspVersion, Shown::Hex},  {SysParamEbootVersion, Shown::Hex},
-    {SysParamBuildDate, Shown::Text},  {SysParamRamMB, Shown::Decimal},   {SysParamFlashMB, Shown::Decimal},
+    {SysParamPid8, Shown::Hex},       {SysParamSerial8, Shown::Decimal}, {SysParamPid8Serial8, Shown::Text},
+    {SysParamMac, Shown::Text},       {SysParamBspVersion, Shown::Hex},  {SysParamEbootVersion, Shown::Hex},
+    {SysParamBuildDate, Shown::Text}, {SysParamRamMB, Shown::Decimal},   {SysParamFlashMB, Shown::Decimal},
 };
 
 std::string ValueOf(SysHandle handle, const SysRow& row) {
@@ -50,7 +50,8 @@ void RunSysInfo(Context& context) {
 }
 
 void InstallSysInfoCommand(CLI::App& app, Context& context) {
-    CLI::App* sysinfo = app.add_subcommand("sysinfo", "Print the module's system information, as the libraries read it");
+    CLI::App* sysinfo =
+        app.add_subcommand("sysinfo", "Print the module's system information, as the libraries read it");
     context.OnRun(sysinfo, [&context] { RunSysInfo(context); });
 }
 

@@ -68,7 +68,8 @@ private:
                       static_cast<unsigned long long>(transfer.firstNs / 1'000'000'000),
                       static_cast<unsigned long long>(transfer.firstNs / 1000 % 1'000'000), transfer.pid);
         const auto name = names_.find(transfer.bus);
-        emit_(prefix + (name != names_.end() ? name->second : std::string("I2C?")) + " " + annotator_.Describe(transfer));
+        emit_(prefix + (name != names_.end() ? name->second : std::string("I2C?")) + " " +
+              annotator_.Describe(transfer));
     }
 
     TraceAnnotator annotator_;
@@ -85,7 +86,8 @@ void PrintLine(const std::string& line) {
 void RunTrace(Context& context, const TraceWords& w) {
     auto refuse = [&](const char* why) { context.Fail(std::string(why) + "\n" + kTraceUsage, kExitUsage); };
     if (w.follow && !w.vcd.empty()) return refuse("--follow and --vcd do not go together");
-    if (!w.vcd.empty() && (w.annotate || w.last != 0)) return refuse("--vcd writes every step: no --annotate or --last");
+    if (!w.vcd.empty() && (w.annotate || w.last != 0))
+        return refuse("--vcd writes every step: no --annotate or --last");
     if (w.clear && (w.follow || !w.vcd.empty() || w.annotate || w.last != 0 || !w.controller.empty())) {
         return refuse("--clear empties the trace of every bus and takes nothing more");
     }
@@ -117,7 +119,9 @@ void RunTrace(Context& context, const TraceWords& w) {
 
     if (!w.vcd.empty()) {
         // One bus per waveform: the one named, else the first that has events.
-        const std::uint8_t bus = only >= 0 ? static_cast<std::uint8_t>(only) : events.empty() ? names.begin()->first : events.front().bus;
+        const std::uint8_t bus = only >= 0 ? static_cast<std::uint8_t>(only)
+            : events.empty()               ? names.begin()->first
+                                           : events.front().bus;
         for (const auto& c : board->profile().i2c) {
             if (c.index != bus || c.adapter.empty()) continue;
             context.Fail(c.name + " is " + sim::DescribeHostBus(c.adapter) +
@@ -139,8 +143,10 @@ void RunTrace(Context& context, const TraceWords& w) {
         if (w.last != 0 && kept.size() > w.last) kept.pop_front();
     };
     std::unique_ptr<TraceLines> lines;
-    if (w.annotate) lines = std::make_unique<AnnotatedLines>(board->profile(), names, emit);
-    else lines = std::make_unique<RawLines>(names, emit);
+    if (w.annotate)
+        lines = std::make_unique<AnnotatedLines>(board->profile(), names, emit);
+    else
+        lines = std::make_unique<RawLines>(names, emit);
     for (const auto& e : events) lines->Add(e);
     if (!w.follow) lines->Flush();
     for (const std::string& line : kept) PrintLine(line);
@@ -162,7 +168,8 @@ void RunTrace(Context& context, const TraceWords& w) {
 
 void InstallTrace(CLI::App& app, Context& context) {
     static TraceWords w;
-    CLI::App* trace = app.add_subcommand("trace", "Print the bus trace, one transfer per line, or write it as a VCD waveform");
+    CLI::App* trace =
+        app.add_subcommand("trace", "Print the bus trace, one transfer per line, or write it as a VCD waveform");
     trace->add_flag("-f,--follow", w.follow, "Keep printing transfers as they happen");
     trace->add_option("--vcd", w.vcd, "Write the waveform of SCL and SDA of one bus to FILE")->type_name("FILE");
     trace->add_flag("-a,--annotate", w.annotate,

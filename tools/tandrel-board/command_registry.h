@@ -74,6 +74,7 @@ void InstallCommands(CLI::App& app, Context& context);
 
 #define TANDREL_BOARD_COMMAND_CAT2(a, b) a##b
 #define TANDREL_BOARD_COMMAND_CAT(a, b) TANDREL_BOARD_COMMAND_CAT2(a, b)
-#define TANDREL_BOARD_COMMAND(order, installer)                                                \
-    static const ::board_tool::CommandRegistration TANDREL_BOARD_COMMAND_CAT(boardCommand_, __LINE__){ \
-        (order), #installer, (installer)}
+#define TANDREL_BOARD_COMMAND(order, installer) \
+    static const ::board_tool::CommandRegistration TANDREL_BOARD_COMMAND_CAT(boardCommand_, __LINE__) { \
+        (order), #installer, (installer) \
+    }

@@ -67,7 +67,8 @@ std::string DescribeLm75(const Access& access, std::uint32_t pointer) {
 std::string RtcTime(std::span<const std::uint8_t> r) {
     std::string text = Format("20%02x-%02x-%02x ", r[6], r[5], r[4]);
     if ((r[2] & sim::kRtcHours12) != 0) {
-        text += Format("%02x:%02x:%02x %s", r[2] & 0x1F, r[1], r[0] & 0x7F, (r[2] & sim::kRtcHoursPm) != 0 ? "PM" : "AM");
+        text +=
+            Format("%02x:%02x:%02x %s", r[2] & 0x1F, r[1], r[0] & 0x7F, (r[2] & sim::kRtcHoursPm) != 0 ? "PM" : "AM");
     } else {
         text += Format("%02x:%02x:%02x", r[2] & 0x3F, r[1], r[0] & 0x7F);
     }
@@ -147,12 +148,12 @@ std::string TraceAnnotator::DescribeMessages(const TraceTransfer& transfer) {
     }
     std::string text;
     switch (device->kind) {
-    case sim::I2cDeviceKind::Lm75: text = DescribeLm75(access, pointer); break;
-    case sim::I2cDeviceKind::Ds1307: text = DescribeDs1307(access, pointer); break;
-    case sim::I2cDeviceKind::Eeprom:
-        text = DescribeMemory(access, pointer, pointerBytes == 2 ? 4 : device->eeprom.sizeBytes > 256 ? 3 : 2);
-        break;
-    case sim::I2cDeviceKind::RegisterFile: text = DescribeMemory(access, pointer, 2); break;
+        case sim::I2cDeviceKind::Lm75: text = DescribeLm75(access, pointer); break;
+        case sim::I2cDeviceKind::Ds1307: text = DescribeDs1307(access, pointer); break;
+        case sim::I2cDeviceKind::Eeprom:
+            text = DescribeMemory(access, pointer, pointerBytes == 2 ? 4 : device->eeprom.sizeBytes > 256 ? 3 : 2);
+            break;
+        case sim::I2cDeviceKind::RegisterFile: text = DescribeMemory(access, pointer, 2); break;
     }
     // Register files, RTCs and EEPROMs move their pointer past what was read or written.
     if (device->kind != sim::I2cDeviceKind::Lm75) pointer += static_cast<std::uint32_t>(access.bytes.size());

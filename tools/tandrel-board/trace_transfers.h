@@ -13,12 +13,12 @@
 namespace board_tool {
 
 struct TraceMessage {
-    std::uint16_t address = 0;     // 7-bit, or 10-bit with tenBit
+    std::uint16_t address = 0;  // 7-bit, or 10-bit with tenBit
     bool tenBit = false;
     bool read = false;
     bool addressAcked = false;
     std::vector<std::uint8_t> bytes;
-    int nackedWrite = -1;          // index of the first written byte the slave did not acknowledge
+    int nackedWrite = -1;  // index of the first written byte the slave did not acknowledge
 };
 
 struct TraceTransfer {
@@ -27,9 +27,9 @@ struct TraceTransfer {
     std::uint32_t pid = 0;
     std::uint8_t bus = 0;
     std::vector<TraceMessage> messages;
-    std::string lines;             // what a pad, a fault or a bus clear did to the lines
-    std::string end;               // "", "abandoned", "arbitration lost", "no STOP yet"
-    bool messageLevel = false;     // recorded from a host adapter's messages
+    std::string lines;          // what a pad, a fault or a bus clear did to the lines
+    std::string end;            // "", "abandoned", "arbitration lost", "no STOP yet"
+    bool messageLevel = false;  // recorded from a host adapter's messages
 };
 
 class TraceTransferCollector {

@@ -16,15 +16,18 @@ constexpr std::uint32_t kMax10BitAddress = 0x3FF;
 }  // namespace
 
 void AddBusOptions(CLI::App* command, BusOptions& options) {
-    options.bitRateOption = command->add_option("--speed", options.bitRateHz, "Bus clock in Hz (default 100000)")->type_name("HZ");
+    options.bitRateOption =
+        command->add_option("--speed", options.bitRateHz, "Bus clock in Hz (default 100000)")->type_name("HZ");
     options.tenBitOption = command->add_flag("--ten-bit", options.tenBit, "10-bit slave addresses");
     command->add_flag("--settings", options.fromSettings,
                       "Take what the options leave open from the program's settings file, as tandrel does");
 }
 
 void AddRegisterOptions(CLI::App* command, RegisterOptions& options) {
-    options.bitsOption = command->add_option("-r,--register-bits", options.bits, "Register-address width: 0, 8, 16, 24 or 32 (default 8)")
-        ->check(CLI::IsMember({0u, 8u, 16u, 24u, 32u}));
+    options.bitsOption =
+        command
+            ->add_option("-r,--register-bits", options.bits, "Register-address width: 0, 8, 16, 24 or 32 (default 8)")
+            ->check(CLI::IsMember({0u, 8u, 16u, 24u, 32u}));
     command->add_flag("--register-le", options.littleEndian, "Register address least significant byte first");
 }
 
@@ -53,7 +56,8 @@ void Bus::Open(bool resetOnOpen) {
     DWORD sda = 0;
     I2cGetParam(handle_, I2cParamIoScl, &scl);
     I2cGetParam(handle_, I2cParamIoSda, &sda);
-    if (!tool_common::IsPin(scl) || !tool_common::IsPin(sda)) UsageError("no such instance " + name_ + " on this module: it has no pins");
+    if (!tool_common::IsPin(scl) || !tool_common::IsPin(sda))
+        UsageError("no such instance " + name_ + " on this module: it has no pins");
     if (resetOnOpen) Set(I2cParamBusResetOnOpen, "BusResetOnOpen", 1);
     I2cClearFailure();
     if (!I2cOpen(handle_)) {
@@ -123,16 +127,16 @@ void Bus::Write(std::span<const BYTE> bytes) {
 ProbeResult Bus::Probe(ProbeMode mode) {
     LONG answer = -1;
     switch (mode) {
-    case ProbeMode::Library: answer = I2cProbe(handle_); break;
-    case ProbeMode::Quick:
-        // 0 is the length of an address-only write, and also a closed handle's result.
-        answer = I2cWrite(handle_, nullptr, 0) == 0 && I2cLastFailure().cause == I2cFailureCause::None ? 1 : -1;
-        break;
-    case ProbeMode::Read: {
-        BYTE byte = 0;
-        answer = I2cRead(handle_, &byte, 1) == 1 ? 1 : -1;
-        break;
-    }
+        case ProbeMode::Library: answer = I2cProbe(handle_); break;
+        case ProbeMode::Quick:
+            // 0 is the length of an address-only write, and also a closed handle's result.
+            answer = I2cWrite(handle_, nullptr, 0) == 0 && I2cLastFailure().cause == I2cFailureCause::None ? 1 : -1;
+            break;
+        case ProbeMode::Read: {
+            BYTE byte = 0;
+            answer = I2cRead(handle_, &byte, 1) == 1 ? 1 : -1;
+            break;
+        }
     }
     if (answer == 1) return ProbeResult::Answered;
     const I2cFailureCause cause = I2cLastFailure().cause;

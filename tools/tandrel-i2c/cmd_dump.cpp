@@ -83,10 +83,15 @@ void RunDump(DumpOptions& options) {
     }
 
     if (options.binary) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) TransferError("cannot write standard output");
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            TransferError("cannot write standard output");
     } else if (options.json) {
         JsonWriter json;
-        json.BeginObject().Text("instance", bus.name()).Number("address", address).Number("first", first).Number("last", last);
+        json.BeginObject()
+            .Text("instance", bus.name())
+            .Number("address", address)
+            .Number("first", first)
+            .Number("last", last);
         std::fputs(json.Bytes("bytes", bytes).EndObject().Finish().c_str(), stdout);
     } else {
         PrintTable(first, bytes, options.registerBits);
@@ -100,7 +105,9 @@ void InstallDump(CLI::App& app, Commands& commands) {
     CLI::App* dump = app.add_subcommand("dump", "Show a slave's registers: dump INSTANCE ADDRESS");
     dump->add_option("instance", options.instance, "Instance: 1-9 or I2C1-I2C9")->required();
     dump->add_option("address", options.address, "Slave address")->required();
-    dump->add_option("--range", options.range, "First and last offset (default 0x00 0xff)")->expected(2)->type_name("FIRST LAST");
+    dump->add_option("--range", options.range, "First and last offset (default 0x00 0xff)")
+        ->expected(2)
+        ->type_name("FIRST LAST");
     dump->add_option("-r,--register-bits", options.registerBits, "Offset width: 8 or 16 (default 8)")
         ->check(CLI::IsMember({8u, 16u}));
     auto* binary = dump->add_flag("--binary", options.binary, "The raw bytes on standard output");

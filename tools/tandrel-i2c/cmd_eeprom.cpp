@@ -130,7 +130,8 @@ void RunEeprom(EepromOptions& options) {
     if (options.action != "read") {
         image = ReadFile(options.file);
         if (image.size() > part.size) {
-            UsageError(options.file + " holds " + std::to_string(image.size()) + " bytes, the EEPROM " + std::to_string(part.size));
+            UsageError(options.file + " holds " + std::to_string(image.size()) + " bytes, the EEPROM " +
+                       std::to_string(part.size));
         }
     }
 
@@ -156,16 +157,22 @@ void RunEeprom(EepromOptions& options) {
 
 void InstallEeprom(CLI::App& app, Commands& commands) {
     static EepromOptions options;
-    CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify an EEPROM: eeprom read|write|verify INSTANCE ADDRESS FILE");
+    CLI::App* eeprom =
+        app.add_subcommand("eeprom", "Read, write or verify an EEPROM: eeprom read|write|verify INSTANCE ADDRESS FILE");
     eeprom->add_option("action", options.action, "read (to FILE), write (FILE to the part) or verify (against FILE)")
         ->required()
         ->check(CLI::IsMember({"read", "write", "verify"}));
     eeprom->add_option("instance", options.instance, "Instance: 1-9 or I2C1-I2C9")->required();
-    eeprom->add_option("address", options.address, "The EEPROM's address (its first, for parts that answer several)")->required();
+    eeprom->add_option("address", options.address, "The EEPROM's address (its first, for parts that answer several)")
+        ->required();
     eeprom->add_option("file", options.file, "The image file")->required();
-    eeprom->add_option("--size", options.size, "Bytes of the part (default: the board's device)")->check(CLI::Range(1u, 65536u));
-    eeprom->add_option("--page", options.page, "Bytes of a page write (default: the board's device)")->check(CLI::Range(1u, 256u));
-    eeprom->add_option("--address-bytes", options.addressBytes, "Word-address bytes: 1 or 2 (default: the board's device)")
+    eeprom->add_option("--size", options.size, "Bytes of the part (default: the board's device)")
+        ->check(CLI::Range(1u, 65536u));
+    eeprom->add_option("--page", options.page, "Bytes of a page write (default: the board's device)")
+        ->check(CLI::Range(1u, 256u));
+    eeprom
+        ->add_option("--address-bytes", options.addressBytes,
+                     "Word-address bytes: 1 or 2 (default: the board's device)")
         ->check(CLI::IsMember({1u, 2u}));
     eeprom->add_option("--poll-ms", options.pollMs, "How long to wait for the part after a page write (default 100)")
         ->check(CLI::Range(1u, 10000u));

@@ -62,7 +62,8 @@ Target ParseTarget(const RegisterCommandOptions& options, bool registerRequired,
 // The value's bytes in bus order.
 std::vector<BYTE> ToBus(std::uint32_t value, unsigned width, bool littleEndian) {
     std::vector<BYTE> bytes(width);
-    for (unsigned i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * (littleEndian ? i : width - 1 - i)));
+    for (unsigned i = 0; i < width; ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * (littleEndian ? i : width - 1 - i)));
     return bytes;
 }
 
@@ -91,7 +92,8 @@ void RunGet(RegisterCommandOptions& options) {
     const Target target = ParseTarget(options, false, used);
     if (options.words.size() > used) UsageError("unexpected word: " + options.words[used]);
     if (options.count != 0 && options.widthOption->count() != 0) UsageError("--width and --count do not go together");
-    if (options.count != 0 && options.littleEndian) UsageError("--le orders a value's bytes; --count prints them as they come");
+    if (options.count != 0 && options.littleEndian)
+        UsageError("--le orders a value's bytes; --count prints them as they come");
     const bool asValue = options.count == 0;
     std::vector<BYTE> bytes(asValue ? options.width : options.count);
 
@@ -103,8 +105,10 @@ void RunGet(RegisterCommandOptions& options) {
     if (options.json) {
         JsonWriter json;
         json.BeginObject().Text("instance", bus.name()).Number("address", target.address);
-        if (target.hasRegister) json.Number("register", target.reg);
-        else json.Null("register");
+        if (target.hasRegister)
+            json.Number("register", target.reg);
+        else
+            json.Null("register");
         if (asValue) json.Number("value", value);
         std::fputs(json.Bytes("bytes", bytes).EndObject().Finish().c_str(), stdout);
     } else if (asValue) {
@@ -136,7 +140,8 @@ void RunSet(RegisterCommandOptions& options) {
     const std::vector<std::string> values(options.words.begin() + static_cast<long>(used), options.words.end());
     if (values.empty()) UsageError("expected a VALUE or BYTES");
     // Without a register the read-back would start where the write ended.
-    if (options.verify && !target.hasRegister) UsageError("--verify reads back from the register: not with --register-bits 0");
+    if (options.verify && !target.hasRegister)
+        UsageError("--verify reads back from the register: not with --register-bits 0");
     if (values.size() == 1) TakeFromSettings(options.bus, nullptr, &options.width, options.widthOption);
     std::vector<BYTE> bytes;
     if (values.size() == 1) {

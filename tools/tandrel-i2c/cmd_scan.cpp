@@ -84,10 +84,14 @@ void PrintJson(const std::vector<ScanResult>& results) {
     json.BeginObject().BeginArray("instances");
     for (const ScanResult& result : results) {
         json.BeginObject().Text("instance", result.route.name);
-        if (result.route.controller.empty()) json.Null("controller");
-        else json.Text("controller", result.route.controller);
-        if (result.route.adapter.empty()) json.Null("adapter");
-        else json.Text("adapter", result.route.adapter);
+        if (result.route.controller.empty())
+            json.Null("controller");
+        else
+            json.Text("controller", result.route.controller);
+        if (result.route.adapter.empty())
+            json.Null("adapter");
+        else
+            json.Text("adapter", result.route.adapter);
         json.Text("pins", result.route.pins).Number("first", result.first).Number("last", result.last);
         if (!result.failure.empty()) json.Text("error", result.failure);
         json.BeginArray("answered");
@@ -151,7 +155,8 @@ void RunScan(ScanOptions& options) {
     }
     std::string failures;
     for (const ScanResult& result : results) {
-        if (!result.failure.empty()) failures += (failures.empty() ? "" : "\ntandrel-i2c: ") + ("scan " + result.failure);
+        if (!result.failure.empty())
+            failures += (failures.empty() ? "" : "\ntandrel-i2c: ") + ("scan " + result.failure);
     }
     if (!failures.empty()) TransferError(failures);
 }
@@ -166,7 +171,8 @@ void InstallScan(CLI::App& app, Commands& commands) {
     scan->add_option("--range", options.range, "First and last address (default 0x08 0x77)")
         ->expected(2)
         ->type_name("FIRST LAST");
-    scan->add_option("--probe", options.probe, "quick: an address-only write; read: a one-byte read (default: the library's probe)")
+    scan->add_option("--probe", options.probe,
+                     "quick: an address-only write; read: a one-byte read (default: the library's probe)")
         ->check(CLI::IsMember({"quick", "read"}));
     scan->add_flag("--json", options.json, "JSON on standard output");
     AddBusOptions(scan, options.bus);

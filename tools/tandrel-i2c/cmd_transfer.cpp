@@ -33,7 +33,8 @@ void RunTransfer(TransferOptions& options) {
     TakeFromSettings(options.bus, nullptr, nullptr, nullptr);
     const int instance = ParseInstance(options.instance);
     std::vector<Message> messages = ParseMessages(options.words, options.bus.tenBit ? 0x3FF : 0x7F);
-    if (const std::string why = WhyNotOneTransfer(messages); !why.empty()) UsageError("cannot carry this message list: " + why);
+    if (const std::string why = WhyNotOneTransfer(messages); !why.empty())
+        UsageError("cannot carry this message list: " + why);
 
     Bus bus(instance, options.bus);
     bus.Select(messages[0].address);
@@ -66,9 +67,11 @@ void RunTransfer(TransferOptions& options) {
 
 void InstallTransfer(CLI::App& app, Commands& commands) {
     static TransferOptions options;
-    CLI::App* transfer = app.add_subcommand("transfer", "Send a message list as one transfer: transfer INSTANCE MSG...");
+    CLI::App* transfer =
+        app.add_subcommand("transfer", "Send a message list as one transfer: transfer INSTANCE MSG...");
     transfer->add_option("instance", options.instance, "Instance: 1-9 or I2C1-I2C9")->required();
-    transfer->add_option("messages", options.words, "rLENGTH[@ADDRESS] or wLENGTH[@ADDRESS] BYTES..., in order")->required();
+    transfer->add_option("messages", options.words, "rLENGTH[@ADDRESS] or wLENGTH[@ADDRESS] BYTES..., in order")
+        ->required();
     transfer->add_flag("--json", options.json, "JSON on standard output");
     AddBusOptions(transfer, options.bus);
     commands.OnRun(transfer, [] { RunTransfer(options); });

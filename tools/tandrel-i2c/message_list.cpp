@@ -17,12 +17,13 @@ std::vector<Message> ParseMessages(const std::vector<std::string>& words, std::u
     std::uint32_t address = 0;
     for (std::size_t i = 0; i < words.size();) {
         const std::string& word = words[i++];
-        if (word.size() < 2 || (word[0] != 'r' && word[0] != 'w')) UsageError("not a message (rLENGTH@ADDRESS or wLENGTH@ADDRESS): " + word);
+        if (word.size() < 2 || (word[0] != 'r' && word[0] != 'w'))
+            UsageError("not a message (rLENGTH@ADDRESS or wLENGTH@ADDRESS): " + word);
         Message message;
         message.read = word[0] == 'r';
         const std::size_t at = word.find('@');
-        message.length = ParseNumber(word.substr(1, at == std::string::npos ? std::string::npos : at - 1), kMaxMessageBytes,
-                                     "message length");
+        message.length = ParseNumber(word.substr(1, at == std::string::npos ? std::string::npos : at - 1),
+                                     kMaxMessageBytes, "message length");
         if (at != std::string::npos) {
             address = ParseNumber(word.substr(at + 1), maxAddress, "address");
             haveAddress = true;
@@ -32,7 +33,8 @@ std::vector<Message> ParseMessages(const std::vector<std::string>& words, std::u
         message.address = address;
         if (message.read && message.length == 0) UsageError("a read of no bytes: " + word);
         if (!message.read) {
-            if (words.size() - i < message.length) UsageError(word + " needs " + std::to_string(message.length) + " data bytes");
+            if (words.size() - i < message.length)
+                UsageError(word + " needs " + std::to_string(message.length) + " data bytes");
             for (std::uint32_t n = 0; n < message.length; ++n) {
                 message.bytes.push_back(static_cast<std::uint8_t>(ParseNumber(words[i++], 0xFF, "data byte")));
             }

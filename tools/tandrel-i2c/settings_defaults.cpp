@@ -28,7 +28,8 @@ void TakeFromSettings(BusOptions& bus, RegisterOptions* registerOptions, unsigne
         bus.bitRateHz = static_cast<std::uint32_t>(settings.speed);
     }
     if (!Given(bus.tenBitOption)) {
-        if (settings.slaveAddrSize != 7 && settings.slaveAddrSize != 10) refuse("slaveaddrsize", settings.slaveAddrSize, "neither 7 nor 10");
+        if (settings.slaveAddrSize != 7 && settings.slaveAddrSize != 10)
+            refuse("slaveaddrsize", settings.slaveAddrSize, "neither 7 nor 10");
         bus.tenBit = settings.slaveAddrSize == 10;
     }
     if (registerOptions && !Given(registerOptions->bitsOption)) {

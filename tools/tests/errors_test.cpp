@@ -56,11 +56,19 @@ TEST_F(ErrorsTest, UsageAndConfigurationErrorsAreRefusedBeforeTheBus) {
         {{"transfer", "1", "w2@0x50", "1"}, 2, "w2@0x50 needs 2 data bytes"},
         {{"transfer", "1", "x1@0x50"}, 2, "not a message"},
         {{"transfer", "1", "r0@0x50"}, 2, "a read of no bytes: r0@0x50"},
-        {{"transfer", "1", "w1@0x50", "0", "w1", "1"}, 2, "cannot carry this message list: the I2C library carries one write"},
-        {{"transfer", "1", "w5@0x50", "1", "2", "3", "4", "5", "r1"}, 2, "cannot carry this message list: the I2C library sends 1 to 4"},
-        {{"transfer", "1", "w1@0x50", "0", "r1@0x51"}, 2, "cannot carry this message list: the I2C library reads back only"},
+        {{"transfer", "1", "w1@0x50", "0", "w1", "1"},
+         2,
+         "cannot carry this message list: the I2C library carries one write"},
+        {{"transfer", "1", "w5@0x50", "1", "2", "3", "4", "5", "r1"},
+         2,
+         "cannot carry this message list: the I2C library sends 1 to 4"},
+        {{"transfer", "1", "w1@0x50", "0", "r1@0x51"},
+         2,
+         "cannot carry this message list: the I2C library reads back only"},
         {{"eeprom", "write", "1", "0x50", PathOf("missing.bin")}, 2, "cannot read " + PathOf("missing.bin")},
-        {{"eeprom", "write", "9", "0x57", PathOf("big.bin")}, 2, PathOf("big.bin") + " holds 4097 bytes, the EEPROM 4096"},
+        {{"eeprom", "write", "9", "0x57", PathOf("big.bin")},
+         2,
+         PathOf("big.bin") + " holds 4097 bytes, the EEPROM 4096"},
         {{"eeprom", "read", "2", "0x1a", PathOf("out.bin")}, 2, "the board names no EEPROM at 0x1a on I2C2"},
         {{"eeprom", "erase", "1", "0x50", PathOf("out.bin")}, 2, "action: erase not in"},
     };
@@ -87,9 +95,7 @@ TEST_F(ErrorsTest, FailedTransfersNameTheirCause) {
     for (const FaultCase& c : cases) {
         std::vector<std::string> fault{"fault", "I2C1"};
         fault.insert(fault.end(), c.fault.begin(), c.fault.end());
-        if (!c.fault.empty()) {
-            ASSERT_EQ(Board(fault).exitCode, 0) << ::testing::PrintToString(fault);
-        }
+        if (!c.fault.empty()) { ASSERT_EQ(Board(fault).exitCode, 0) << ::testing::PrintToString(fault); }
         ExpectError(Tool(c.error.words), c.error);
         ASSERT_EQ(Board({"fault", "I2C1", "clear"}).exitCode, 0);
         ASSERT_EQ(Board({"reset"}).exitCode, 0);
@@ -100,11 +106,13 @@ TEST_F(ErrorsTest, HelpForEachCommandAndTheVersion) {
     const struct {
         const char* command;
         bool json;
-    } commands[] = {{"scan", true}, {"get", true}, {"set", false}, {"dump", true}, {"transfer", true}, {"eeprom", false}};
+    } commands[] = {{"scan", true}, {"get", true},      {"set", false},
+                    {"dump", true}, {"transfer", true}, {"eeprom", false}};
     for (const auto& c : commands) {
         const ToolRun run = Tool({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << c.command;
-        EXPECT_NE(run.out.find(std::string("Usage: tandrel-i2c ") + c.command + " [OPTIONS]"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("Usage: tandrel-i2c ") + c.command + " [OPTIONS]"), std::string::npos)
+            << run.out;
         EXPECT_EQ(run.out.find("--json") != std::string::npos, c.json) << c.command;
     }
     const ToolRun version = Tool({"--version"});

@@ -67,11 +67,14 @@ TEST_F(RegisterTest, SixteenBitRegisterAddressesVerifiedThroughTheWriteCycle) {
     ASSERT_EQ(written.exitCode, 0) << written.err;
     const ToolRun read = Tool({"get", "9", "0x57", "0x0123", "-r", "16", "-c", "2", "--json"});
     EXPECT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_EQ(read.out, R"({"instance":"I2C9","address":87,"register":291,"bytes":[171,205]})" "\n");
+    EXPECT_EQ(read.out,
+              R"({"instance":"I2C9","address":87,"register":291,"bytes":[171,205]})"
+              "\n");
     // Without a register the slave goes on from its address pointer: just past the two bytes.
     EXPECT_EQ(Tool({"get", "9", "0x57"}).out, "0xff\n");
     EXPECT_EQ(Tool({"get", "9", "0x57", "0x0123", "-r", "16", "-w", "2", "--json"}).out,
-              R"({"instance":"I2C9","address":87,"register":291,"value":43981,"bytes":[171,205]})" "\n");
+              R"({"instance":"I2C9","address":87,"register":291,"value":43981,"bytes":[171,205]})"
+              "\n");
 }
 
 TEST_F(RegisterTest, DumpShowsRowsOfTheRangeWithTheirCharacters) {
@@ -80,10 +83,11 @@ TEST_F(RegisterTest, DumpShowsRowsOfTheRangeWithTheirCharacters) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               std::string("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n") +
-              "00:" + std::string(43, ' ') + "00 00" + std::string(18, ' ') + "..\n" +
-              "10: 00 00 48 69 21" + std::string(37, ' ') + "..Hi!\n");
+                  "00:" + std::string(43, ' ') + "00 00" + std::string(18, ' ') + "..\n" + "10: 00 00 48 69 21" +
+                  std::string(37, ' ') + "..Hi!\n");
     EXPECT_EQ(Tool({"dump", "2", "0x1a", "--range", "0x12", "0x16", "--json"}).out,
-              R"({"instance":"I2C2","address":26,"first":18,"last":22,"bytes":[72,105,33,10,255]})" "\n");
+              R"({"instance":"I2C2","address":26,"first":18,"last":22,"bytes":[72,105,33,10,255]})"
+              "\n");
     EXPECT_EQ(Tool({"dump", "2", "0x1a", "--range", "0x12", "0x16", "--binary"}).out, "Hi!\n\xff");
 }
 
@@ -97,7 +101,8 @@ TEST_F(RegisterTest, TransferIsOneTransferWithARepeatedStart) {
     EXPECT_NE(trace.out.find("I2C1 S 50W A 10 A Sr 50R A AB A CD N P\n"), std::string::npos) << trace.out;
     EXPECT_EQ(Tool({"transfer", "1", "w1@0x50", "0x10", "r2@0x50", "--json"}).out,
               R"({"instance":"I2C1","messages":[{"direction":"write","address":80,"bytes":[16]},)"
-              R"({"direction":"read","address":80,"bytes":[171,205]}]})" "\n");
+              R"({"direction":"read","address":80,"bytes":[171,205]}]})"
+              "\n");
 }
 
 }  // namespace

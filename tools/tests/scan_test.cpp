@@ -48,9 +48,10 @@ TEST_F(ScanTest, ListRangeAndProbeKinds) {
 TEST_F(ScanTest, JsonNamesEveryInstanceWithItsController) {
     const ToolRun run = Tool({"scan", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find(R"({"instance":"I2C1","controller":"I2C1","adapter":null,"pins":"zentaropin_196/zentaropin_194",)"
-                           R"("first":8,"last":119,"answered":[72,80,104],"owned":[]})"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(R"({"instance":"I2C1","controller":"I2C1","adapter":null,"pins":"zentaropin_196/zentaropin_194",)"
+                     R"("first":8,"last":119,"answered":[72,80,104],"owned":[]})"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(R"({"instance":"I2C9","controller":"I2C4",)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"("answered":[84,85,87])"), std::string::npos) << run.out;

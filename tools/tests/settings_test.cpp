@@ -13,14 +13,17 @@ constexpr const char* kDefaults = "instance=1\nspeed=100000\nslaveaddrsize=7\nof
 TEST_F(SettingsTest, ShownAndSetKeepingTheRestOfTheFile) {
     const ToolRun shown = Board({"settings"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    EXPECT_EQ(shown.out, std::string("# \\Windows\\Tandrel.ini: instance 1, 100000 Hz, 7-bit slave addresses, 8-bit register "
-                                     "addresses, 1-byte values\n") + kDefaults);
+    EXPECT_EQ(shown.out,
+              std::string("# \\Windows\\Tandrel.ini: instance 1, 100000 Hz, 7-bit slave addresses, 8-bit register "
+                          "addresses, 1-byte values\n") +
+                  kDefaults);
 
     std::filesystem::create_directories(PathOf("fs/Windows"));
     const std::string path = PathOf("fs/Windows/Tandrel.ini");
     WriteBytes(path, "[window]\nleft=10\n[I2C]\nSpeed = 400000 ; fast\n");
     ASSERT_EQ(Board({"settings", "DataWidth=2", "instance=2"}).exitCode, 0);
-    EXPECT_EQ(ReadBytes(path), "[window]\nleft=10\n\n[i2c]\nspeed=400000\ninstance=2\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=2\n\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[window]\nleft=10\n\n[i2c]\nspeed=400000\ninstance=2\nslaveaddrsize=7\noffsetwidth=1\ndatawidth=2\n\n");
     EXPECT_EQ(Board({"settings", "datawidth", "speed"}).out, "2\n400000\n");
     // The program's command line takes the width from there: two bytes, most significant first.
     ASSERT_EQ(Tool({"set", "2", "0x1a", "0x10", "0xab", "0xcd"}).exitCode, 0);
@@ -55,7 +58,8 @@ TEST_F(SettingsTest, TheScriptingToolTakesThemOnlyWhenAsked) {
     // Without --settings, 8-bit registers and one byte: 0x01 then the byte 0x23 is the data.
     ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);
     ASSERT_EQ(Tool({"set", "9", "0x57", "0x01", "0x23"}).exitCode, 0);
-    EXPECT_EQ(Annotations(Board({"trace", "--annotate"}).out), std::vector<std::string>{"I2C4 eeprom@57 offset 0x0123"});
+    EXPECT_EQ(Annotations(Board({"trace", "--annotate"}).out),
+              std::vector<std::string>{"I2C4 eeprom@57 offset 0x0123"});
 
     ASSERT_EQ(Board({"settings", "datawidth=255"}).exitCode, 0);
     const ToolRun refused = Tool({"get", "9", "0x57", "0x0123", "--settings"});
@@ -66,16 +70,18 @@ TEST_F(SettingsTest, TheScriptingToolTakesThemOnlyWhenAsked) {
 
 TEST_F(SettingsTest, HelpNamesTheSettingsOnStandardErrorOnly) {
     const ToolRun plain = Program("tandrel", {"/h"});
-    EXPECT_TRUE(plain.out.starts_with("Tandrel V1.3\r\n") && plain.out.ends_with("/h[elp]\t\tThis help\r\n")) << plain.out;
+    EXPECT_TRUE(plain.out.starts_with("Tandrel V1.3\r\n") && plain.out.ends_with("/h[elp]\t\tThis help\r\n"))
+        << plain.out;
     EXPECT_EQ(plain.err,
               "tandrel: settings \\Windows\\Tandrel.ini: instance 1, 100000 Hz, 7-bit slave addresses, 8-bit register "
               "addresses, 1-byte values\n");
     ASSERT_EQ(Board({"settings", "offsetwidth=0", "datawidth=255", "slaveaddrsize=10"}).exitCode, 0);
     const ToolRun stringMode = Program("tandrel", {"/h"});
     EXPECT_EQ(stringMode.out, plain.out);
-    EXPECT_EQ(stringMode.err,
-              "tandrel: settings \\Windows\\Tandrel.ini: instance 1, 100000 Hz, 10-bit slave addresses, no register address, "
-              "the dialog's String mode, 4-byte values on the command line\n");
+    EXPECT_EQ(
+        stringMode.err,
+        "tandrel: settings \\Windows\\Tandrel.ini: instance 1, 100000 Hz, 10-bit slave addresses, no register address, "
+        "the dialog's String mode, 4-byte values on the command line\n");
 }
 
 TEST_F(SettingsTest, ShowNamesTheControllerEachInstanceReaches) {

@@ -42,7 +42,8 @@ TEST_F(TraceAnnotateTest, TransfersAreNamedAndDecoded) {
 
     EXPECT_EQ(Annotations(Board({"trace", "--annotate", "--last", "2"}).out),
               std::vector<std::string>(expected.end() - 2, expected.end()));
-    EXPECT_EQ(Annotations(Board({"trace", "--last", "1"}).out), std::vector<std::string>{"I2C2 S 1AW A 20 A Sr 1AR A 00 N P"});
+    EXPECT_EQ(Annotations(Board({"trace", "--last", "1"}).out),
+              std::vector<std::string>{"I2C2 S 1AW A 20 A Sr 1AR A 00 N P"});
     EXPECT_EQ(Annotations(Board({"trace", "--annotate", "I2C4"}).out),
               std::vector<std::string>(expected.begin() + 6, expected.begin() + 8));
     ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);

@@ -34,9 +34,8 @@ TEST_F(OmbrelPinDisplay, GpioPinShowsAsTheMxmPinThatCarriesIt) {
 
     // A GPIO number no edge-connector pin carries stays as it is.
     StorePins(1, clockGpio, MakePinId(PinTypeGpio, 4000));
-    RunMainDialog([](HWND dialog) {
-        EXPECT_EQ(DlgText(dialog, IdcPinMapping), u"PinsMapping:\nSCL:MXM211\nSDA:GPIO4000");
-    });
+    RunMainDialog(
+        [](HWND dialog) { EXPECT_EQ(DlgText(dialog, IdcPinMapping), u"PinsMapping:\nSCL:MXM211\nSDA:GPIO4000"); });
 }
 
 }  // namespace

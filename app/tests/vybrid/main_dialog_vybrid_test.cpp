@@ -44,7 +44,8 @@ TEST_F(VybridDialog, PinsScanReadAndWriteOnTheModule) {
         ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
         ASSERT_TRUE(CeUiTestType(dialog, IdcData, u""));
         ASSERT_TRUE(CeUiTestClick(dialog, IdcRead));
-        EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcData) == u"0x5a"; })) << Utf16ToUtf8(DlgText(dialog, IdcData));
+        EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcData) == u"0x5a"; }))
+            << Utf16ToUtf8(DlgText(dialog, IdcData));
 
         // Instance 2 shows its own pins and finds the temperature sensor.
         ASSERT_TRUE(CeUiTestSelect(dialog, IdcInstance, 1));
@@ -65,7 +66,8 @@ TEST_F(VybridDialog, AWriteNotAcknowledgedToItsEndShowsFail) {
         ASSERT_TRUE(CeUiTestType(dialog, IdcRegister, u"0x10"));
         ASSERT_TRUE(CeUiTestType(dialog, IdcData, u"0x11223344"));
         ASSERT_TRUE(CeUiTestClick(dialog, IdcWrite));
-        EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcData) == u"FAIL"; })) << Utf16ToUtf8(DlgText(dialog, IdcData));
+        EXPECT_TRUE(WaitUntil([&] { return DlgText(dialog, IdcData) == u"FAIL"; }))
+            << Utf16ToUtf8(DlgText(dialog, IdcData));
     });
 }
 

@@ -6,15 +6,15 @@
 
 inline constexpr DWORD IOCTL_HAL_REQUEST_SYSINTR = 0x1010098;
 inline constexpr DWORD IOCTL_HAL_RELEASE_SYSINTR = 0x10100D8;
-inline constexpr DWORD IOCTL_BSP_TEGRA_GPIO_TO_IRQ = 0x1012000;       // 1 byte GPIO -> 1 byte interrupt
-inline constexpr DWORD IOCTL_BSP_BOARD_DATA = 0x1012004;              // selector -> 8 bytes
-inline constexpr DWORD IOCTL_BSP_TEGRA_SET_IRQ_TRIGGER = 0x1012008;   // 1 byte interrupt, trigger in the output byte
-inline constexpr DWORD IOCTL_BSP_BOARD_VERSION = 0x101200C;           // 20-byte record, or its first 12 bytes
-inline constexpr DWORD IOCTL_BSP_BOARD_DATA_TO_BUFFER = 0x1012028;    // BspBoardDataRequest
-inline constexpr DWORD IOCTL_BSP_KERNEL_SERVICE = 0x10120D0;          // BspKernelService* records
-inline constexpr DWORD IOCTL_BSP_GPIO_SET_IRQ_TRIGGER = 0x1012260;    // BspGpioTriggerRequest
-inline constexpr DWORD IOCTL_BSP_GPIO_TO_IRQ = 0x10122F4;             // 4 bytes GPIO -> 4 bytes interrupt
-inline constexpr DWORD IOCTL_BSP_SOC_ID = 0x1013004;                  // -> 4 bytes
+inline constexpr DWORD IOCTL_BSP_TEGRA_GPIO_TO_IRQ = 0x1012000;      // 1 byte GPIO -> 1 byte interrupt
+inline constexpr DWORD IOCTL_BSP_BOARD_DATA = 0x1012004;             // selector -> 8 bytes
+inline constexpr DWORD IOCTL_BSP_TEGRA_SET_IRQ_TRIGGER = 0x1012008;  // 1 byte interrupt, trigger in the output byte
+inline constexpr DWORD IOCTL_BSP_BOARD_VERSION = 0x101200C;          // 20-byte record, or its first 12 bytes
+inline constexpr DWORD IOCTL_BSP_BOARD_DATA_TO_BUFFER = 0x1012028;   // BspBoardDataRequest
+inline constexpr DWORD IOCTL_BSP_KERNEL_SERVICE = 0x10120D0;         // BspKernelService* records
+inline constexpr DWORD IOCTL_BSP_GPIO_SET_IRQ_TRIGGER = 0x1012260;   // BspGpioTriggerRequest
+inline constexpr DWORD IOCTL_BSP_GPIO_TO_IRQ = 0x10122F4;            // 4 bytes GPIO -> 4 bytes interrupt
+inline constexpr DWORD IOCTL_BSP_SOC_ID = 0x1013004;                 // -> 4 bytes
 
 // Board data selectors.
 inline constexpr DWORD kBoardDataMac = 0;

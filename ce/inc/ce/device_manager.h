@@ -5,8 +5,13 @@
 
 #include "ce/types.h"
 
-enum DeviceSearchType { DeviceSearchByLegacyName = 0, DeviceSearchByDeviceName = 1,
-                        DeviceSearchByBusName = 2, DeviceSearchByGuid = 3, DeviceSearchByParent = 4 };
+enum DeviceSearchType {
+    DeviceSearchByLegacyName = 0,
+    DeviceSearchByDeviceName = 1,
+    DeviceSearchByBusName = 2,
+    DeviceSearchByGuid = 3,
+    DeviceSearchByParent = 4
+};
 
 struct DEVMGR_DEVICE_INFORMATION {
     DWORD dwSize;  // set by the caller to sizeof(DEVMGR_DEVICE_INFORMATION)

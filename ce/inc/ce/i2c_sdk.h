@@ -10,13 +10,13 @@ inline constexpr BYTE I2C_RW_READ = 2;   // the packet receives its bytes
 // One packet of a transfer. Pointers are pointer-sized on this platform, so the record is
 // larger than on the 32-bit one; the order and meaning of the fields are the same.
 struct I2C_PACKET {
-    BYTE byAddr;       // slave address, not shifted
-    BYTE byRW;         // I2C_RW_WRITE or I2C_RW_READ
+    BYTE byAddr;  // slave address, not shifted
+    BYTE byRW;    // I2C_RW_WRITE or I2C_RW_READ
     WORD reserved0;
-    BYTE* pbyBuf;      // the packet's bytes
-    WORD wLen;         // number of bytes
+    BYTE* pbyBuf;  // the packet's bytes
+    WORD wLen;     // number of bytes
     WORD reserved1;
-    LONG* lpiResult;   // set to 0 by the caller; left at 0 when the packet succeeded
+    LONG* lpiResult;  // set to 0 by the caller; left at 0 when the packet succeeded
 };
 
 // A packet to a 10-bit slave address, which only a controller on one of the machine's adapters
@@ -33,18 +33,18 @@ struct I2C_TRANSFER_BLOCK {
 };
 
 // Packet results other than 0.
-inline constexpr LONG I2C_RESULT_NO_ACK = -1;          // the address or a byte was not acknowledged
-                                                       // (where the controller cannot tell which)
+inline constexpr LONG I2C_RESULT_NO_ACK = -1;  // the address or a byte was not acknowledged
+                                               // (where the controller cannot tell which)
 inline constexpr LONG I2C_RESULT_ARBITRATION_LOST = -2;
 inline constexpr LONG I2C_RESULT_TIMEOUT = -3;          // the bus stayed busy or SCL stuck
 inline constexpr LONG I2C_RESULT_NOT_CARRIED_OUT = -4;  // an earlier packet failed
 inline constexpr LONG I2C_RESULT_BAD_ADDRESS = -5;      // byAddr is no 7-bit address: nothing was sent
 // Results of a controller on one of the machine's own adapters.
-inline constexpr LONG I2C_RESULT_ADDRESS_OWNED = -6;    // a kernel driver owns the address: nothing was sent
-inline constexpr LONG I2C_RESULT_UNSUPPORTED = -7;      // the adapter cannot carry the packet: nothing was sent
+inline constexpr LONG I2C_RESULT_ADDRESS_OWNED = -6;  // a kernel driver owns the address: nothing was sent
+inline constexpr LONG I2C_RESULT_UNSUPPORTED = -7;    // the adapter cannot carry the packet: nothing was sent
 // Results of a controller that tells where a transfer stopped.
-inline constexpr LONG I2C_RESULT_ADDRESS_NO_ACK = -8;   // the packet's address was not acknowledged
-inline constexpr LONG I2C_RESULT_BUS_HELD = -9;         // SCL or SDA stayed low: the transfer could not start
+inline constexpr LONG I2C_RESULT_ADDRESS_NO_ACK = -8;  // the packet's address was not acknowledged
+inline constexpr LONG I2C_RESULT_BUS_HELD = -9;        // SCL or SDA stayed low: the transfer could not start
 // The packet's data byte n (0 the first after the address) was not acknowledged: the result is
 // I2C_RESULT_DATA_NO_ACK - n.
 inline constexpr LONG I2C_RESULT_DATA_NO_ACK = -16;

@@ -63,8 +63,8 @@ void InterruptDone(DWORD sysIntr);
 void InterruptDisable(DWORD sysIntr);
 HANDLE LoadIntChainHandler(const WCHAR* libraryName, const WCHAR* functionName, BYTE irq);
 BOOL FreeIntChainHandler(HANDLE handler);
-BOOL KernelLibIoControl(HANDLE library, DWORD code, LPVOID input, DWORD inputBytes, LPVOID output,
-                        DWORD outputBytes, LPDWORD bytesReturned);
+BOOL KernelLibIoControl(HANDLE library, DWORD code, LPVOID input, DWORD inputBytes, LPVOID output, DWORD outputBytes,
+                        LPDWORD bytesReturned);
 // Closes a handle of the kernel's process (kernel mode).
 BOOL CeKernelCloseHandle(HANDLE handle);
 void CacheRangeFlush(LPVOID address, DWORD size, DWORD flags);

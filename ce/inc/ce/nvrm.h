@@ -22,11 +22,11 @@ inline constexpr DWORD NVRM_I2C_REPEAT_START = 0x4;  // no STOP: the next record
 inline constexpr DWORD NVRM_I2C_NACK_LAST = 0x8;     // a read answers its last byte with NOT ACKNOWLEDGE
 
 // Results of the resource manager (0 is success).
-inline constexpr DWORD NVRM_ERR_BAD_PARAMETER = 0x2;     // a null handle, an unknown module or instance, a bad record
-inline constexpr DWORD NVRM_ERR_TIMEOUT = 0x5;           // the bus stayed busy for the whole wait
-inline constexpr DWORD NVRM_ERR_I2C_WRITE_FAILED = 0x45001;  // a data byte was not acknowledged
+inline constexpr DWORD NVRM_ERR_BAD_PARAMETER = 0x2;  // a null handle, an unknown module or instance, a bad record
+inline constexpr DWORD NVRM_ERR_TIMEOUT = 0x5;        // the bus stayed busy for the whole wait
+inline constexpr DWORD NVRM_ERR_I2C_WRITE_FAILED = 0x45001;     // a data byte was not acknowledged
 inline constexpr DWORD NVRM_ERR_I2C_SLAVE_NOT_FOUND = 0x45003;  // the address was not acknowledged
-inline constexpr DWORD NVRM_ERR_I2C_INTERNAL = 0x45004;  // the module has no such bus
+inline constexpr DWORD NVRM_ERR_I2C_INTERNAL = 0x45004;         // the module has no such bus
 inline constexpr DWORD NVRM_ERR_I2C_ARBITRATION = 0x45005;
 
 using NvRmDeviceHandle = HANDLE;

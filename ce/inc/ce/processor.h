@@ -43,9 +43,9 @@ DWORD CeRunArmCode(const void* code, DWORD argument);
 DWORD CeCallFunction(DWORD_PTR function, std::span<const DWORD_PTR> arguments);
 
 // The ARM instruction words the processor understands.
-inline constexpr DWORD kArmMrc = 0xEE100010;       // MRC p, opc1, r0, CRn, CRm, opc2
-inline constexpr DWORD kArmMcr = 0xEE000010;       // MCR p, opc1, r0, CRn, CRm, opc2
-inline constexpr DWORD kArmReturn = 0xE12FFF1E;    // BX LR
+inline constexpr DWORD kArmMrc = 0xEE100010;     // MRC p, opc1, r0, CRn, CRm, opc2
+inline constexpr DWORD kArmMcr = 0xEE000010;     // MCR p, opc1, r0, CRn, CRm, opc2
+inline constexpr DWORD kArmReturn = 0xE12FFF1E;  // BX LR
 constexpr DWORD ArmCoprocessorTransfer(bool read, DWORD coprocessor, DWORD opcode1, DWORD crn, DWORD crm,
                                        DWORD opcode2) {
     return (read ? kArmMrc : kArmMcr) | opcode1 << 21 | crn << 16 | coprocessor << 8 | opcode2 << 5 | crm;

@@ -46,16 +46,14 @@ inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
 struct FILETIME;
 
-LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* className, DWORD options,
-                     REGSAM desired, LPSECURITY_ATTRIBUTES security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* className, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, HKEY* result, DWORD* disposition);
 LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, REGSAM desired, HKEY* result);
 LONG RegCloseKey(HKEY key);
-LONG RegQueryValueExW(HKEY key, const WCHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* dataBytes);
-LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                    DWORD dataBytes);
-LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* valueName, DWORD* valueNameUnits, DWORD* reserved,
-                   DWORD* type, BYTE* data, DWORD* dataBytes);
+LONG RegQueryValueExW(HKEY key, const WCHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes);
+LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataBytes);
+LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* valueName, DWORD* valueNameUnits, DWORD* reserved, DWORD* type,
+                   BYTE* data, DWORD* dataBytes);
 // Sub-keys in the order they were created, with the same name-buffer rules as RegEnumValueW.
 // Keys have no class (an empty one is given when asked for); last-write times are not kept.
 struct FILETIME;

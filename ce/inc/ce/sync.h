@@ -22,8 +22,7 @@ inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
 // Events are local to the process.
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
-                    const WCHAR* name);
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, const WCHAR* name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
@@ -35,8 +34,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, const W
 BOOL ReleaseMutex(HANDLE mutex);
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD creationFlags, DWORD* threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, DWORD* threadId);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
@@ -51,8 +50,8 @@ BOOL CloseHandle(HANDLE object);
 // kernel closes them (CeKernelCloseHandle, ce/kernel.h).
 inline constexpr DWORD DUPLICATE_CLOSE_SOURCE = 0x1;
 inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
-                     DWORD desiredAccess, BOOL inheritable, DWORD options);
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD desiredAccess,
+                     BOOL inheritable, DWORD options);
 
 void Sleep(DWORD milliseconds);
 // Milliseconds since an arbitrary start, monotonic.

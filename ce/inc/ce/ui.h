@@ -209,25 +209,25 @@ using LPCDLGTEMPLATEW = const DLGTEMPLATEW*;
 
 constexpr DialogControlKind DialogControlKindOf(const DialogControl& control) {
     switch (control.windowClass) {
-    case DialogControlClass::Button:
-        switch (control.style & BS_TYPEMASK) {
-        case BS_PUSHBUTTON: return DialogControlKind::PushButton;
-        case BS_DEFPUSHBUTTON: return DialogControlKind::DefPushButton;
-        case BS_CHECKBOX: return DialogControlKind::CheckBox;
-        case BS_AUTOCHECKBOX: return DialogControlKind::AutoCheckBox;
-        case BS_RADIOBUTTON: return DialogControlKind::RadioButton;
-        case BS_GROUPBOX: return DialogControlKind::GroupBox;
-        case BS_AUTORADIOBUTTON: return DialogControlKind::AutoRadioButton;
-        default: return DialogControlKind::Unsupported;
-        }
-    case DialogControlClass::Edit: return DialogControlKind::Edit;
-    case DialogControlClass::Static: return DialogControlKind::StaticText;
-    case DialogControlClass::ComboBox:
-        switch (control.style & CBS_TYPEMASK) {
-        case CBS_DROPDOWN: return DialogControlKind::DropDownCombo;
-        case CBS_DROPDOWNLIST: return DialogControlKind::DropDownList;
-        default: return DialogControlKind::Unsupported;
-        }
+        case DialogControlClass::Button:
+            switch (control.style & BS_TYPEMASK) {
+                case BS_PUSHBUTTON: return DialogControlKind::PushButton;
+                case BS_DEFPUSHBUTTON: return DialogControlKind::DefPushButton;
+                case BS_CHECKBOX: return DialogControlKind::CheckBox;
+                case BS_AUTOCHECKBOX: return DialogControlKind::AutoCheckBox;
+                case BS_RADIOBUTTON: return DialogControlKind::RadioButton;
+                case BS_GROUPBOX: return DialogControlKind::GroupBox;
+                case BS_AUTORADIOBUTTON: return DialogControlKind::AutoRadioButton;
+                default: return DialogControlKind::Unsupported;
+            }
+        case DialogControlClass::Edit: return DialogControlKind::Edit;
+        case DialogControlClass::Static: return DialogControlKind::StaticText;
+        case DialogControlClass::ComboBox:
+            switch (control.style & CBS_TYPEMASK) {
+                case CBS_DROPDOWN: return DialogControlKind::DropDownCombo;
+                case CBS_DROPDOWNLIST: return DialogControlKind::DropDownList;
+                default: return DialogControlKind::Unsupported;
+            }
     }
     return DialogControlKind::Unsupported;
 }
@@ -236,28 +236,27 @@ constexpr DialogControlKind DialogControlKindOf(const DialogControl& control) {
 // child; `style` adds WS_GROUP, WS_TABSTOP, WS_DISABLED and the class's own bits.
 namespace dialog_rows {
 
-constexpr DialogControl Control(int id, DialogControlClass windowClass, DWORD style,
-                                std::u16string_view text, short x, short y, short cx, short cy) {
+constexpr DialogControl Control(int id, DialogControlClass windowClass, DWORD style, std::u16string_view text, short x,
+                                short y, short cx, short cy) {
     return {id, windowClass, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, text};
 }
-constexpr DialogControl PushButton(int id, std::u16string_view text, short x, short y, short cx,
-                                   short cy, DWORD style = WS_TABSTOP) {
+constexpr DialogControl PushButton(int id, std::u16string_view text, short x, short y, short cx, short cy,
+                                   DWORD style = WS_TABSTOP) {
     return Control(id, DialogControlClass::Button, BS_PUSHBUTTON | style, text, x, y, cx, cy);
 }
-constexpr DialogControl AutoRadioButton(int id, std::u16string_view text, short x, short y,
-                                        short cx, short cy, DWORD style = 0) {
+constexpr DialogControl AutoRadioButton(int id, std::u16string_view text, short x, short y, short cx, short cy,
+                                        DWORD style = 0) {
     return Control(id, DialogControlClass::Button, BS_AUTORADIOBUTTON | style, text, x, y, cx, cy);
 }
-constexpr DialogControl AutoCheckBox(int id, std::u16string_view text, short x, short y, short cx,
-                                     short cy, DWORD style = WS_TABSTOP) {
+constexpr DialogControl AutoCheckBox(int id, std::u16string_view text, short x, short y, short cx, short cy,
+                                     DWORD style = WS_TABSTOP) {
     return Control(id, DialogControlClass::Button, BS_AUTOCHECKBOX | style, text, x, y, cx, cy);
 }
-constexpr DialogControl GroupBox(int id, std::u16string_view text, short x, short y, short cx,
-                                 short cy) {
+constexpr DialogControl GroupBox(int id, std::u16string_view text, short x, short y, short cx, short cy) {
     return Control(id, DialogControlClass::Button, BS_GROUPBOX, text, x, y, cx, cy);
 }
-constexpr DialogControl LeftText(int id, std::u16string_view text, short x, short y, short cx,
-                                 short cy, DWORD style = WS_GROUP) {
+constexpr DialogControl LeftText(int id, std::u16string_view text, short x, short y, short cx, short cy,
+                                 DWORD style = WS_GROUP) {
     return Control(id, DialogControlClass::Static, SS_LEFT | style, text, x, y, cx, cy);
 }
 constexpr DialogControl EditText(int id, short x, short y, short cx, short cy,
@@ -274,9 +273,7 @@ constexpr DialogControl ComboBox(int id, short x, short y, short cx, short cy, D
 // ---------------------------------------------------------------------------------------------
 // Resources of the program
 
-inline LPCWSTR MAKEINTRESOURCEW(WORD id) {
-    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id));
-}
+inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
 inline const LPCWSTR RT_DIALOG = MAKEINTRESOURCEW(5);
 
@@ -295,8 +292,8 @@ LPVOID LockResource(HGLOBAL loaded);
 // Runs a modal dialog; returns EndDialog's result, or -1 with the last error set when it
 // cannot be shown (ERROR_DEVICE_NOT_AVAILABLE without a display, ERROR_MOD_NOT_FOUND without
 // the plugin); 0 with ERROR_INVALID_WINDOW_HANDLE for a parent that is not a window.
-INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent,
-                                DLGPROC dialogProc, LPARAM initParam);
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent, DLGPROC dialogProc,
+                                LPARAM initParam);
 // One line (no newline) saying why this thread's last DialogBoxIndirectParamW failed to show a
 // dialog; empty when it did not fail.
 const char* CeDialogFailureText();
@@ -343,18 +340,18 @@ DWORD CeWaitServingDialogs(HANDLE object, DWORD timeoutMs);
 // one line on standard error gives the time from process start to that first frame and the
 // process's peak memory.
 
-BOOL CeUiTestClick(HWND dialog, int id);                          // button
-BOOL CeUiTestSelect(HWND dialog, int id, int index);              // combo box list entry
-BOOL CeUiTestType(HWND dialog, int id, LPCWSTR text);             // edit or editable combo box
-BOOL CeUiTestClose(HWND dialog);                                  // the close box
+BOOL CeUiTestClick(HWND dialog, int id);               // button
+BOOL CeUiTestSelect(HWND dialog, int id, int index);   // combo box list entry
+BOOL CeUiTestType(HWND dialog, int id, LPCWSTR text);  // edit or editable combo box
+BOOL CeUiTestClose(HWND dialog);                       // the close box
 // A key pressed and released with the modifiers (MOD_*) held, where the keyboard focus is (in
 // an open drop-down list, else in the dialog); FALSE for a key it does not know.
 BOOL CeUiTestKey(HWND dialog, UINT virtualKey, UINT modifiers = 0);
-int CeUiTestFocus(HWND dialog);                                   // id of the focused control; 0: none
+int CeUiTestFocus(HWND dialog);  // id of the focused control; 0: none
 // The mouse wheel turned by notches (positive: away from the user) with the pointer over the
 // middle of the control, wherever the keyboard focus is.
 BOOL CeUiTestWheel(HWND dialog, int id, int notches);
 // An open drop-down list's place in the dialog; FALSE when the combo box's list is closed.
 BOOL CeUiTestDroppedListRect(HWND dialog, int id, RECT* pixels);
-BOOL CeUiTestControlRect(HWND dialog, int id, RECT* pixels);      // control's place in the dialog
-BOOL CeUiTestClientRect(HWND dialog, RECT* pixels);               // the dialog's client area
+BOOL CeUiTestControlRect(HWND dialog, int id, RECT* pixels);  // control's place in the dialog
+BOOL CeUiTestClientRect(HWND dialog, RECT* pixels);           // the dialog's client area

@@ -30,7 +30,7 @@ int main() {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         const bool gui = line.find("libQt6") != std::string::npos || line.find("tandrel-ui") != std::string::npos ||
-                         line.find("libxcb") != std::string::npos || line.find("libX11") != std::string::npos;
+            line.find("libxcb") != std::string::npos || line.find("libX11") != std::string::npos;
         if (gui) {
             std::printf("mapped %s\n", line.substr(line.rfind(' ') + 1).c_str());
             ++guiLibraries;

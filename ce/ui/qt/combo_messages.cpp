@@ -39,8 +39,8 @@ int Find(const QComboBox& combo, WPARAM start, const QString& text, bool exact) 
     for (int step = 0; step < count; ++step) {
         const int i = (first + step) % count;
         const QString entry = combo.itemText(i);
-        const bool match = exact ? entry.compare(text, Qt::CaseInsensitive) == 0
-                                 : entry.startsWith(text, Qt::CaseInsensitive);
+        const bool match =
+            exact ? entry.compare(text, Qt::CaseInsensitive) == 0 : entry.startsWith(text, Qt::CaseInsensitive);
         if (match) return i;
     }
     return static_cast<int>(CB_ERR);
@@ -60,46 +60,47 @@ Outcome ComboMessage(Control& control, UINT message, WPARAM wParam, LPARAM lPara
     const bool validIndex = wParam < static_cast<WPARAM>(count);
     const int index = static_cast<int>(wParam);
     switch (message) {
-    case CB_ADDSTRING: {
-        const QString text = ToQString(reinterpret_cast<LPCWSTR>(lParam));
-        return {Insert(*combo, (control.style & CBS_SORT) ? SortedPosition(*combo, text) : count, text), 0};
-    }
-    case CB_INSERTSTRING: {
-        if (wParam != kWholeList && wParam > static_cast<WPARAM>(count)) return {CB_ERR, 0};
-        const int position = wParam == kWholeList ? count : index;
-        return {Insert(*combo, position, ToQString(reinterpret_cast<LPCWSTR>(lParam))), 0};
-    }
-    case CB_DELETESTRING:
-        if (!validIndex) return {CB_ERR, 0};
-        combo->removeItem(index);
-        return {combo->count(), 0};
-    case CB_RESETCONTENT:
-        combo->clear();
-        if (combo->isEditable()) combo->lineEdit()->clear();
-        return {CB_OKAY, 0};
-    case CB_GETCOUNT: return {count, 0};
-    case CB_GETCURSEL: return {combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex(), 0};
-    case CB_SETCURSEL:
-        // An index outside the list clears the selection and reports CB_ERR.
-        Select(*combo, validIndex ? index : -1);
-        return {validIndex ? index : CB_ERR, 0};
-    case CB_GETLBTEXTLEN: return {validIndex ? combo->itemText(index).size() : CB_ERR, 0};
-    case CB_GETLBTEXT: {
-        // The caller's buffer holds CB_GETLBTEXTLEN + 1 units, as the platform requires.
-        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-        if (!validIndex || !buffer) return {CB_ERR, 0};
-        const QString text = combo->itemText(index);
-        return {static_cast<LRESULT>(CopyOut(text, buffer, static_cast<std::size_t>(text.size()) + 1)), 0};
-    }
-    case CB_GETDROPPEDSTATE: return {combo->view()->isVisible() ? TRUE : FALSE, 0};
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-        return {Find(*combo, wParam, ToQString(reinterpret_cast<LPCWSTR>(lParam)), message == CB_FINDSTRINGEXACT), 0};
-    case CB_SELECTSTRING: {
-        const int found = Find(*combo, wParam, ToQString(reinterpret_cast<LPCWSTR>(lParam)), false);
-        if (found >= 0) Select(*combo, found);  // no match leaves the selection as it was
-        return {found, 0};
-    }
-    default: return {0, 0};
+        case CB_ADDSTRING: {
+            const QString text = ToQString(reinterpret_cast<LPCWSTR>(lParam));
+            return {Insert(*combo, (control.style & CBS_SORT) ? SortedPosition(*combo, text) : count, text), 0};
+        }
+        case CB_INSERTSTRING: {
+            if (wParam != kWholeList && wParam > static_cast<WPARAM>(count)) return {CB_ERR, 0};
+            const int position = wParam == kWholeList ? count : index;
+            return {Insert(*combo, position, ToQString(reinterpret_cast<LPCWSTR>(lParam))), 0};
+        }
+        case CB_DELETESTRING:
+            if (!validIndex) return {CB_ERR, 0};
+            combo->removeItem(index);
+            return {combo->count(), 0};
+        case CB_RESETCONTENT:
+            combo->clear();
+            if (combo->isEditable()) combo->lineEdit()->clear();
+            return {CB_OKAY, 0};
+        case CB_GETCOUNT: return {count, 0};
+        case CB_GETCURSEL: return {combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex(), 0};
+        case CB_SETCURSEL:
+            // An index outside the list clears the selection and reports CB_ERR.
+            Select(*combo, validIndex ? index : -1);
+            return {validIndex ? index : CB_ERR, 0};
+        case CB_GETLBTEXTLEN: return {validIndex ? combo->itemText(index).size() : CB_ERR, 0};
+        case CB_GETLBTEXT: {
+            // The caller's buffer holds CB_GETLBTEXTLEN + 1 units, as the platform requires.
+            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+            if (!validIndex || !buffer) return {CB_ERR, 0};
+            const QString text = combo->itemText(index);
+            return {static_cast<LRESULT>(CopyOut(text, buffer, static_cast<std::size_t>(text.size()) + 1)), 0};
+        }
+        case CB_GETDROPPEDSTATE: return {combo->view()->isVisible() ? TRUE : FALSE, 0};
+        case CB_FINDSTRING:
+        case CB_FINDSTRINGEXACT:
+            return {Find(*combo, wParam, ToQString(reinterpret_cast<LPCWSTR>(lParam)), message == CB_FINDSTRINGEXACT),
+                    0};
+        case CB_SELECTSTRING: {
+            const int found = Find(*combo, wParam, ToQString(reinterpret_cast<LPCWSTR>(lParam)), false);
+            if (found >= 0) Select(*combo, found);  // no match leaves the selection as it was
+            return {found, 0};
+        }
+        default: return {0, 0};
     }
 }

@@ -25,9 +25,12 @@ QString TextOf(const Control& control) {
 Outcome SetText(DialogWindow& dialog, Control& control, LPCWSTR text) {
     const QString value = ToQString(text);
     QWidget* widget = control.widget;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) SetButtonText(*button, value);
-    else if (auto* box = dynamic_cast<PlatformGroupBox*>(widget)) box->SetTitle(value);
-    else if (auto* label = dynamic_cast<PlatformLabel*>(widget)) label->SetText(value);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        SetButtonText(*button, value);
+    else if (auto* box = dynamic_cast<PlatformGroupBox*>(widget))
+        box->SetTitle(value);
+    else if (auto* label = dynamic_cast<PlatformLabel*>(widget))
+        label->SetText(value);
     else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         // Text the program sets shows from its first character, with the caret before it.
@@ -57,14 +60,16 @@ Outcome ButtonMessage(Control& control, UINT message, WPARAM wParam) {
     auto* button = qobject_cast<QAbstractButton*>(control.widget);
     if (!button) return {0, 0};
     switch (message) {
-    case BM_GETCHECK: return {static_cast<LRESULT>(button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED), 0};
-    case BM_SETCHECK:
-        if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
-        return {0, 0};
-    case BM_CLICK:
-        button->click();  // does nothing while the button is disabled
-        return {0, 0};
-    default: return {0, 0};
+        case BM_GETCHECK:
+            return {static_cast<LRESULT>(button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED),
+                    0};
+        case BM_SETCHECK:
+            if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
+            return {0, 0};
+        case BM_CLICK:
+            button->click();  // does nothing while the button is disabled
+            return {0, 0};
+        default: return {0, 0};
     }
 }
 
@@ -72,15 +77,15 @@ Outcome ButtonMessage(Control& control, UINT message, WPARAM wParam) {
 
 Outcome ControlMessage(DialogWindow& dialog, Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SETTEXT: return SetText(dialog, control, reinterpret_cast<LPCWSTR>(lParam));
-    case WM_GETTEXT:
-        return {static_cast<LRESULT>(CopyOut(TextOf(control), reinterpret_cast<LPWSTR>(lParam), wParam)), 0};
-    case WM_GETTEXTLENGTH: return {TextOf(control).size(), 0};
-    case BM_GETCHECK:
-    case BM_SETCHECK:
-    case BM_CLICK: return ButtonMessage(control, message, wParam);
-    case EM_GETSEL: return EditSelection(control, wParam, lParam);
-    default: break;
+        case WM_SETTEXT: return SetText(dialog, control, reinterpret_cast<LPCWSTR>(lParam));
+        case WM_GETTEXT:
+            return {static_cast<LRESULT>(CopyOut(TextOf(control), reinterpret_cast<LPWSTR>(lParam), wParam)), 0};
+        case WM_GETTEXTLENGTH: return {TextOf(control).size(), 0};
+        case BM_GETCHECK:
+        case BM_SETCHECK:
+        case BM_CLICK: return ButtonMessage(control, message, wParam);
+        case EM_GETSEL: return EditSelection(control, wParam, lParam);
+        default: break;
     }
     if (message >= CB_ADDSTRING && message <= CB_FINDSTRINGEXACT) return ComboMessage(control, message, wParam, lParam);
     return {0, 0};

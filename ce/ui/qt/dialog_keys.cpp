@@ -21,7 +21,7 @@ bool IsPush(DialogControlKind kind) {
 
 bool IsButton(DialogControlKind kind) {
     return IsRadio(kind) || IsPush(kind) || kind == DialogControlKind::CheckBox ||
-           kind == DialogControlKind::AutoCheckBox;
+        kind == DialogControlKind::AutoCheckBox;
 }
 
 QAbstractButton* ButtonOf(const Control& control) { return qobject_cast<QAbstractButton*>(control.widget); }
@@ -45,7 +45,7 @@ QChar CharacterOf(const QKeyEvent& key) {
 
 bool CanTakeFocus(DialogControlKind kind) {
     return kind != DialogControlKind::GroupBox && kind != DialogControlKind::StaticText &&
-           kind != DialogControlKind::Unsupported;
+        kind != DialogControlKind::Unsupported;
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -60,29 +60,29 @@ bool DialogWindow::DialogKey(const QKeyEvent& key) {
     const int focused = FocusedControl();
     const bool onButton = focused >= 0 && IsButton(ControlAt(focused).kind);
     switch (key.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (modifiers & ~Qt::ShiftModifier) return false;
-        MoveTab(key.key() == Qt::Key_Backtab || modifiers == Qt::ShiftModifier);
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        // Edits and lists use the arrow keys themselves (Alt+Down opens a list).
-        if (modifiers || !onButton) return false;
-        MoveInGroup(focused, key.key() == Qt::Key_Left || key.key() == Qt::Key_Up);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
-        PressEnter(focused);
-        return true;
-    case Qt::Key_Escape:
-        if (modifiers) return false;
-        SendCommand(IDCANCEL);
-        return true;
-    default: break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (modifiers & ~Qt::ShiftModifier) return false;
+            MoveTab(key.key() == Qt::Key_Backtab || modifiers == Qt::ShiftModifier);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            // Edits and lists use the arrow keys themselves (Alt+Down opens a list).
+            if (modifiers || !onButton) return false;
+            MoveInGroup(focused, key.key() == Qt::Key_Left || key.key() == Qt::Key_Up);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+            PressEnter(focused);
+            return true;
+        case Qt::Key_Escape:
+            if (modifiers) return false;
+            SendCommand(IDCANCEL);
+            return true;
+        default: break;
     }
     const QChar letter = CharacterOf(key);
     if (letter.isNull()) return false;

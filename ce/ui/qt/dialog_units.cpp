@@ -27,8 +27,8 @@ constexpr std::array<std::u16string_view, 3> kSubstitutedFaces = {u"MS Shell Dlg
 bool Substituted(std::u16string_view face) {
     const QString name = QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
     for (std::u16string_view known : kSubstitutedFaces) {
-        if (name.compare(QString::fromUtf16(known.data(), static_cast<qsizetype>(known.size())),
-                         Qt::CaseInsensitive) == 0) {
+        if (name.compare(QString::fromUtf16(known.data(), static_cast<qsizetype>(known.size())), Qt::CaseInsensitive) ==
+            0) {
             return true;
         }
     }
@@ -40,9 +40,7 @@ bool Substituted(std::u16string_view face) {
 int DialogUnits::X(int units) const { return MulDiv(units, baseX, 4); }
 int DialogUnits::Y(int units) const { return MulDiv(units, baseY, 8); }
 
-QRect DialogUnits::Map(int x, int y, int cx, int cy) const {
-    return {X(x), Y(y), X(cx), Y(cy)};
-}
+QRect DialogUnits::Map(int x, int y, int cx, int cy) const { return {X(x), Y(y), X(cx), Y(cy)}; }
 
 QFont DialogFont(const DialogTemplate& dialog) {
     const bool ownFont = (dialog.style & DS_SETFONT) && !dialog.typeface.empty();
@@ -63,7 +61,7 @@ QFont DialogFont(const DialogTemplate& dialog) {
 DialogUnits UnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
     // The average width over the 52 Latin letters, rounded, as the platform measures it.
-    const int alphabet = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(alphabet / 26 + 1) / 2, metrics.height()};
 }

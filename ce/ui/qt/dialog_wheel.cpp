@@ -13,9 +13,9 @@ bool DialogWindow::WheelOver(QObject* watched, const QWheelEvent& wheel) {
     const auto* over = qobject_cast<QWidget*>(watched);
     if (target && over && (over == target || target->isAncestorOf(over))) return false;
     if (target) {
-        QWheelEvent forwarded(target->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(),
-                              wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(), wheel.modifiers(),
-                              wheel.phase(), wheel.inverted(), wheel.source(), wheel.pointingDevice());
+        QWheelEvent forwarded(target->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(), wheel.pixelDelta(),
+                              wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(),
+                              wheel.source(), wheel.pointingDevice());
         forwardingWheel_ = true;
         QCoreApplication::sendEvent(target, &forwarded);
         forwardingWheel_ = false;

@@ -16,28 +16,26 @@ namespace {
 
 Qt::Alignment StaticAlignment(DWORD style) {
     switch (style & SS_TYPEMASK) {
-    case SS_CENTER: return Qt::AlignHCenter | Qt::AlignTop;
-    case SS_RIGHT: return Qt::AlignRight | Qt::AlignTop;
-    default: return Qt::AlignLeft | Qt::AlignTop;
+        case SS_CENTER: return Qt::AlignHCenter | Qt::AlignTop;
+        case SS_RIGHT: return Qt::AlignRight | Qt::AlignTop;
+        default: return Qt::AlignLeft | Qt::AlignTop;
     }
 }
 
 Qt::WindowFlags FlagsOf(DWORD style) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
-    else flags |= Qt::FramelessWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    else
+        flags |= Qt::FramelessWindowHint;
     if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return flags;
 }
 
 }  // namespace
 
-DialogWindow::DialogWindow(const DialogTemplate& dialog, DialogWindow* owner, DLGPROC dialogProc,
-                           LPARAM param)
-    : QDialog(owner, FlagsOf(dialog.style)),
-      template_(dialog),
-      dialogProc_(dialogProc),
-      param_(param),
+DialogWindow::DialogWindow(const DialogTemplate& dialog, DialogWindow* owner, DLGPROC dialogProc, LPARAM param)
+    : QDialog(owner, FlagsOf(dialog.style)), template_(dialog), dialogProc_(dialogProc), param_(param),
       handle_(RegisterWindow(this, -1)) {
     GuiThread::Instance().DialogOpened();
     setFont(DialogFont(dialog));
@@ -85,8 +83,8 @@ void DialogWindow::BuildControls() {
         }
         control.widget->setGeometry(place);
         control.widget->setFocusPolicy(!CanTakeFocus(control.kind)    ? Qt::NoFocus
-                                       : (row.style & WS_TABSTOP) ? Qt::StrongFocus
-                                                                  : Qt::ClickFocus);
+                                           : (row.style & WS_TABSTOP) ? Qt::StrongFocus
+                                                                      : Qt::ClickFocus);
         control.widget->setEnabled(!(row.style & WS_DISABLED));
         control.widget->setVisible(row.style & WS_VISIBLE);
         ConnectUserInput(static_cast<int>(i));
@@ -104,43 +102,43 @@ void DialogWindow::BuildControls() {
 QWidget* DialogWindow::MakeWidget(const DialogControl& row, DialogControlKind kind) {
     const QString text = ToQString(row.text);
     switch (kind) {
-    case DialogControlKind::PushButton:
-    case DialogControlKind::DefPushButton: {
-        auto* button = new QPushButton(this);
-        SetButtonText(*button, text);
-        button->setAutoDefault(false);
-        button->setDefault(kind == DialogControlKind::DefPushButton);
-        return button;
-    }
-    case DialogControlKind::CheckBox:
-    case DialogControlKind::AutoCheckBox:
-        return new PlatformCheckBox(text, kind == DialogControlKind::AutoCheckBox, this);
-    case DialogControlKind::RadioButton:
-    case DialogControlKind::AutoRadioButton:
-        return new PlatformRadioButton(text, kind == DialogControlKind::AutoRadioButton, this);
-    case DialogControlKind::GroupBox: {
-        auto* box = new PlatformGroupBox(text, this);
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return box;
-    }
-    case DialogControlKind::Edit: {
-        auto* edit = new QLineEdit(text, this);
-        edit->setFrame(row.style & WS_BORDER);
-        edit->setReadOnly(row.style & ES_READONLY);
-        return edit;
-    }
-    case DialogControlKind::DropDownCombo:
-    case DialogControlKind::DropDownList: {
-        auto* combo = new QComboBox(this);
-        if (kind == DialogControlKind::DropDownCombo) {
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->setCompleter(nullptr);
+        case DialogControlKind::PushButton:
+        case DialogControlKind::DefPushButton: {
+            auto* button = new QPushButton(this);
+            SetButtonText(*button, text);
+            button->setAutoDefault(false);
+            button->setDefault(kind == DialogControlKind::DefPushButton);
+            return button;
         }
-        return combo;
-    }
-    case DialogControlKind::StaticText:
-    case DialogControlKind::Unsupported: break;
+        case DialogControlKind::CheckBox:
+        case DialogControlKind::AutoCheckBox:
+            return new PlatformCheckBox(text, kind == DialogControlKind::AutoCheckBox, this);
+        case DialogControlKind::RadioButton:
+        case DialogControlKind::AutoRadioButton:
+            return new PlatformRadioButton(text, kind == DialogControlKind::AutoRadioButton, this);
+        case DialogControlKind::GroupBox: {
+            auto* box = new PlatformGroupBox(text, this);
+            box->setAttribute(Qt::WA_TransparentForMouseEvents);
+            return box;
+        }
+        case DialogControlKind::Edit: {
+            auto* edit = new QLineEdit(text, this);
+            edit->setFrame(row.style & WS_BORDER);
+            edit->setReadOnly(row.style & ES_READONLY);
+            return edit;
+        }
+        case DialogControlKind::DropDownCombo:
+        case DialogControlKind::DropDownList: {
+            auto* combo = new QComboBox(this);
+            if (kind == DialogControlKind::DropDownCombo) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->setCompleter(nullptr);
+            }
+            return combo;
+        }
+        case DialogControlKind::StaticText:
+        case DialogControlKind::Unsupported: break;
     }
     auto* label = new PlatformLabel(text, this);
     label->setWordWrap(true);
@@ -205,8 +203,7 @@ INT_PTR DialogWindow::RunModal() {
             break;
         }
     }
-    const LRESULT setFocus =
-        CallProc(WM_INITDIALOG, reinterpret_cast<WPARAM>(focus ? focus->handle : nullptr), param_);
+    const LRESULT setFocus = CallProc(WM_INITDIALOG, reinterpret_cast<WPARAM>(focus ? focus->handle : nullptr), param_);
     // A dialog ended during WM_INITDIALOG is never shown.
     if (!ended_) {
         show();
@@ -240,16 +237,12 @@ int DialogWindow::FindControl(int id) const {
 
 Outcome DialogWindow::DialogMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SETTEXT:
-        setWindowTitle(ToQString(reinterpret_cast<LPCWSTR>(lParam)));
-        return {TRUE, 0};
-    case WM_GETTEXT:
-        return {static_cast<LRESULT>(CopyOut(windowTitle(), reinterpret_cast<LPWSTR>(lParam), wParam)), 0};
-    case WM_GETTEXTLENGTH: return {windowTitle().size(), 0};
-    case WM_CLOSE:
-        CloseBox();
-        return {0, 0};
-    default: return {CallProc(message, wParam, lParam), 0};
+        case WM_SETTEXT: setWindowTitle(ToQString(reinterpret_cast<LPCWSTR>(lParam))); return {TRUE, 0};
+        case WM_GETTEXT:
+            return {static_cast<LRESULT>(CopyOut(windowTitle(), reinterpret_cast<LPWSTR>(lParam), wParam)), 0};
+        case WM_GETTEXTLENGTH: return {windowTitle().size(), 0};
+        case WM_CLOSE: CloseBox(); return {0, 0};
+        default: return {CallProc(message, wParam, lParam), 0};
     }
 }
 

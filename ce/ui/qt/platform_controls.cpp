@@ -13,8 +13,10 @@ QString WithoutMnemonicMarks(const QString& text) {
     QString shown;
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        else if (text[i] == u'&') continue;
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
         shown += text[i];
     }
     return shown;
@@ -64,10 +66,9 @@ void PlatformGroupBox::paintEvent(QPaintEvent*) {
     const int gap = std::max(1, metrics.averageCharWidth() / 3);
     const QRect titleRect(indent, 0, metrics.horizontalAdvance(shown) + 2 * gap, metrics.height());
     painter.fillRect(titleRect, palette().color(QPalette::Window));
-    style()->drawItemText(&painter, titleRect, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
-                          title_, QPalette::WindowText);
+    style()->drawItemText(&painter, titleRect, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), title_,
+                          QPalette::WindowText);
 }
-
 
 PlatformLabel::PlatformLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

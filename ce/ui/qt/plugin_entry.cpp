@@ -300,7 +300,7 @@ struct KeyOfVirtualKey {
     char16_t text;
 };
 constexpr KeyOfVirtualKey kNamedKeys[] = {
-    {VK_TAB, Qt::Key_Tab, u'\t'},   {VK_RETURN, Qt::Key_Return, u'\r'}, {VK_ESCAPE, Qt::Key_Escape, 0x1B},
+    {VK_TAB, Qt::Key_Tab, u'\t'},    {VK_RETURN, Qt::Key_Return, u'\r'}, {VK_ESCAPE, Qt::Key_Escape, 0x1B},
     {VK_SPACE, Qt::Key_Space, u' '}, {VK_LEFT, Qt::Key_Left, 0},         {VK_UP, Qt::Key_Up, 0},
     {VK_RIGHT, Qt::Key_Right, 0},    {VK_DOWN, Qt::Key_Down, 0},         {VK_F4, Qt::Key_F4, 0},
 };
@@ -392,11 +392,28 @@ BOOL TestDroppedListRectCall(HWND dialog, int id, RECT* pixels) {
 }
 
 const UiPluginApi api{
-    kUiPluginAbiVersion, &StartGui,          &DialogBox,           &EndDialogCall,       &GetDlgItemCall,
-    &GetDlgCtrlIdCall,   &IsWindowCall,      &SendMessageCall,     &EnableWindowCall,    &IsWindowEnabledCall,
-    &MapDialogRectCall,  &WaitServingCall,   &TestClickCall,       &TestSelectCall,      &TestTypeCall,
-    &TestCloseCall,      &TestControlRectCall, &TestClientRectCall, &TestKeyCall,        &TestFocusCall,
-    &TestDroppedListRectCall, &TestWheelCall,
+    kUiPluginAbiVersion,
+    &StartGui,
+    &DialogBox,
+    &EndDialogCall,
+    &GetDlgItemCall,
+    &GetDlgCtrlIdCall,
+    &IsWindowCall,
+    &SendMessageCall,
+    &EnableWindowCall,
+    &IsWindowEnabledCall,
+    &MapDialogRectCall,
+    &WaitServingCall,
+    &TestClickCall,
+    &TestSelectCall,
+    &TestTypeCall,
+    &TestCloseCall,
+    &TestControlRectCall,
+    &TestClientRectCall,
+    &TestKeyCall,
+    &TestFocusCall,
+    &TestDroppedListRectCall,
+    &TestWheelCall,
 };
 
 }  // namespace

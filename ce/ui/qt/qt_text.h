@@ -7,9 +7,7 @@
 
 #include "ce/ui.h"
 
-inline QString ToQString(LPCWSTR text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
+inline QString ToQString(LPCWSTR text) { return text ? QString::fromUtf16(text) : QString(); }
 
 inline QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));

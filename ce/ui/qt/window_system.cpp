@@ -28,7 +28,8 @@ QStringList InstalledPlatforms() {
     for (const QString& folder : folders) {
         const QDir dir(folder);
         for (const QString& file : dir.entryList(QDir::Files)) {
-            const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
+            const QJsonObject meta =
+                QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
             for (const QJsonValue& key : meta.value(QStringLiteral("Keys")).toArray()) {
                 if (!names.contains(key.toString(), Qt::CaseInsensitive)) names << key.toString().toLower();
             }
@@ -70,8 +71,8 @@ bool WindowSystemAvailable(std::string& reason) {
         if (installed.contains(name)) usable << name;
     }
     if (usable.isEmpty()) {
-        reason = "no window system \"" + asked.toStdString() + "\" (there are: " +
-                 installed.join(QStringLiteral(", ")).toStdString() + ")";
+        reason = "no window system \"" + asked.toStdString() +
+            "\" (there are: " + installed.join(QStringLiteral(", ")).toStdString() + ")";
         return false;
     }
     if (usable.size() == 1 && usable.front() == QLatin1String(kDefaultPlatform) && !XDisplayReachable()) {

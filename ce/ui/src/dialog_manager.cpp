@@ -19,8 +19,7 @@ const UiPluginApi* Plugin() {
 
 }  // namespace
 
-INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialog, HWND parent, DLGPROC dialogProc,
-                                LPARAM initParam) {
+INT_PTR DialogBoxIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialog, HWND parent, DLGPROC dialogProc, LPARAM initParam) {
     failureText.clear();
     if (!dialog || !dialogProc) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -79,9 +78,7 @@ int GetWindowTextW(HWND window, LPWSTR text, int maxUnits) {
         SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(maxUnits), reinterpret_cast<LPARAM>(text)));
 }
 
-int GetWindowTextLengthW(HWND window) {
-    return static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-}
+int GetWindowTextLengthW(HWND window) { return static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)); }
 
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
     HWND control = GetDlgItem(dialog, id);

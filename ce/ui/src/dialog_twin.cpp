@@ -53,7 +53,8 @@ void HandOverToDialogTwin(std::string& reason) {
     const std::filesystem::path twin = GuiFileBesideProgram((program + "-dialog").c_str());
     std::string words = CommandLineWords();
     std::vector<char*> argv;
-    for (std::size_t at = 0; at < words.size(); at += std::strlen(words.data() + at) + 1) argv.push_back(words.data() + at);
+    for (std::size_t at = 0; at < words.size(); at += std::strlen(words.data() + at) + 1)
+        argv.push_back(words.data() + at);
     if (argv.empty()) argv.push_back(program.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);

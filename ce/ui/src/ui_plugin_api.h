@@ -10,8 +10,8 @@ inline constexpr const char* kUiPluginFileName = "libtandrel-ui-qt.so";
 
 // What ce offers the plugin.
 struct UiPluginHost {
-    void (*setLastError)(DWORD error);     // on the calling thread
-    void (*debugLine)(const char* utf8);   // one line of debug output, without newline
+    void (*setLastError)(DWORD error);    // on the calling thread
+    void (*debugLine)(const char* utf8);  // one line of debug output, without newline
     DWORD (*waitForObject)(HANDLE object, DWORD timeoutMs);
 };
 

@@ -28,9 +28,7 @@ bool EnvSet(const char* name) {
 }
 
 std::filesystem::path PluginPath() {
-    if (const char* configured = std::getenv("TANDREL_UI_PLUGIN"); configured && *configured) {
-        return configured;
-    }
+    if (const char* configured = std::getenv("TANDREL_UI_PLUGIN"); configured && *configured) { return configured; }
     return GuiFileBesideProgram(kUiPluginFileName);
 }
 
@@ -40,7 +38,7 @@ const UiPluginApi* LoadPlugin(DWORD& error, std::string& reason) {
     if (!library) {
         error = ERROR_MOD_NOT_FOUND;
         reason = "cannot load the dialog plugin " + path.string() + ": " + ::dlerror() +
-                 " (set TANDREL_UI_PLUGIN to its path)";
+            " (set TANDREL_UI_PLUGIN to its path)";
         return nullptr;
     }
     // The plugin stays loaded for the life of the process: Qt cannot be unloaded.

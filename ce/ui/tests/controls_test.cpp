@@ -21,8 +21,9 @@ std::vector<std::u16string> Entries(HWND dialog, int id) {
     for (LRESULT i = 0; i < count; ++i) {
         const LRESULT length = Combo(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
         WCHAR buffer[64] = {};
-        EXPECT_EQ(SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer)),
-                  length);
+        EXPECT_EQ(
+            SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer)),
+            length);
         entries.emplace_back(buffer);
     }
     return entries;
@@ -148,11 +149,8 @@ TEST_F(ControlsTest, GetDlgItemTextIsBoundedAndAlwaysTerminated) {
         UINT copied;
         std::u16string text;
     } cases[] = {
-        {kEdit, 4, 3, u"ABC"},
-        {kEdit, 1, 0, u""},
-        {kEdit, 8, 7, u"ABCDEFG"},
-        {kEdit, 64, 7, u"ABCDEFG"},
-        {999, 8, 0, u""},  // no such control
+        {kEdit, 4, 3, u"ABC"},      {kEdit, 1, 0, u""}, {kEdit, 8, 7, u"ABCDEFG"},
+        {kEdit, 64, 7, u"ABCDEFG"}, {999, 8, 0, u""},  // no such control
     };
     DialogSession session;
     session.Run(kTestDialog, [&](HWND dialog) {

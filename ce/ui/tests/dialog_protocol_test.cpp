@@ -134,7 +134,8 @@ TEST_F(ProtocolTest, DialogOwnedByARunningDialogRunsInsideItAndReturnsItsResult)
     outer.onMessage = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
         if (message == WM_COMMAND && LOWORD(wParam) == kGo) {
             DialogSession inner;
-            innerResult = inner.Run(kTestDialog, [](HWND d) { EXPECT_TRUE(SetDlgItemTextW(d, kEdit, u"inner")); }, dialog);
+            innerResult = inner.Run(
+                kTestDialog, [](HWND d) { EXPECT_TRUE(SetDlgItemTextW(d, kEdit, u"inner")); }, dialog);
             innerDialog = inner.Dialog();
         }
         return 0;
@@ -149,8 +150,9 @@ TEST_F(ProtocolTest, DialogOwnedByARunningDialogRunsInsideItAndReturnsItsResult)
     });
 
     SetLastError(0);
-    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &kTestDialog, reinterpret_cast<HWND>(0x1234),
-                                      [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0),
+    EXPECT_EQ(DialogBoxIndirectParamW(
+                  nullptr, &kTestDialog, reinterpret_cast<HWND>(0x1234),
+                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0),
               0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }

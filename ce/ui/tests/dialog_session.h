@@ -16,11 +16,11 @@
 namespace ui_test {
 
 enum ControlId : int {
-    kList = 101,          // drop-down list
-    kSortedCombo = 102,   // editable, sorted
-    kRadioA1 = 110,       // group A: 110-111, then a push button inside the group's range
+    kList = 101,         // drop-down list
+    kSortedCombo = 102,  // editable, sorted
+    kRadioA1 = 110,      // group A: 110-111, then a push button inside the group's range
     kRadioA2 = 111,
-    kRadioB1 = 112,       // group B: 112-114
+    kRadioB1 = 112,  // group B: 112-114
     kRadioB2 = 113,
     kRadioB3 = 114,
     kGo = 120,
@@ -46,9 +46,15 @@ inline constexpr std::array kRows{
     PushButton(kDisabled, u"Off", 5, 88, 30, 12, WS_TABSTOP | WS_DISABLED),
     AutoCheckBox(kCheck, u"Check", 40, 88, 40, 10),
 };
-inline constexpr DialogTemplate kTestDialog{
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 150, 104, u"Test dialog", 8,
-    u"MS Shell Dlg", kRows};
+inline constexpr DialogTemplate kTestDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                            0,
+                                            0,
+                                            150,
+                                            104,
+                                            u"Test dialog",
+                                            8,
+                                            u"MS Shell Dlg",
+                                            kRows};
 
 struct Command {
     int id;

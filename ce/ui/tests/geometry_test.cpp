@@ -85,8 +85,8 @@ TEST_F(GeometryTest, PlatformFaceIsReplacedByTheSansFaceAndUnitsFollowTheFontSiz
 TEST_F(GeometryTest, ClosedComboBoxHeightFollowsTheDialogFont) {
     for (WORD points : std::initializer_list<WORD>{6, 8, 12, 16}) {
         SCOPED_TRACE(points);
-        const DialogTemplate dialog{WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 104, u"Font", points,
-                                    u"MS Shell Dlg", kRows};
+        const DialogTemplate dialog{
+            WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 104, u"Font", points, u"MS Shell Dlg", kRows};
         DialogSession session;
         session.Run(dialog, [&](HWND window) {
             const BaseUnits base = BaseOf(window);
@@ -103,7 +103,7 @@ TEST_F(GeometryTest, ClosedComboBoxHeightFollowsTheDialogFont) {
 
 std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, std::size_t at) {
     return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
 TEST_F(GeometryTest, ScreenshotHookSavesTheDrawnDialogThenClosesIt) {

@@ -41,8 +41,8 @@ constexpr std::array kKeyRows{
     Control(IDOK, DialogControlClass::Button, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, u"OK", 120, 28, 40, 14),
     PushButton(IDCANCEL, u"Cancel", 120, 46, 40, 14),
 };
-constexpr DialogTemplate kKeyDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 170, 100, u"Keys", 8,
-                                    u"MS Shell Dlg", kKeyRows};
+constexpr DialogTemplate kKeyDialog{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 170, 100, u"Keys", 8, u"MS Shell Dlg", kKeyRows};
 
 struct Clicked {
     int id;
@@ -139,8 +139,9 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedOrDefaultButtonAndEscapeCancels) {
     EXPECT_EQ(result, IDCANCEL);
     const std::vector<Command> commands = session.Commands();
     ASSERT_EQ(commands.size(), 4u);
-    EXPECT_EQ(Clicks(session), (std::vector<Clicked>{{IDOK, BN_CLICKED}, {kApply, BN_CLICKED}, {IDOK, BN_CLICKED},
-                                                     {IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(
+        Clicks(session),
+        (std::vector<Clicked>{{IDOK, BN_CLICKED}, {kApply, BN_CLICKED}, {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
     EXPECT_EQ(commands[0].control, okHandle);
     EXPECT_EQ(commands[3].control, cancelHandle);
     const std::vector<UINT> messages = session.Messages();
@@ -150,9 +151,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedOrDefaultButtonAndEscapeCancels) {
 // Without a default push button Enter sends IDOK, from no control when the dialog has none.
 TEST_F(KeyboardTest, EnterWithoutADefaultButtonSendsIdOk) {
     DialogSession session;
-    session.Run(kTestDialog, [&](HWND dialog) {
-        ASSERT_TRUE(CeUiTestKey(dialog, VK_RETURN));
-    });
+    session.Run(kTestDialog, [&](HWND dialog) { ASSERT_TRUE(CeUiTestKey(dialog, VK_RETURN)); });
     ASSERT_EQ(session.Commands().size(), 1u);
     EXPECT_EQ(session.Commands()[0].id, IDOK);
     EXPECT_EQ(session.Commands()[0].control, 0);
@@ -173,10 +172,10 @@ TEST_F(KeyboardTest, MnemonicsClickButtonsAndLabelsFocusTheirControl) {
             {'R', MOD_ALT, kRed, {{kRed, BN_CLICKED}}},
             {'A', MOD_ALT, kApply, {{kApply, BN_CLICKED}}},
             {'N', MOD_ALT, kName, {}},
-            {'C', MOD_ALT, kApply, {}},                      // the group box's
-            {'O', MOD_ALT, kApply, {}},                      // disabled
-            {'E', MOD_ALT, kApply, {}},                      // disabled
-            {'G', 0, kGreen, {{kGreen, BN_CLICKED}}},        // the letter alone on a button
+            {'C', MOD_ALT, kApply, {}},                // the group box's
+            {'O', MOD_ALT, kApply, {}},                // disabled
+            {'E', MOD_ALT, kApply, {}},                // disabled
+            {'G', 0, kGreen, {{kGreen, BN_CLICKED}}},  // the letter alone on a button
             {'K', MOD_ALT, kCheckBox, {{kCheckBox, BN_CLICKED}}},
         };
         for (const auto& step : steps) {

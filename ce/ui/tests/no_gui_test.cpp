@@ -16,7 +16,7 @@ struct ProbeRun {
 
 ProbeRun RunProbe(const std::string& environment) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u TANDREL_UI_PLUGIN " +
-                                environment + " " + ce_testing::BinDir() + "/ce-ui-probe 2>&1";
+        environment + " " + ce_testing::BinDir() + "/ce-ui-probe 2>&1";
     ProbeRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -95,8 +95,8 @@ TEST_F(ThreadsTest, DialogsRunOnlyOnTheThreadThatShowedTheFirst) {
     INT_PTR result = 0;
     DWORD error = 0;
     std::thread other([&] {
-        result = DialogBoxIndirectParamW(nullptr, &kTestDialog, nullptr,
-                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+        result = DialogBoxIndirectParamW(
+            nullptr, &kTestDialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
         error = GetLastError();
     });
     other.join();

@@ -19,9 +19,7 @@ protected:
     void ExpectMessage(bool expected) {
         const auto lines = debug_.Lines();
         EXPECT_EQ(lines.size(), expected ? 1u : 0u);
-        if (expected && !lines.empty()) {
-            EXPECT_EQ(lines[0], ProcessorMessage);
-        }
+        if (expected && !lines.empty()) { EXPECT_EQ(lines[0], ProcessorMessage); }
         debug_.Clear();
     }
     DebugCapture debug_;

@@ -38,13 +38,14 @@ TEST_F(Imx6, PairsOfTwoRowsAndOfTwoControllers) {
     EXPECT_EQ(I2cOpen(i2c.get()), TRUE);
     I2cClose(i2c.get());
     EXPECT_EQ(KeyValues(u"Drivers\\BuiltIn\\I2C3"),
-              (std::vector<std::string>{"Dll=i2c.dll", "Prefix=I2C", "Instance=2", "Index=3", "SclPin=163",
-                                        "SclAf=4", "SdaPin=92", "SdaAf=1"}));
+              (std::vector<std::string>{"Dll=i2c.dll", "Prefix=I2C", "Instance=2", "Index=3", "SclPin=163", "SclAf=4",
+                                        "SdaPin=92", "SdaAf=1"}));
 
     ScopedI2c mixed(u"I2C1");
     ASSERT_EQ(mixed.Set(u"IoSda", Ext(15)), TRUE);  // a pin of controller 2
     EXPECT_EQ(I2cOpen(mixed.get()), FALSE);
-    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx6, 422: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
+    EXPECT_TRUE(debug_.Contains(
+        "I2C Error: i2c_imx6, 422: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
 }
 
 // The controller hears its bus through its input selects. I2C1 comes up on GPIO_3 (SODIMM 196)

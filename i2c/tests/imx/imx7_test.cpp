@@ -66,7 +66,8 @@ TEST_F(Imx7, PinChecksAndTheirLimits) {
     EXPECT_EQ(i2c.Set(u"IoScl", Sodimm(196)), TRUE);
     EXPECT_EQ(i2c.Set(u"IoSda", Sodimm(29)), TRUE);
     EXPECT_EQ(I2cOpen(i2c.get()), FALSE);
-    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_imx7, 400: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
+    EXPECT_TRUE(debug_.Contains(
+        "I2C Error: i2c_imx7, 400: Invalid PinMux: ioScl and ioSda belong to 2 different i2c controller\r\n"));
     // A pin of no row, or one that names no pin at all, is refused and the old value stays.
     for (DWORD refused : {Sodimm(3), Sodimm(250), 0x00400001u, 0xFFFFFFFFu}) {
         EXPECT_EQ(i2c.Set(u"IoSda", refused), FALSE) << std::hex << refused;
@@ -194,7 +195,7 @@ TEST_F(Imx7, EachFailedTransferNamesItsCause) {
     const Case cases[] = {
         {nullptr, 0x51, false, I2cFailureCause::AddressNack, 0},
         {nullptr, 0x51, true, I2cFailureCause::AddressNack, 0},
-        {"nack 0x50 2", 0x50, false, I2cFailureCause::DataNack, 0},  // the first data byte
+        {"nack 0x50 2", 0x50, false, I2cFailureCause::DataNack, 0},     // the first data byte
         {"nack 0x50 1", 0x50, true, I2cFailureCause::RegisterNack, 0},  // at the register byte
         {"arbitration 1", 0x50, false, I2cFailureCause::ArbitrationLost, 0},
         {"stuck sda", 0x50, true, I2cFailureCause::BusHeld, 0},
@@ -452,7 +453,7 @@ bool ConcurrentFirstUsers(int users) {
             (void)!::read(release[0], &byte, 1);  // returns when the parent closes its end
             I2cHandle i2c = I2cInit(u"I2C2");
             bool ok = i2c && I2cOpen(i2c) == TRUE && I2cSetParam(i2c, u"SlaveAddr", 0x1A, TRUE) == TRUE &&
-                      I2cWrite(i2c, nullptr, 0) == 0;
+                I2cWrite(i2c, nullptr, 0) == 0;
             ::_exit(ok ? 0 : 1);
         }
         if (child > 0) children.push_back(child);

@@ -87,7 +87,7 @@ pid_t StartLongReader(DWORD slave, DWORD bitRateHz, DWORD length) {
 std::string RunOn(const std::string& board, const std::string& stateDir, const std::string& programAndWords,
                   int* exitCode = nullptr) {
     const std::string command = "TANDREL_BOARD=" + board + " TANDREL_STATE_DIR=" + stateDir + " " +
-                                ce_testing::BinDir() + "/" + programAndWords + " 2>/dev/null";
+        ce_testing::BinDir() + "/" + programAndWords + " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -153,12 +153,10 @@ TEST(TegraPackets, HeaderWordsAndRegisterAddressWord) {
         DWORD bits, littleEndian, address, word;
     };
     const RegisterCase registers[] = {
-        {16, 0, 0x1234, 0x3412},         // 0x12 goes out first
-        {16, 1, 0x1234, 0x1234},         // 0x34 first
-        {8, 0, 0xAB12, 0xAB12},          // one byte: the bytes above stay
-        {24, 0, 0x99123456, 0x99563412},
-        {32, 0, 0x12345678, 0x78563412},
-        {0, 0, 0x1234, 0x1234},
+        {16, 0, 0x1234, 0x3412},  // 0x12 goes out first
+        {16, 1, 0x1234, 0x1234},  // 0x34 first
+        {8, 0, 0xAB12, 0xAB12},   // one byte: the bytes above stay
+        {24, 0, 0x99123456, 0x99563412}, {32, 0, 0x12345678, 0x78563412}, {0, 0, 0x1234, 0x1234},
     };
     for (const RegisterCase& c : registers) {
         bus.registerAddrSize = c.bits;
@@ -206,7 +204,8 @@ TEST_F(TegraController, TransfersLongerThanTheFifosRefillOnInterrupts) {
     for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<BYTE>(0xC0 ^ (i * 7));
     for (DWORD page = 0; page < 8; ++page) {
         Target(0x50, 0x40 + page * 8);
-        ASSERT_EQ(I2cWrite(i2c_->get(), pattern.data() + page * 8, 8), 8) << page << " " << GetLastError() << " " << LastTransaction("I2C1");
+        ASSERT_EQ(I2cWrite(i2c_->get(), pattern.data() + page * 8, 8), 8)
+            << page << " " << GetLastError() << " " << LastTransaction("I2C1");
         AfterWriteCycle();
     }
     std::vector<BYTE> back(64);
@@ -229,18 +228,18 @@ TEST_F(TegraController, TransfersLongerThanTheFifosRefillOnInterrupts) {
 TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
     Open();
     struct Case {
-        const char* fault;   // set with tandrel-board before the transfer, or null
+        const char* fault;  // set with tandrel-board before the transfer, or null
         DWORD slave;
         const char* wire;
         I2cFailureCause cause;
         DWORD byteIndex;
     };
     const Case cases[] = {
-        {nullptr, 0x33, "S 33W N P", I2cFailureCause::AddressNack, 0},                  // nobody there
-        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P", I2cFailureCause::DataNack, 0},     // stops acknowledging
-        {"nack 0x50 1", 0x50, "S 50W A 10 N P", I2cFailureCause::RegisterNack, 0},      // refuses the register
-        {"arbitration 1", 0x50, nullptr, I2cFailureCause::ArbitrationLost, 0},          // another master wins
-        {"hold-sda forever", 0x50, nullptr, I2cFailureCause::BusHeld, 0},               // a slave holds SDA
+        {nullptr, 0x33, "S 33W N P", I2cFailureCause::AddressNack, 0},               // nobody there
+        {"nack 0x50 2", 0x50, "S 50W A 10 A 01 N P", I2cFailureCause::DataNack, 0},  // stops acknowledging
+        {"nack 0x50 1", 0x50, "S 50W A 10 N P", I2cFailureCause::RegisterNack, 0},   // refuses the register
+        {"arbitration 1", 0x50, nullptr, I2cFailureCause::ArbitrationLost, 0},       // another master wins
+        {"hold-sda forever", 0x50, nullptr, I2cFailureCause::BusHeld, 0},            // a slave holds SDA
     };
     BYTE value = 0;
     for (const Case& c : cases) {
@@ -251,9 +250,7 @@ TEST_F(TegraController, FailedTransfersGiveTheirErrorAndTheNextOneWorks) {
         EXPECT_EQ(GetLastError(), 995u);
         EXPECT_EQ(I2cLastFailure().cause, c.cause);
         EXPECT_EQ(I2cLastFailure().byteIndex, c.byteIndex);
-        if (c.wire) {
-            EXPECT_EQ(LastTransaction("I2C1"), c.wire);
-        }
+        if (c.wire) { EXPECT_EQ(LastTransaction("I2C1"), c.wire); }
         Run("tandrel-board fault I2C1 clear");
         AfterWriteCycle();
         // Without reopening.
@@ -351,8 +348,8 @@ TEST_F(TegraController, AHolderKilledInTheMiddleOfAReadLeavesTheNextReadRight) {
         next.Set(u"RegisterAddrSize", 8);
         next.Set(u"RegisterAddr", 0x05);
         std::vector<BYTE> bytes(5);
-        const bool right = I2cRead(next.get(), bytes.data(), 5) == 5 &&
-                           std::equal(bytes.begin(), bytes.end(), pattern.begin() + 5);
+        const bool right =
+            I2cRead(next.get(), bytes.data(), 5) == 5 && std::equal(bytes.begin(), bytes.end(), pattern.begin() + 5);
         if (!right) ++wrong;
         I2cClose(next.get());
     }
@@ -393,7 +390,8 @@ TEST_F(TegraController, AnEmptyWriteIsRefusedFirstAndTheProbeReadsOneByte) {
     }
     Open();
     debug_.Clear();
-    ExpectProbes(i2c_->get(), "I2C1", {{0x4C, 1, "S 4CR A 19 N P"}, {0x33, 0, "S 33R N P"}, {0x50, 1, "S 50R A FF N P"}});
+    ExpectProbes(i2c_->get(), "I2C1",
+                 {{0x4C, 1, "S 4CR A 19 N P"}, {0x33, 0, "S 33R N P"}, {0x50, 1, "S 50R A FF N P"}});
     EXPECT_FALSE(debug_.Contains("Size is 0"));
     // After a missing acknowledge the controller takes the next transfer as it is.
     BYTE value = 0;
@@ -488,7 +486,8 @@ TEST_F(TegraController, AnInterruptThatCannotBeWiredFailsTheOpenAndFreesTheLock)
     std::vector<std::pair<DWORD, HANDLE>> taken;
     KernelContext* context = KernelContextCreate();
     ASSERT_NE(context, nullptr);
-    for (DWORD id; taken.size() <= kSysIntrCount && (id = RequestSysIntr(context, 300 + static_cast<DWORD>(taken.size()))) != 0;) {
+    for (DWORD id; taken.size() <= kSysIntrCount &&
+         (id = RequestSysIntr(context, 300 + static_cast<DWORD>(taken.size()))) != 0;) {
         HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         ASSERT_TRUE(IntrInitialize(context, id, event, nullptr, 0));
         taken.emplace_back(id, event);
@@ -651,7 +650,8 @@ TEST_F(BoardTest, ScanOfEveryInstanceListsTheSlavesOfItsController) {
     for (const Board& board : boards) {
         SCOPED_TRACE(board.name);
         const std::string stateDir = state_.path() + "/" + board.name;
-        const std::map<std::string, std::string> expected = ScanOutputByController(RunOn(board.name, stateDir, "tandrel-board devices"));
+        const std::map<std::string, std::string> expected =
+            ScanOutputByController(RunOn(board.name, stateDir, "tandrel-board devices"));
         for (std::size_t i = 0; i < kInstances.size(); ++i) {
             SCOPED_TRACE(kInstances[i]);
             const std::string scan = RunOn(board.name, stateDir, "tandrel /i " + std::to_string(kInstances[i]) + " /s");

@@ -132,9 +132,7 @@ TEST_F(ResourceManagerBus, FailedTransfersNameTheirCause) {
         EXPECT_EQ(c.read ? Read(0x10, &value, 1) : Write(0x10, {1}), -1);
         EXPECT_EQ(I2cLastFailure().cause, c.cause);
         EXPECT_EQ(I2cLastFailure().byteIndex, 0u);
-        if (c.wire) {
-            EXPECT_EQ(LastTransaction(kBus), c.wire);
-        }
+        if (c.wire) { EXPECT_EQ(LastTransaction(kBus), c.wire); }
         Run("tandrel-board fault I2C9 clear");
     }
 }
@@ -171,16 +169,11 @@ TEST_F(BoardTest, TheLibrarysResultsAndTheirTexts) {
         const char* line;
     };
     const Text texts[] = {
-        {notFound, "\r\nNvI2C:Error: I2C Slave not found"},
-        {0, "\r\nNvI2C:Error: no error"},
-        {2, "\r\nNvI2C:Error: parameter values violated"},
-        {5, "\r\nNvI2C:Error: timeout"},
-        {8, "\r\nNvI2C:Error: last read call is notcompleted"},
-        {0x45000, "\r\nNvI2C:Error: I2C read failed"},
-        {0x45001, "\r\nNvI2C:Error: I2C write failed"},
-        {0x45004, "\r\nNvI2C:Error: I2C internal error"},
-        {0x45005, "\r\nNvI2C:Error: I2C arbitration failed"},
-        {0x45002, "\r\nNvI2C:Error unknown"},
+        {notFound, "\r\nNvI2C:Error: I2C Slave not found"},     {0, "\r\nNvI2C:Error: no error"},
+        {2, "\r\nNvI2C:Error: parameter values violated"},      {5, "\r\nNvI2C:Error: timeout"},
+        {8, "\r\nNvI2C:Error: last read call is notcompleted"}, {0x45000, "\r\nNvI2C:Error: I2C read failed"},
+        {0x45001, "\r\nNvI2C:Error: I2C write failed"},         {0x45004, "\r\nNvI2C:Error: I2C internal error"},
+        {0x45005, "\r\nNvI2C:Error: I2C arbitration failed"},   {0x45002, "\r\nNvI2C:Error unknown"},
     };
     for (const Text& text : texts) {
         DebugCapture capture;
@@ -209,7 +202,9 @@ TEST_F(BoardTest, WithoutTheLibraryInstanceNineFailsVisibly) {
     };
     const Case cases[] = {
         {", \"libnvrm.dll\"", "", {"NvRmOpen", "NvRmClose", "NvRmI2cOpen", "NvRmI2cClose", "NvRmI2cTransaction"}},
-        {"libraries = [", "missing_exports = [\"libnvrm.dll:NvRmI2cTransaction\"]\nlibraries = [", {"NvRmI2cTransaction"}},
+        {"libraries = [",
+         "missing_exports = [\"libnvrm.dll:NvRmI2cTransaction\"]\nlibraries = [",
+         {"NvRmI2cTransaction"}},
     };
     for (const Case& c : cases) {
         std::string profile = preset;
@@ -217,16 +212,17 @@ TEST_F(BoardTest, WithoutTheLibraryInstanceNineFailsVisibly) {
         std::string path = state_.path() + "/lacking.toml";
         std::ofstream(path) << profile;
         int exitCode = 0;
-        std::string output = RunWithStderr("TANDREL_BOARD=" + path + " TANDREL_STATE_DIR=" + state_.path() +
-                                               "/lacking TANDREL_DEBUG=stderr " + ce_testing::BinDir() +
-                                               "/tandrel /i 9 /a 0x56 /r 0",
-                                           &exitCode);
+        std::string output =
+            RunWithStderr("TANDREL_BOARD=" + path + " TANDREL_STATE_DIR=" + state_.path() +
+                              "/lacking TANDREL_DEBUG=stderr " + ce_testing::BinDir() + "/tandrel /i 9 /a 0x56 /r 0",
+                          &exitCode);
         EXPECT_EQ(exitCode, 1);
         EXPECT_NE(output.find("0x0\r\n"), std::string::npos) << output;
         // Once for the handle of the saved instance the program starts with, once for /i 9.
         EXPECT_EQ(Count(output, "Failed to get address of"), 2 * c.missing.size()) << output;
         for (const char* entry : c.missing) {
-            EXPECT_NE(output.find(std::string("I2C Error: NvI2C, 36: Failed to get address of ") + entry), std::string::npos)
+            EXPECT_NE(output.find(std::string("I2C Error: NvI2C, 36: Failed to get address of ") + entry),
+                      std::string::npos)
                 << entry;
         }
     }
@@ -237,7 +233,8 @@ TEST_F(BoardTest, DefaultsAndParameterChecksOfTheTegraHandles) {
         // I2C0 has no row: its pins stay unset and its open fails.
         ScopedI2c none(u"I2C0");
         ASSERT_NE(none.get(), nullptr);
-        EXPECT_TRUE(debug_.Contains("I2C Info: i2c_teg, 777: Could not find default pin configuration for instance 0\r\n"));
+        EXPECT_TRUE(
+            debug_.Contains("I2C Info: i2c_teg, 777: Could not find default pin configuration for instance 0\r\n"));
         EXPECT_EQ(none.Get(u"IoScl"), 0xFFFF0000u);
         EXPECT_EQ(I2cOpen(none.get()), FALSE);
         EXPECT_TRUE(debug_.Contains("I2C Error: i2c_teg, 645: Illegal Io configuration\r\n"));
@@ -254,7 +251,8 @@ TEST_F(BoardTest, DefaultsAndParameterChecksOfTheTegraHandles) {
         {u"BitRateHz", 3400001, FALSE, nullptr},
         {u"BitRateHz", 10000, TRUE, nullptr},
         {u"BitRateHz", 3400000, TRUE, nullptr},
-        {u"SlaveAddrSize", 8, FALSE, "I2C Error: i2c_teg, 718: Invalid size, only 7 and 10 bits addresses are supported\r\n"},
+        {u"SlaveAddrSize", 8, FALSE,
+         "I2C Error: i2c_teg, 718: Invalid size, only 7 and 10 bits addresses are supported\r\n"},
         {u"SlaveAddrSize", 10, TRUE, nullptr},
         {u"RegisterAddrSize", 33, FALSE, "I2C Error: i2c_teg, 724: Invalid size, size range is 0-32\r\n"},
         {u"RegisterAddrSize", 32, TRUE, nullptr},
@@ -262,7 +260,9 @@ TEST_F(BoardTest, DefaultsAndParameterChecksOfTheTegraHandles) {
     for (const Case& c : cases) {
         DebugCapture capture;
         EXPECT_EQ(i2c.Set(c.name, c.value), c.accepted) << c.value;
-        if (c.line) EXPECT_TRUE(capture.Contains(c.line)) << c.line;
-        else EXPECT_TRUE(capture.Lines().empty()) << c.value;
+        if (c.line)
+            EXPECT_TRUE(capture.Contains(c.line)) << c.line;
+        else
+            EXPECT_TRUE(capture.Lines().empty()) << c.value;
     }
 }

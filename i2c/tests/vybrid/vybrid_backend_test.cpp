@@ -77,15 +77,16 @@ TEST_F(VybridBackend, ParameterChecks) {
         BOOL accepted;
     };
     const Case cases[] = {
-        {u"BitRateHz", 9999, FALSE},     {u"BitRateHz", 3400001, FALSE},   {u"BitRateHz", 10000, TRUE},
-        {u"BitRateHz", 3400000, TRUE},   {u"SlaveAddrSize", 10, TRUE},     {u"SlaveAddrSize", 7, TRUE},
-        {u"RegisterAddrSize", 32, TRUE}, {u"IoScl", Sodimm(102), TRUE},    {u"IoSda", Sodimm(50), TRUE},
-        {u"IoScl", Sodimm(3), FALSE},    {u"IoSda", Sodimm(196), FALSE},   {u"IoScl", 0xFFFFFFFF, FALSE},
+        {u"BitRateHz", 9999, FALSE},     {u"BitRateHz", 3400001, FALSE}, {u"BitRateHz", 10000, TRUE},
+        {u"BitRateHz", 3400000, TRUE},   {u"SlaveAddrSize", 10, TRUE},   {u"SlaveAddrSize", 7, TRUE},
+        {u"RegisterAddrSize", 32, TRUE}, {u"IoScl", Sodimm(102), TRUE},  {u"IoSda", Sodimm(50), TRUE},
+        {u"IoScl", Sodimm(3), FALSE},    {u"IoSda", Sodimm(196), FALSE}, {u"IoScl", 0xFFFFFFFF, FALSE},
     };
     for (const Case& c : cases) EXPECT_EQ(i2c.Set(c.name, c.value), c.accepted) << c.value;
     EXPECT_EQ(debug_.Lines(), Lines{});  // refused silently
     EXPECT_EQ(i2c.Set(u"SlaveAddrSize", 8), FALSE);
-    EXPECT_TRUE(debug_.Contains("I2C Error: i2c_vyb, 615: Invalid size, only 7 and 10 bits addresses are supported\r\n"));
+    EXPECT_TRUE(
+        debug_.Contains("I2C Error: i2c_vyb, 615: Invalid size, only 7 and 10 bits addresses are supported\r\n"));
     EXPECT_EQ(i2c.Set(u"RegisterAddrSize", 40), FALSE);
     EXPECT_TRUE(debug_.Contains("I2C Error: i2c_vyb, 621: Invalid size, size range is 0-32\r\n"));
     EXPECT_EQ(i2c.Get(u"SlaveAddrSize"), 7u);
@@ -139,9 +140,10 @@ TEST_F(VybridBackend, BusClearFreesASlaveHoldingSda) {
     BYTE seconds = 0;
     EXPECT_EQ(I2cRead(i2c.get(), &seconds, 1), 1);
     EXPECT_EQ(seconds, 0x80);  // a new DS1307: clock halted
-    EXPECT_EQ(Trace("I2C1"), (Lines{"SDA=0 S SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SDA=1 SCL=1 "
-                                    "SCL=0 SDA=0 SCL=1 SDA=1 P",
-                                    "S 68W A 00 A Sr 68R A 80 N P"}));
+    EXPECT_EQ(Trace("I2C1"),
+              (Lines{"SDA=0 S SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SCL=1 SCL=0 SDA=1 SCL=1 "
+                     "SCL=0 SDA=0 SCL=1 SDA=1 P",
+                     "S 68W A 00 A Sr 68R A 80 N P"}));
     // One-shot: the next open leaves the bus alone.
     ASSERT_EQ(I2cClose(i2c.get()), TRUE);
     ASSERT_EQ(I2cOpen(i2c.get()), TRUE);

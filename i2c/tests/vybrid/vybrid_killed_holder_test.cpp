@@ -120,9 +120,7 @@ TEST_F(VybridKilledHolder, AKilledWritersPartialPageIsNeverProgrammed) {
     Settings(4);
     // Whole pages alternate between two values: any other value is a page programmed in part.
     std::vector<std::string> writes{"/a", "0x54"};
-    for (int i = 0; i < 100; ++i) {
-        writes.insert(writes.end(), {"/w", "0", i % 2 ? "0x55667788" : "0x11223344"});
-    }
+    for (int i = 0; i < 100; ++i) { writes.insert(writes.end(), {"/w", "0", i % 2 ? "0x55667788" : "0x11223344"}); }
     Run("tandrel /a 0x54 /w 0 0x55667788");
     for (int round = 0; round < kRounds; ++round) {
         KillInTheMiddle(writes);

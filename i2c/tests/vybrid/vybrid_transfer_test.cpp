@@ -74,12 +74,13 @@ TEST_F(VybridTransfer, ReadsWithAndWithoutRegisterAddress) {
     bus.registerAddrSize = 0;
     EXPECT_EQ(Transfer(data.data(), 1, true), 1);
     EXPECT_EQ(errorCode_, 0u);
-    EXPECT_EQ(Trace("I2C4"), (std::vector<std::string>{
-                                 "S 54W A 12 A 34 A AB A CD A P",
-                                 "S 54W A 12 A 34 A Sr 54R A AB A CD N P",
-                                 "S 54W A 34 A 12 A Sr 54R A FF A FF N P",  // 0x3412 wraps to 0x0412
-                                 "S 54R A FF N P",
-                             }));
+    EXPECT_EQ(Trace("I2C4"),
+              (std::vector<std::string>{
+                  "S 54W A 12 A 34 A AB A CD A P",
+                  "S 54W A 12 A 34 A Sr 54R A AB A CD N P",
+                  "S 54W A 34 A 12 A Sr 54R A FF A FF N P",  // 0x3412 wraps to 0x0412
+                  "S 54R A FF N P",
+              }));
 }
 
 TEST_F(VybridTransfer, SevenBitAddressBytes) {
@@ -110,17 +111,17 @@ TEST_F(VybridTransfer, TenBitAddress) {
     EXPECT_EQ(Transfer(nullptr, 0, false), -1);
     EXPECT_EQ(errorCode_, 2u);
     // The header 11110 A9 A8 R/W and its acknowledge, then the low address byte and its own.
-    EXPECT_EQ(Trace("I2C4"), (std::vector<std::string>{
-                                 "S 2A5W A A 01 A Sr 2A5R A 22 A 33 N P",
-                                 "S 2A5W A A 01 A 44 A 55 A P",
-                                 "S 2A5W A A Sr 2A5R A 00 N P",
-                                 "S 2A6W A N P",  // a 10-bit slave answers the header, nobody the low byte
-                             }));
+    EXPECT_EQ(Trace("I2C4"),
+              (std::vector<std::string>{
+                  "S 2A5W A A 01 A Sr 2A5R A 22 A 33 N P", "S 2A5W A A 01 A 44 A 55 A P", "S 2A5W A A Sr 2A5R A 00 N P",
+                  "S 2A6W A N P",  // a 10-bit slave answers the header, nobody the low byte
+              }));
 }
 
 TEST_F(VybridTransfer, SlaveRefusingADataByte) {
-    UseBoard(TANDREL_TEST_BOARD, "[[i2c.devices]]\nkind = \"regfile\"\naddress = 0x30\n"
-                                 "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x30\nbytes = 3\n");
+    UseBoard(TANDREL_TEST_BOARD,
+             "[[i2c.devices]]\nkind = \"regfile\"\naddress = 0x30\n"
+             "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x30\nbytes = 3\n");
     Handle& handle = Controller(3, 0x30);
     handle.common.bus.registerAddrSize = 8;
     const std::array<BYTE, 3> data{1, 2, 3};
@@ -131,8 +132,8 @@ TEST_F(VybridTransfer, SlaveRefusingADataByte) {
 
 // Read from a register address the slave took only in part, the data would be another register's.
 TEST_F(VybridTransfer, ReadWhoseRegisterAddressWasRefusedInPartFails) {
-    UseBoard(TANDREL_TEST_BOARD, std::string(kTestDevices) +
-                                     "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x54\nbytes = 2\n");
+    UseBoard(TANDREL_TEST_BOARD,
+             std::string(kTestDevices) + "[[i2c.faults]]\nkind = \"nack-after-bytes\"\naddress = 0x54\nbytes = 2\n");
     Handle& handle = Controller(3, 0x54);
     handle.common.bus.registerAddrSize = 16;
     handle.common.bus.registerAddr = 0x0005;
@@ -191,9 +192,19 @@ TEST_F(VybridTransfer, FailureCauses) {
         {"first data byte refused", nackAfter(2), 0x30, 8, false, false, {I2cFailureCause::DataNack, 1}},
         {"third data byte refused", nackAfter(4), 0x30, 8, false, false, {I2cFailureCause::DataNack, 3}},
         {"second register byte refused", nackAfter(2), 0x30, 16, false, false, {I2cFailureCause::DataNack, 1}},
-        {"another master wins", "[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 1\n", 0x30, 8, false,
-         false, {I2cFailureCause::ArbitrationLost, 0}},
-        {"SDA held low", "[[i2c.faults]]\nkind = \"line-stuck-low\"\nline = \"sda\"\n", 0x30, 8, true, false,
+        {"another master wins",
+         "[[i2c.faults]]\nkind = \"arbitration-loss\"\ntransfers = 1\n",
+         0x30,
+         8,
+         false,
+         false,
+         {I2cFailureCause::ArbitrationLost, 0}},
+        {"SDA held low",
+         "[[i2c.faults]]\nkind = \"line-stuck-low\"\nline = \"sda\"\n",
+         0x30,
+         8,
+         true,
+         false,
          {I2cFailureCause::BusHeld, 0}},
         {"a controller that never answers", "", 0x30, 8, true, true, {I2cFailureCause::Timeout, 0}},
     };
@@ -231,8 +242,9 @@ TEST_F(VybridTransfer, ReadWriteInUserModeAndPrivileged) {
         BYTE value = 0;
         debug_.Clear();
         EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, &value, 1, true), 1);
-        EXPECT_EQ(debug_.Lines(), (std::vector<std::string>{"I2C Info: i2c_vyb, 175: +ReadWrite: hI2CMutex=0\r\n",
-                                                            "I2C Info: i2c_vyb, 194: -ReadWrite: hI2CMutex=0\r\n"}));
+        EXPECT_EQ(debug_.Lines(),
+                  (std::vector<std::string>{"I2C Info: i2c_vyb, 175: +ReadWrite: hI2CMutex=0\r\n",
+                                            "I2C Info: i2c_vyb, 194: -ReadWrite: hI2CMutex=0\r\n"}));
         EXPECT_EQ(i2c_vyb::VybridI2cReadWrite(handle, nullptr, 1, true), -1);
         EXPECT_EQ(debug_.Contains("I2C Warning: i2c_vyb, 153: Invalid parameter\r\n"), !privileged);
         // The cause of a failure reaches the caller's thread from the kernel call too.

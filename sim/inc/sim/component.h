@@ -104,8 +104,9 @@ struct ComponentInstallerRegistration {
 
 #define SIM_COMPONENT_INSTALLER_CAT2(a, b) a##b
 #define SIM_COMPONENT_INSTALLER_CAT(a, b) SIM_COMPONENT_INSTALLER_CAT2(a, b)
-#define SIM_COMPONENT_INSTALLER(order, installer)                                              \
-    static const ::sim::ComponentInstallerRegistration SIM_COMPONENT_INSTALLER_CAT(            \
-        simComponentInstaller_, __LINE__){(order), #installer, (installer)}
+#define SIM_COMPONENT_INSTALLER(order, installer) \
+    static const ::sim::ComponentInstallerRegistration SIM_COMPONENT_INSTALLER_CAT(simComponentInstaller_, __LINE__) { \
+        (order), #installer, (installer) \
+    }
 
 }  // namespace sim

@@ -11,9 +11,9 @@
 namespace sim {
 
 struct HostAdapter {
-    unsigned number = 0;   // N of /dev/i2c-N
-    std::string name;      // the kernel's name of the adapter ("SMBus stub driver")
-    std::string node;      // "/dev/i2c-N"
+    unsigned number = 0;  // N of /dev/i2c-N
+    std::string name;     // the kernel's name of the adapter ("SMBus stub driver")
+    std::string node;     // "/dev/i2c-N"
 };
 
 // A slave the kernel has a device for on an adapter; a driver bound to it owns the address.

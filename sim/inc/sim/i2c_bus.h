@@ -76,8 +76,8 @@ public:
 // Result of a controller-level step.
 struct I2cStep {
     I2cStatus status = I2cStatus::Ack;
-    std::uint8_t data = 0xFF;    // the byte read (ReadByte)
-    std::uint64_t doneNs = 0;    // module time at which the step completes on the bus
+    std::uint8_t data = 0xFF;  // the byte read (ReadByte)
+    std::uint64_t doneNs = 0;  // module time at which the step completes on the bus
 };
 
 class I2cBus final : public Component {

@@ -30,33 +30,33 @@ struct I2cSlaveSlot {
 };
 
 enum class I2cPhase : std::uint8_t {
-    Idle,          // no transfer of the controller
-    AwaitAddress,  // after START or repeated START
+    Idle,            // no transfer of the controller
+    AwaitAddress,    // after START or repeated START
     AwaitTenBitLow,  // after the first byte of a 10-bit write address
     Writing,
     Reading,
-    Released,      // nobody answers (address not acknowledged, or the controller NACKed a read)
+    Released,  // nobody answers (address not acknowledged, or the controller NACKed a read)
 };
 
 struct I2cBusState {
     std::uint32_t bitRateHz;
-    I2cTiming timing;              // of bitRateHz
-    std::uint8_t pacing;           // 1: steps take bus time
+    I2cTiming timing;                  // of bitRateHz
+    std::uint8_t pacing;               // 1: steps take bus time
     std::uint8_t controllerConnected;  // 1: the controller's pads are multiplexed to it
-    std::uint8_t sclLowDrivers;    // I2cLineDriver bits
+    std::uint8_t sclLowDrivers;        // I2cLineDriver bits
     std::uint8_t sdaLowDrivers;
-    std::uint8_t linesBusy;        // a START was recognised on the lines, no STOP yet
+    std::uint8_t linesBusy;  // a START was recognised on the lines, no STOP yet
     I2cPhase phase;
-    std::int8_t selected;          // slave of the transfer, or -1
-    std::int8_t tenBitSelected;    // slave addressed by the last 10-bit write, or -1
-    std::uint8_t tenBitHigh;       // A9 A8 of the 10-bit address being sent
-    std::uint32_t ownerPid;        // process whose controller transfer is in progress
+    std::int8_t selected;        // slave of the transfer, or -1
+    std::int8_t tenBitSelected;  // slave addressed by the last 10-bit write, or -1
+    std::uint8_t tenBitHigh;     // A9 A8 of the 10-bit address being sent
+    std::uint32_t ownerPid;      // process whose controller transfer is in progress
     std::uint32_t arbitrationLossesLeft;
     std::uint32_t holdClocksLeft;  // SCL falls until a slave holding SDA lets go
     std::uint8_t holdingSda;       // 1 while a slave pulls SDA low (fault)
     std::uint8_t holdForever;
-    std::uint64_t cursorNs;        // completion time of the last step
-    std::uint64_t freeAtNs;        // earliest START after the last STOP (tBUF)
+    std::uint64_t cursorNs;  // completion time of the last step
+    std::uint64_t freeAtNs;  // earliest START after the last STOP (tBUF)
     std::array<I2cSlaveSlot, kI2cMaxSlaves> slaves;
 };
 static_assert(std::is_trivially_copyable_v<I2cBusState>);

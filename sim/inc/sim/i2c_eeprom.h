@@ -14,9 +14,9 @@
 namespace sim {
 
 struct EepromGeometry {
-    std::uint32_t sizeBytes;     // 128 .. 65536, a power of two
-    std::uint16_t pageBytes;     // a power of two, at most kEepromMaxPage and sizeBytes
-    std::uint8_t addressBytes;   // word-address bytes: 1 or 2
+    std::uint32_t sizeBytes;    // 128 .. 65536, a power of two
+    std::uint16_t pageBytes;    // a power of two, at most kEepromMaxPage and sizeBytes
+    std::uint8_t addressBytes;  // word-address bytes: 1 or 2
 
     // Word-address bits taken from the device address: 1, 2 or 3 for the 24C04/08/16, which
     // so answer at 2, 4 or 8 consecutive addresses; 0 for the others.
@@ -29,14 +29,14 @@ inline constexpr std::uint16_t kEepromMaxPage = 256;
 
 // Shared state of one EEPROM (the contents live in a file of the state folder).
 struct EepromState {
-    std::uint64_t busyUntilNs;     // end of the write cycle started by the last STOP
-    std::uint32_t pointer;         // internal address counter
-    std::uint32_t pendingPage;     // first address of the page being written
-    std::uint8_t wordBytesSeen;    // word-address bytes received in this write
-    std::uint8_t direction;        // I2cDirection of the current transfer
-    std::uint8_t selected;         // 1 between an acknowledged address and the STOP
-    std::uint16_t pendingCount;    // bytes in the page buffer (saturates at the page size)
-    std::uint8_t blockBits;        // upper word-address bits taken from the device address
+    std::uint64_t busyUntilNs;   // end of the write cycle started by the last STOP
+    std::uint32_t pointer;       // internal address counter
+    std::uint32_t pendingPage;   // first address of the page being written
+    std::uint8_t wordBytesSeen;  // word-address bytes received in this write
+    std::uint8_t direction;      // I2cDirection of the current transfer
+    std::uint8_t selected;       // 1 between an acknowledged address and the STOP
+    std::uint16_t pendingCount;  // bytes in the page buffer (saturates at the page size)
+    std::uint8_t blockBits;      // upper word-address bits taken from the device address
     std::array<std::uint8_t, kEepromMaxPage / 8> pendingMask;
     std::array<std::uint8_t, kEepromMaxPage> pending;
 };

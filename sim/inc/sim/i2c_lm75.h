@@ -9,9 +9,9 @@
 namespace sim {
 
 struct Lm75State {
-    std::int32_t ambientMilliC;  // what the sensor measures (set with tandrel-board sensor)
-    std::uint16_t temperature;   // last conversion, register form
-    std::uint16_t hysteresis;    // THYST, register form
+    std::int32_t ambientMilliC;     // what the sensor measures (set with tandrel-board sensor)
+    std::uint16_t temperature;      // last conversion, register form
+    std::uint16_t hysteresis;       // THYST, register form
     std::uint16_t overTemperature;  // TOS, register form
     std::uint8_t configuration;
     std::uint8_t pointer;

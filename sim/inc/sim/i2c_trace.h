@@ -26,9 +26,9 @@ enum class I2cTraceKind : std::uint8_t {
     Abandoned,        // the transfer's process died before its STOP; it was ended without one
 };
 
-inline constexpr std::uint8_t kI2cTraceAck = 1u << 0;    // flags: the ninth bit was low
-inline constexpr std::uint8_t kI2cTraceSda = 1u << 1;    // flags of Line: the line is SDA (else SCL)
-inline constexpr std::uint8_t kI2cTraceHigh = 1u << 2;   // flags of Line: the new level is high
+inline constexpr std::uint8_t kI2cTraceAck = 1u << 0;   // flags: the ninth bit was low
+inline constexpr std::uint8_t kI2cTraceSda = 1u << 1;   // flags of Line: the line is SDA (else SCL)
+inline constexpr std::uint8_t kI2cTraceHigh = 1u << 2;  // flags of Line: the new level is high
 // The event was recorded from a message the kernel carried out on a host adapter: its steps and
 // their order are the message's, its times the message's start and end spread over its bytes.
 inline constexpr std::uint8_t kI2cTraceMessageLevel = 1u << 3;

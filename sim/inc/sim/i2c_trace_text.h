@@ -40,9 +40,9 @@ private:
         std::uint64_t lastNs = 0;
         std::uint32_t pid = 0;
         std::string tokens;
-        std::uint8_t tenBitHigh = 0xFF;  // first byte of a 10-bit address awaiting its low byte
+        std::uint8_t tenBitHigh = 0xFF;        // first byte of a 10-bit address awaiting its low byte
         std::uint16_t tenBitAddress = 0xFFFF;  // the 10-bit address written in this transfer
-        bool messageLevel = false;  // recorded from a host adapter's messages
+        bool messageLevel = false;             // recorded from a host adapter's messages
     };
     void Close(std::uint8_t bus);
     void Token(OpenLine& line, const std::string& token);

@@ -50,7 +50,12 @@ enum ImxGpioRegister : std::uint32_t {
 };
 
 // Interrupt configuration field values.
-enum ImxGpioIcr : std::uint32_t { kImxIcrLowLevel = 0, kImxIcrHighLevel = 1, kImxIcrRisingEdge = 2, kImxIcrFallingEdge = 3 };
+enum ImxGpioIcr : std::uint32_t {
+    kImxIcrLowLevel = 0,
+    kImxIcrHighLevel = 1,
+    kImxIcrRisingEdge = 2,
+    kImxIcrFallingEdge = 3
+};
 
 // Trigger codes of the board's GPIO interrupt-trigger control on i.MX.
 enum ImxGpioTrigger : std::uint32_t {

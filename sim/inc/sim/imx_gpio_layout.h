@@ -47,8 +47,6 @@ struct ImxDaisyChain {
     constexpr std::uint32_t Gpio() const { return (bank - 1u) * 32u + io; }
 };
 
-
-
 // Pull fields of the pad control register. A pull is active when pullEnable is set and, where
 // the pad has a keeper, pullNotKeeper is set too; pull select 0 pulls down, the others up.
 struct ImxPullBits {
@@ -79,10 +77,10 @@ struct ImxSocLayout {
     std::uint32_t lowGpioMode;
     std::uint32_t lowGpioBelow;
     std::span<const ImxPadDefinition> padDefinitions;
-    std::span<const ImxPadRegisters> pads;        // by GPIO number, kImxGpioCount entries
+    std::span<const ImxPadRegisters> pads;  // by GPIO number, kImxGpioCount entries
     std::span<const ImxDaisyChain> daisyChains;
     std::span<const std::uint16_t> inputSelects;  // offsets in the main window
-    std::span<const I2cPadWire> i2cPads;       // where the SoC can route each controller's lines
+    std::span<const I2cPadWire> i2cPads;          // where the SoC can route each controller's lines
     ImxPullBits pulls;
     std::uint32_t openDrainEnable;  // pad control bit; 0: the pads drive both ways, always
     std::uint32_t padControlBits;   // implemented bits of a pad control register
@@ -104,7 +102,9 @@ struct ImxSocLayout {
         return nullptr;
     }
 
-    constexpr std::uint32_t GpioModeOf(std::uint32_t gpio) const { return gpio < lowGpioBelow ? lowGpioMode : gpioMode; }
+    constexpr std::uint32_t GpioModeOf(std::uint32_t gpio) const {
+        return gpio < lowGpioBelow ? lowGpioMode : gpioMode;
+    }
     constexpr bool InLowPowerWindow(std::uint32_t gpio) const {
         return lowPowerIomuxBase != 0 && static_cast<int>(gpio) <= lowPowerLastGpio;
     }
@@ -133,11 +133,12 @@ struct ImxInputSelectSetting {
     std::uint64_t address;
     std::uint32_t value;
 };
-std::optional<ImxInputSelectSetting> ImxInputSelectOf(const ImxSocLayout& layout, std::uint32_t gpio, std::uint32_t mode);
+std::optional<ImxInputSelectSetting> ImxInputSelectOf(const ImxSocLayout& layout, std::uint32_t gpio,
+                                                      std::uint32_t mode);
 
 // The register map of a layout's pads and input selects, worked out when it is compiled.
-constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std::span<const std::uint16_t> inputSelects,
-                                      int lowPowerLastGpio) {
+constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads,
+                                      std::span<const std::uint16_t> inputSelects, int lowPowerLastGpio) {
     ImxIomuxMap map{};
     for (std::size_t gpio = 0; gpio < pads.size(); ++gpio) {
         if (!pads[gpio].Present()) continue;
@@ -147,7 +148,8 @@ constexpr ImxIomuxMap ImxMapRegisters(std::span<const ImxPadRegisters> pads, std
         map.gpio[window][pads[gpio].mux / 4] = static_cast<std::uint8_t>(gpio);
         map.gpio[window][pads[gpio].pad / 4] = static_cast<std::uint8_t>(gpio);
     }
-    for (const std::uint16_t offset : inputSelects) map.word[kImxMainWindow][offset / 4] = ImxIomuxRegister::InputSelect;
+    for (const std::uint16_t offset : inputSelects)
+        map.word[kImxMainWindow][offset / 4] = ImxIomuxRegister::InputSelect;
     return map;
 }
 

@@ -25,42 +25,42 @@ enum class I2cDeviceKind { Eeprom, Lm75, Ds1307, RegisterFile };
 // upper address bits from the device address: such a part answers size/256 consecutive
 // addresses starting at its (aligned) base address.
 struct EepromConfig {
-    std::uint32_t sizeBytes = 256;         // power of two, 128 .. 65536
-    std::uint32_t pageBytes = 8;           // power of two, 1 .. 256, at most sizeBytes
-    unsigned addressBytes = 1;             // word-address bytes: 1 or 2
-    std::uint32_t writeCycleUs = 5000;     // internal write cycle after STOP (tWR), 0 .. 100000
+    std::uint32_t sizeBytes = 256;      // power of two, 128 .. 65536
+    std::uint32_t pageBytes = 8;        // power of two, 1 .. 256, at most sizeBytes
+    unsigned addressBytes = 1;          // word-address bytes: 1 or 2
+    std::uint32_t writeCycleUs = 5000;  // internal write cycle after STOP (tWR), 0 .. 100000
     bool operator==(const EepromConfig&) const = default;
 };
 
 // LM75-style temperature sensor.
 struct Lm75Config {
-    double temperatureC = 25.0;            // -55 .. 125 degC
+    double temperatureC = 25.0;  // -55 .. 125 degC
     bool operator==(const Lm75Config&) const = default;
 };
 
 // DS1307-style real-time clock.
 struct Ds1307Config {
-    bool running = false;                  // false: a new part, clock halted (CH set)
+    bool running = false;  // false: a new part, clock halted (CH set)
     bool operator==(const Ds1307Config&) const = default;
 };
 
 // Generic 256-register file.
 struct RegisterFileConfig {
-    std::uint8_t fill = 0x00;              // power-up value of every register
-    std::vector<std::uint8_t> initial;     // power-up values of registers 0.. (at most 256)
+    std::uint8_t fill = 0x00;           // power-up value of every register
+    std::vector<std::uint8_t> initial;  // power-up values of registers 0.. (at most 256)
     bool operator==(const RegisterFileConfig&) const = default;
 };
 
 struct I2cDeviceConfig {
     I2cDeviceKind kind = I2cDeviceKind::Eeprom;
-    std::uint16_t address = 0;             // 7-bit address, or 10-bit with tenBitAddress
+    std::uint16_t address = 0;  // 7-bit address, or 10-bit with tenBitAddress
     bool tenBitAddress = false;
-    bool allowReserved = false;            // 7-bit addresses outside 0x08..0x77 accepted
-    std::string name;                      // optional label ("board EEPROM"); empty by default
-    EepromConfig eeprom;                   // kind Eeprom
-    Lm75Config lm75;                       // kind Lm75
-    Ds1307Config rtc;                      // kind Ds1307
-    RegisterFileConfig registerFile;       // kind RegisterFile
+    bool allowReserved = false;       // 7-bit addresses outside 0x08..0x77 accepted
+    std::string name;                 // optional label ("board EEPROM"); empty by default
+    EepromConfig eeprom;              // kind Eeprom
+    Lm75Config lm75;                  // kind Lm75
+    Ds1307Config rtc;                 // kind Ds1307
+    RegisterFileConfig registerFile;  // kind RegisterFile
     int line = 0;
 
     // Number of consecutive 7-bit addresses the device answers (1 for all but the EEPROMs
@@ -70,10 +70,10 @@ struct I2cDeviceConfig {
 };
 
 enum class I2cFaultKind {
-    HoldSdaUntilClocks,   // a slave holds SDA low until SCL has been clocked `count` times (or forever)
-    NackAfterBytes,       // the device at `address` stops acknowledging after `count` bytes
-    ArbitrationLoss,      // the next `count` transfers lose arbitration
-    LineStuckLow,         // `stuckLine` is held low for good
+    HoldSdaUntilClocks,  // a slave holds SDA low until SCL has been clocked `count` times (or forever)
+    NackAfterBytes,      // the device at `address` stops acknowledging after `count` bytes
+    ArbitrationLoss,     // the next `count` transfers lose arbitration
+    LineStuckLow,        // `stuckLine` is held low for good
 };
 enum class I2cLine { Scl, Sda };
 
@@ -120,10 +120,10 @@ struct I2cControllerConfig {
 // A bus driver the platform has loaded at boot ([[bus_drivers]]). Without pins it uses the
 // driver's own default routing.
 struct BusDriverConfig {
-    std::string controller;                // "I2C1"
-    std::string dll;                       // "i2c_imx7.dll"
-    std::optional<std::uint32_t> sclPin;   // pad numbers and alternate functions, when routed
-    std::optional<std::uint32_t> sclAf;    // otherwise than by default
+    std::string controller;               // "I2C1"
+    std::string dll;                      // "i2c_imx7.dll"
+    std::optional<std::uint32_t> sclPin;  // pad numbers and alternate functions, when routed
+    std::optional<std::uint32_t> sclAf;   // otherwise than by default
     std::optional<std::uint32_t> sdaPin;
     std::optional<std::uint32_t> sdaAf;
     int line = 0;
@@ -134,8 +134,8 @@ struct BusDriverConfig {
 
 // A small register block that raises its IRQ line on request (sim/interrupt_test_device.h).
 struct InterruptTestDeviceConfig {
-    std::uint64_t base = 0;                // physical base of its page of registers
-    std::uint32_t irq = 0;                 // 1 .. 1023
+    std::uint64_t base = 0;  // physical base of its page of registers
+    std::uint32_t irq = 0;   // 1 .. 1023
     int line = 0;
     bool operator==(const InterruptTestDeviceConfig&) const = default;
 };
@@ -147,11 +147,11 @@ enum class TegraSoc { Tegra2, Tegra3 };
 struct TegraClocksConfig {
     TegraSoc soc = TegraSoc::Tegra2;
     std::uint32_t oscillatorHz = 13000000;
-    std::uint32_t pllCHz = 600000000;      // PLL at 0x80
-    std::uint32_t pllMHz = 800000000;      // PLL at 0x90
-    std::uint32_t pllPHz = 216000000;      // PLL at 0xA0
-    std::uint32_t pllAHz = 11289600;       // PLL at 0xB0
-    std::uint32_t pllDHz = 1000000000;     // PLL at 0xD0
+    std::uint32_t pllCHz = 600000000;   // PLL at 0x80
+    std::uint32_t pllMHz = 800000000;   // PLL at 0x90
+    std::uint32_t pllPHz = 216000000;   // PLL at 0xA0
+    std::uint32_t pllAHz = 11289600;    // PLL at 0xB0
+    std::uint32_t pllDHz = 1000000000;  // PLL at 0xD0
     int line = 0;
     bool operator==(const TegraClocksConfig&) const = default;
 };
@@ -164,10 +164,10 @@ struct RamConfig {
 };
 
 struct Profile {
-    std::string name;              // preset name, or the file's name without extension
-    std::string sourcePath;        // file the profile came from ("<preset:imx7>" for presets)
+    std::string name;        // preset name, or the file's name without extension
+    std::string sourcePath;  // file the profile came from ("<preset:imx7>" for presets)
     ModuleType moduleType = ModuleType::Zentaro;
-    std::uint32_t mainId = 0;      // processor main identification register
+    std::uint32_t mainId = 0;               // processor main identification register
     std::optional<std::uint32_t> socQuery;  // answer of the SoC query, or none (query fails)
     PrivilegeMode privilege = PrivilegeMode::User;
     std::array<std::uint8_t, 8> macRecord{};      // board data item 0
@@ -186,19 +186,19 @@ struct Profile {
         bool operator==(const BuildTime&) const = default;
     };
     std::optional<BuildTime> imageBuilt;
-    std::vector<std::uint8_t> configBlock;        // i.MX6 configuration block at 0x10001000
-    std::vector<std::string> libraries;           // outside libraries present ("coredll.dll", ...)
+    std::vector<std::uint8_t> configBlock;  // i.MX6 configuration block at 0x10001000
+    std::vector<std::string> libraries;     // outside libraries present ("coredll.dll", ...)
     std::string programPath = "\\Windows\\Tandrel.exe";
-    std::vector<std::string> missingExports;      // "library:entry" the library lacks
+    std::vector<std::string> missingExports;  // "library:entry" the library lacks
 
-    bool pacing = true;                           // default of every controller's pacing
-    std::vector<BusDriverConfig> busDrivers;      // active at boot
-    std::vector<I2cControllerConfig> i2c;         // in profile order
+    bool pacing = true;                       // default of every controller's pacing
+    std::vector<BusDriverConfig> busDrivers;  // active at boot
+    std::vector<I2cControllerConfig> i2c;     // in profile order
     RamConfig ram;
     std::vector<InterruptTestDeviceConfig> interruptTestDevices;
-    bool legacySysIntrRequest = false;            // the board knows only the 4-byte id request
+    bool legacySysIntrRequest = false;             // the board knows only the 4-byte id request
     std::optional<TegraClocksConfig> tegraClocks;  // Tegra modules only
-    std::uint64_t hash = 0;                       // of the profile's content: the state layout key
+    std::uint64_t hash = 0;                        // of the profile's content: the state layout key
 
     // The controller of that name ("I2C1", without regard to case), or null.
     const I2cControllerConfig* FindController(const std::string& controllerName) const;

@@ -34,8 +34,7 @@ struct StateBlock {
 // A block that holds one T.
 template <typename T>
 struct StateRef {
-    static_assert(std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>,
-                  "hardware state must be plain data");
+    static_assert(std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>, "hardware state must be plain data");
     std::uint64_t offset = 0;
 };
 
@@ -47,7 +46,9 @@ public:
     T& At(StateRef<T> ref) const {
         return *std::launder(reinterpret_cast<T*>(base_ + ref.offset));
     }
-    std::span<std::byte> Bytes(StateBlock block) const { return {base_ + block.offset, static_cast<std::size_t>(block.size)}; }
+    std::span<std::byte> Bytes(StateBlock block) const {
+        return {base_ + block.offset, static_cast<std::size_t>(block.size)};
+    }
 
     // For the board only.
     void Rebase(std::byte* base) { base_ = base; }

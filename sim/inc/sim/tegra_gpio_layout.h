@@ -56,7 +56,6 @@ inline constexpr std::uint32_t kTegra2MuxWidth = 2;
 inline constexpr std::uint32_t kTegra2PullWidth = 2;
 inline constexpr unsigned kTegra2Gpios = 224;
 
-
 // ---- Tegra 3: a register per pin ----
 
 // Byte offset of a pin's register in the window (0xFFFF: the GPIO has no pin), and the
@@ -80,7 +79,6 @@ enum Tegra3PinBits : std::uint32_t {
     kTegra3IoReset = 1u << 8,
 };
 inline constexpr unsigned kTegra3Gpios = 248;
-
 
 // Pull field values of both multiplexers.
 inline constexpr std::uint32_t kTegraPullUp = 2;
@@ -138,7 +136,6 @@ struct TegraGpioState {
     std::uint32_t pinmuxWrites;
     std::uint32_t contention;  // bit 2 * controller + line (SDA 1): a pad fights the line
 };
-
 
 class TegraGpioModel {
 public:

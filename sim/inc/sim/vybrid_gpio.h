@@ -45,8 +45,8 @@ enum VybridGpioRegister : std::uint32_t {
 // IOMUXC pad register fields.
 inline constexpr std::uint32_t kVybridPadIbe = 1u << 0;
 inline constexpr std::uint32_t kVybridPadObe = 1u << 1;
-inline constexpr std::uint32_t kVybridPadPue = 1u << 2;  // 1 pull, 0 keeper
-inline constexpr std::uint32_t kVybridPadPke = 1u << 3;  // pull/keeper enable
+inline constexpr std::uint32_t kVybridPadPue = 1u << 2;      // 1 pull, 0 keeper
+inline constexpr std::uint32_t kVybridPadPke = 1u << 3;      // pull/keeper enable
 inline constexpr std::uint32_t kVybridPadPusMask = 3u << 4;  // 0 100k down, 1 47k up, 2 100k up, 3 22k up
 inline constexpr std::uint32_t kVybridPadOde = 1u << 10;
 inline constexpr std::uint32_t kVybridPadMuxShift = 20;

@@ -13,7 +13,7 @@
 
 namespace sim {
 
-inline constexpr unsigned kVybridGpioPads = 135;        // PTxx pads, pad k = GPIO k
+inline constexpr unsigned kVybridGpioPads = 135;               // PTxx pads, pad k = GPIO k
 inline constexpr std::uint32_t kVybridPadRegisterEnd = 0x2EC;  // then the DDR pads, up to here
 inline constexpr std::uint32_t kVybridInputSelectFirst = 0x2EC;
 inline constexpr std::uint32_t kVybridInputSelectLast = 0x3AC;
@@ -25,14 +25,13 @@ inline constexpr std::uint32_t kVybridPadBits = 0x00703FFF;
 inline constexpr std::uint32_t kVybridInputSelectBits = 0x3;
 // Port 4 has pins 0 to 6.
 inline constexpr std::uint32_t kVybridPortPins[kVybridPorts] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                                                                 0x0000007F};
+                                                                0x0000007F};
 
 // Where the module's SoC routes each controller's lines; the boot routing is the one the
 // module comes up with.
 std::span<const I2cPadWire> VybridI2cPads();
 // The reference manual's name of pad `gpio` (PTB14), null for none.
 const char* VybridPadNameOf(std::uint32_t gpio);
-
 
 struct VybridGpioState {
     std::uint32_t pdor[kVybridPorts];
