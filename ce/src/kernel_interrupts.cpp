@@ -207,6 +207,7 @@ void EnsureDeliveryThread(sim::Board& board) {
     if (DeliveryThreadRuns(l)) return;
     l.board = &board;
     l.stop.store(false, std::memory_order_release);
+    (void)CeThisProcess();  // read here, holding no lock, not by the thread under the board lock
     l.thread = std::thread(DeliveryThread, &board);
     l.threadProcess = ::getpid();
 }
