@@ -3,7 +3,9 @@
 # 400 kHz (347 kHz on vybrid, its divider's nearest) against eight times the bus time of one
 # scan alone, in the same round (a Tegra scan probes with one-byte reads). Each time is the bus
 # trace's span, from the first line change to the last STOP: 1.00 means the bus never idled
-# between the scans. The idle bus each hand-over from one process to the next adds is shown too.
+# between the scans. A scan alone is the median of three in its round (one alone varies by a few
+# per cent from run to run). The idle bus each hand-over from one process to the next adds is
+# shown too.
 #   bench/tandrel_scans.sh [ROUNDS] [BIN_DIR]      (defaults: 7, build/default/bin)
 set -euo pipefail
 rounds=${1:-7}
@@ -45,9 +47,13 @@ for board in vybrid tegra3 imx7; do
   run  # lays out the module's state
   ratios=() alone=() idles=()
   for ((r = 0; r < rounds; r++)); do
-    "$bin/tandrel-board" reset > /dev/null
-    run
-    one=$(bus_span_us)
+    solo=()
+    for ((i = 0; i < 3; i++)); do
+      "$bin/tandrel-board" reset > /dev/null
+      run
+      solo+=("$(bus_span_us)")
+    done
+    one=$(median "${solo[@]}")
     "$bin/tandrel-board" reset > /dev/null
     pids=()
     for ((i = 0; i < 8; i++)); do run & pids+=($!); done

@@ -71,6 +71,7 @@ sim::Board* TryOpenBoard(std::string& error) {
     if (!board->stateReport().empty()) NKDbgPrintfW(u"%S\r\n", board->stateReport().c_str());
     owned() = std::move(board);
     current.store(owned().get(), std::memory_order_release);
+    CeKernelInterruptsAttach(*owned());
     return owned().get();
 }
 

@@ -7,12 +7,13 @@
 //
 // Devices raise lines in whatever process touches them, and events are local to a process, so
 // the binding lives in the board's platform region, with the process that made it, and each
-// process with bindings runs one thread that delivers its interrupts. A raise in the binding
-// process itself is delivered at once, in the raising thread; any other process wakes the
-// owner's thread through a futex on a word of the shared state (futexes on a shared file
-// mapping work across processes). The thread also sleeps until the module time of a raise
-// that lies ahead. A process that ends takes its thread with it: its interrupts are dropped,
-// and its ids can be bound and requested again.
+// process on a module whose devices raise interrupts runs one thread, from the opening of its
+// board on, that delivers its interrupts. A raise in the binding process itself is delivered
+// at once, in the raising thread; any other process wakes the owner's thread through a futex
+// on a word of the shared state (futexes on a shared file mapping work across processes). The
+// thread also sleeps until the module time of a raise that lies ahead. A process that ends
+// takes its thread with it: its interrupts are dropped, and its ids can be bound and requested
+// again.
 #include "kernel_interrupts.h"
 
 #include <linux/futex.h>
@@ -20,8 +21,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -82,9 +85,14 @@ ProcessSlot* SlotOf(InterruptTable& table, const CeProcessIdentity& process, boo
         if (slot.pid == process.pid && slot.startTicks == process.startTicks) return &slot;
     }
     if (!create) return nullptr;
+    // An empty slot, else one whose process id no longer exists (no /proc read), else one of
+    // a process that has ended.
     ProcessSlot* free = nullptr;
     for (ProcessSlot& slot : table.processes) {
         if (slot.pid == 0) free = &slot;
+    }
+    for (ProcessSlot& slot : table.processes) {
+        if (!free && CeProcessIdGone(slot.pid)) free = &slot;
     }
     for (ProcessSlot& slot : table.processes) {
         if (!free && !CeProcessAlive({slot.pid, slot.startTicks})) free = &slot;
@@ -110,6 +118,7 @@ struct Local {
 
     std::mutex lifeMutex;  // starting and stopping the thread
     std::thread thread;
+    pid_t threadProcess = 0;  // the process that started it: a forked child's copy runs nothing
     sim::Board* board = nullptr;
     std::atomic<bool> stop{false};
 };
@@ -161,11 +170,18 @@ void DeliveryThread(sim::Board* board) {
         {
             sim::Board::Lock lock(*board);
             InterruptTable* table = TableOf(*board);
-            ProcessSlot* slot = table ? SlotOf(*table, CeThisProcess(), true) : nullptr;
-            if (!slot) return;
-            word = &slot->wake;
-            seen = std::atomic_ref<std::uint32_t>(*word).load(std::memory_order_acquire);
-            DeliverDue(*board, *table, next);
+            if (!table) return;
+            // Without a slot (every one taken by a running process) nobody can wake the thread:
+            // it looks again after its longest sleep.
+            if (ProcessSlot* slot = SlotOf(*table, CeThisProcess(), true)) {
+                word = &slot->wake;
+                seen = std::atomic_ref<std::uint32_t>(*word).load(std::memory_order_acquire);
+                DeliverDue(*board, *table, next);
+            }
+        }
+        if (!word) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(kLongestSleepNs));
+            continue;
         }
         const std::uint64_t now = sim::Board::NowNs();
         const std::uint64_t sleepNs =
@@ -176,13 +192,31 @@ void DeliveryThread(sim::Board* board) {
     }
 }
 
+// With lifeMutex held: whether this process runs the thread. A child forked from a process that
+// ran it has the thread's record but not the thread, which it lets go of without waiting.
+bool DeliveryThreadRuns(Local& l) {
+    if (!l.thread.joinable()) return false;
+    if (l.threadProcess == ::getpid()) return true;
+    l.thread.detach();
+    return false;
+}
+
 void EnsureDeliveryThread(sim::Board& board) {
     Local& l = local();
     std::lock_guard life(l.lifeMutex);
-    if (l.thread.joinable()) return;
+    if (DeliveryThreadRuns(l)) return;
     l.board = &board;
     l.stop.store(false, std::memory_order_release);
+    (void)CeThisProcess();  // read here, holding no lock, not by the thread under the board lock
     l.thread = std::thread(DeliveryThread, &board);
+    l.threadProcess = ::getpid();
+}
+
+// Whether a device of the module raises interrupts at all.
+bool HasInterruptLines(const sim::Profile& profile) {
+    if (!profile.interruptTestDevices.empty()) return true;
+    return std::any_of(profile.i2c.begin(), profile.i2c.end(),
+                       [](const sim::I2cControllerConfig& controller) { return controller.irq != 0; });
 }
 
 // With the board lock held: after a change to a binding, the owner looks at it again.
@@ -223,10 +257,16 @@ void CeInterruptRaised(sim::Board& board, std::uint32_t irq, std::uint64_t atNs)
     (void)atNs;  // the line's level in the board holds the time
 }
 
+void CeKernelInterruptsAttach(sim::Board& board) {
+    // Started with the process rather than at its first InterruptInitialize, which a driver
+    // makes holding its bus lock; the thread binds nothing until then.
+    if (HasInterruptLines(board.profile())) EnsureDeliveryThread(board);
+}
+
 void CeKernelInterruptsDetach() {
     Local& l = local();
     std::lock_guard life(l.lifeMutex);
-    if (l.thread.joinable()) {
+    if (DeliveryThreadRuns(l)) {
         l.stop.store(true, std::memory_order_release);
         {
             sim::Board::Lock lock(*l.board);

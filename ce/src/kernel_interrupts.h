@@ -12,6 +12,9 @@ class Board;
 // The board's interrupt sink: a device raised `irq` from module time atNs on. Installed when the
 // process opens its board; runs with the board lock held.
 void CeInterruptRaised(sim::Board& board, std::uint32_t irq, std::uint64_t atNs);
+// When the process has opened its board: starts the service's thread if the board's devices
+// raise interrupts at all.
+void CeKernelInterruptsAttach(sim::Board& board);
 // Before the process lets its board go (another state folder): stops the service's thread.
 void CeKernelInterruptsDetach();
 

@@ -1,7 +1,11 @@
 #include "process_identity.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +32,33 @@ std::uint64_t StartTicksOf(std::uint32_t pid) {
     return cursor ? std::strtoull(cursor + 1, nullptr, 10) : 0;
 }
 
+std::uint32_t OwnPid() { return static_cast<std::uint32_t>(::getpid()); }
+
+// This process's identity, for all its threads: the pid is stored last, so a thread that finds
+// its own pid there finds the start time with it.
+std::atomic<std::uint32_t> cachedPid{0};
+std::atomic<std::uint64_t> cachedStartTicks{0};
+
 }  // namespace
 
 CeProcessIdentity CeThisProcess() {
-    // Recomputed after a fork: the child is another process.
-    static thread_local CeProcessIdentity cached;
-    const auto pid = static_cast<std::uint32_t>(::getpid());
-    if (cached.pid != pid) cached = CeProcessIdentity{pid, StartTicksOf(pid)};
-    return cached;
+    const std::uint32_t pid = OwnPid();
+    // Filled again after a fork: the child is another process.
+    if (cachedPid.load(std::memory_order_acquire) != pid) {
+        cachedStartTicks.store(StartTicksOf(pid), std::memory_order_relaxed);
+        cachedPid.store(pid, std::memory_order_release);
+    }
+    return CeProcessIdentity{pid, cachedStartTicks.load(std::memory_order_relaxed)};
+}
+
+bool CeProcessIdGone(std::uint32_t pid) {
+    // An id beyond a pid_t would name a process group: left to the full test.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool CeProcessAlive(const CeProcessIdentity& process) {
-    return process.pid != 0 && StartTicksOf(process.pid) == process.startTicks;
+    if (process.pid == 0 || CeProcessIdGone(process.pid)) return false;
+    if (process.pid == OwnPid()) return process == CeThisProcess();
+    return StartTicksOf(process.pid) == process.startTicks;
 }

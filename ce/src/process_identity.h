@@ -10,7 +10,10 @@ struct CeProcessIdentity {
     bool operator==(const CeProcessIdentity&) const = default;
 };
 
-// This process.
+// This process. Read from /proc once per process (and again in a forked child).
 CeProcessIdentity CeThisProcess();
+// Whether no process at all has that id now, so that no record with it is of a running process;
+// a cheap test that reads nothing. False for 0.
+bool CeProcessIdGone(std::uint32_t pid);
 // Whether the process of that record still runs (false for an empty record).
 bool CeProcessAlive(const CeProcessIdentity& process);
