@@ -91,6 +91,9 @@ TEST(ProcessIdentity, OneForAllThreadsOfAProcessAndItsOwnInAForkedChild) {
 }
 
 TEST_F(KernelInterrupts, AChildForkedFromAProcessWhoseDeliveryThreadRunsGetsAThreadOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot start a thread in a child forked from a threaded process";
+#endif
     BoardSelection board(WriteProfile("tester", kProfile));
     ASSERT_NE(TesterRegister(kControl), nullptr);  // the board is open: this process's thread runs
     const pid_t child = ::fork();
