@@ -93,6 +93,8 @@ TEST(ProcessIdentity, OneForAllThreadsOfAProcessAndItsOwnInAForkedChild) {
 TEST_F(KernelInterrupts, AChildForkedFromAProcessWhoseDeliveryThreadRunsGetsAThreadOfItsOwn) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer cannot start a thread in a child forked from a threaded process";
+#elif defined(TANDREL_TESTS_UNDER_EMULATION)
+    GTEST_SKIP() << "user-mode emulation cannot start a thread in a child forked from a threaded process";
 #endif
     BoardSelection board(WriteProfile("tester", kProfile));
     ASSERT_NE(TesterRegister(kControl), nullptr);  // the board is open: this process's thread runs
