@@ -219,7 +219,8 @@ private:
     StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
-    std::vector<Region> regions_;  // sorted by base, never overlapping, once assembled
+    std::vector<Region> regions_;                             // sorted by base, never overlapping, once assembled
+    mutable std::atomic<const Region*> lastRegion_{nullptr};  // of RegionAt, once assembled
     std::vector<StateLayoutBlock> layout_;
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;  // in the order of adding
     std::map<std::string, Component*, std::less<>> componentsByName_;
@@ -421,11 +422,17 @@ void BoardImpl::FollowPowerCycle(StateMapping* seen, bool lockLost) {
 }
 
 const BoardImpl::Region* BoardImpl::RegionAt(std::uint64_t physical, unsigned bytes) const {
+    const auto holds = [&](const Region& region) {
+        return physical >= region.base && physical + bytes <= region.end && physical + bytes > physical;
+    };
+    // Register traffic goes to one block at a time: the region found last is looked at first.
+    if (const Region* last = lastRegion_.load(std::memory_order_relaxed); last && holds(*last)) return last;
     const auto next = std::upper_bound(regions_.begin(), regions_.end(), physical,
                                        [](std::uint64_t address, const Region& r) { return address < r.base; });
-    if (next == regions_.begin()) return nullptr;
-    const Region& region = *std::prev(next);
-    return physical + bytes <= region.end && physical + bytes > physical ? &region : nullptr;
+    if (next == regions_.begin() || !holds(*std::prev(next))) return nullptr;
+    const Region* found = &*std::prev(next);
+    lastRegion_.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 bool ValidWidth(unsigned widthBits) { return widthBits == 8 || widthBits == 16 || widthBits == 32; }

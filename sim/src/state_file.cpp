@@ -101,17 +101,22 @@ struct ThreadIdentity {
 };
 std::atomic<unsigned> forkGeneration{1};
 std::atomic<std::uint64_t> lastThreadSerial{0};
-const ThreadIdentity& ThisThread() {
+thread_local ThreadIdentity tThisThread;  // forkGeneration 0: not worked out yet
+
+[[gnu::noinline]] void WorkOutThisThread(ThreadIdentity& identity) {
     static const bool atForkSet = [] { return ::pthread_atfork(nullptr, nullptr, [] { ++forkGeneration; }) == 0; }();
     (void)atForkSet;
-    thread_local ThreadIdentity identity;
-    if (identity.forkGeneration != forkGeneration.load(std::memory_order_relaxed)) {
-        identity.pid = static_cast<std::uint32_t>(::getpid());
-        identity.tid = static_cast<std::uint32_t>(::gettid());
-        identity.startTicks = ThreadStartTicks(identity.tid);
-        identity.serial = lastThreadSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-        identity.forkGeneration = forkGeneration.load(std::memory_order_relaxed);
-    }
+    identity.pid = static_cast<std::uint32_t>(::getpid());
+    identity.tid = static_cast<std::uint32_t>(::gettid());
+    identity.startTicks = ThreadStartTicks(identity.tid);
+    identity.serial = lastThreadSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    identity.forkGeneration = forkGeneration.load(std::memory_order_relaxed);
+}
+
+// Looked at by every lock and unlock: inline, the work done once per thread out of the way.
+inline const ThreadIdentity& ThisThread() {
+    ThreadIdentity& identity = tThisThread;
+    if (identity.forkGeneration != forkGeneration.load(std::memory_order_relaxed)) WorkOutThisThread(identity);
     return identity;
 }
 
