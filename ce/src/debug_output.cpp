@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "ce/format.h"
-#include "ce/text.h"
 #include "debug_log_file.h"
+#include "wide_format_utf8.h"
 
 namespace {
 
@@ -76,11 +75,10 @@ bool DebugCapture::Contains(const std::string& text) const {
 }
 
 void NKDbgPrintfWV(const WCHAR* format, std::va_list args) {
-    WCHAR line[kLineUnits];
-    FormatWideV(line, kLineUnits, format, args);
-    // Converted on the stack: a line costs no allocation unless a test captures it.
+    // A line of at most kLineUnits UTF-16 units, made in UTF-8 on the stack: it costs no
+    // allocation unless a test captures it.
     char narrow[kLineUnits * 3 + 1];
-    const std::string_view text(narrow, Utf16ToUtf8(line, narrow, sizeof narrow));
+    const std::string_view text(narrow, FormatWideAsUtf8V(narrow, sizeof narrow, kLineUnits, format, args));
     if (CaptureList& list = captureList(); list.any.load(std::memory_order_acquire)) {
         std::lock_guard lock(list.mutex);
         const std::string captured(text);

@@ -7,64 +7,95 @@
 #include <cstring>
 
 #include "ce/text.h"
+#include "wide_format_utf8.h"
 
 namespace {
+
+// The room of a bounded output, in units, one kept for the terminator. Once something does not
+// fit, nothing more goes in.
+class UnitRoom {
+public:
+    explicit UnitRoom(std::size_t capacity) : capacity_(capacity) {}
+
+    bool full() const { return full_; }
+    std::size_t used() const { return used_; }
+
+    // Takes n units when all of them fit.
+    bool take(std::size_t n) {
+        if (full_) return false;
+        if (used_ + n >= capacity_) {
+            full_ = true;
+            return false;
+        }
+        used_ += n;
+        return true;
+    }
+
+    // Takes as many of n single units as fit.
+    std::size_t takeUpTo(std::size_t n) {
+        if (full_) return 0;
+        const std::size_t fits = std::min(capacity_ - 1 - used_, n);  // used_ < capacity_ while not full
+        used_ += fits;
+        if (fits < n) full_ = true;
+        return fits;
+    }
+
+private:
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    bool full_ = false;
+};
 
 // Bounded output that never splits a character and always leaves room for the terminator.
 template <typename Unit>
 class Output {
 public:
-    Output(Unit* dst, std::size_t capacity) : dst_(dst), capacity_(capacity) {}
+    Output(Unit* dst, std::size_t capacity) : dst_(dst), capacity_(capacity), room_(capacity) {}
 
-    bool full() const { return full_; }
-    std::size_t count() const { return count_; }
+    bool full() const { return room_.full(); }
+    std::size_t count() const { return room_.used(); }
 
     void putUnit(Unit u) {
-        if (full_) return;
-        if (count_ + 1 >= capacity_) {
-            full_ = true;
-            return;
-        }
-        dst_[count_++] = u;
+        if (room_.take(1)) dst_[room_.used() - 1] = u;
     }
 
     // Appends an ASCII character count times, as far as there is room.
     void putRepeated(char c, int count) {
-        if (full_ || count <= 0) return;
-        const std::size_t room = capacity_ - 1 - count_;  // count_ < capacity_ while not full
-        const std::size_t n = std::min(room, static_cast<std::size_t>(count));
-        std::fill_n(dst_ + count_, n, static_cast<Unit>(c));
-        count_ += n;
-        if (n < static_cast<std::size_t>(count)) full_ = true;
+        if (count <= 0) return;
+        const std::size_t at = room_.used();
+        std::fill_n(dst_ + at, room_.takeUpTo(static_cast<std::size_t>(count)), static_cast<Unit>(c));
+    }
+
+    // Appends ASCII characters, as far as there is room: what putChar would do with each.
+    void putAsciiRun(const char* ascii, std::size_t count) {
+        const std::size_t at = room_.used();
+        std::copy_n(ascii, room_.takeUpTo(count), dst_ + at);
     }
 
     // Appends one character given as a code point, in this output's encoding.
     void putChar(char32_t cp) {
+        if (cp < 0x80) return putUnit(static_cast<Unit>(cp));
         Unit units[4];
-        std::size_t n = encode(cp, units);
-        if (full_) return;
-        if (count_ + n >= capacity_) {
-            full_ = true;
-            return;
-        }
-        for (std::size_t i = 0; i < n; ++i) dst_[count_++] = units[i];
+        const std::size_t n = Encode(cp, units);
+        const std::size_t at = room_.used();
+        if (room_.take(n)) std::copy_n(units, n, dst_ + at);
     }
 
     void terminate() {
-        if (capacity_ > 0) dst_[count_ < capacity_ ? count_ : capacity_ - 1] = 0;
+        if (capacity_ > 0) dst_[std::min(room_.used(), capacity_ - 1)] = 0;
     }
 
-private:
-    static std::size_t encode(char32_t cp, Unit* out);
+    // One character in this output's encoding; the number of units.
+    static std::size_t Encode(char32_t cp, Unit* out);
 
+private:
     Unit* dst_;
     std::size_t capacity_;
-    std::size_t count_ = 0;
-    bool full_ = false;
+    UnitRoom room_;
 };
 
 template <>
-std::size_t Output<char>::encode(char32_t cp, char* out) {
+std::size_t Output<char>::Encode(char32_t cp, char* out) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -88,7 +119,7 @@ std::size_t Output<char>::encode(char32_t cp, char* out) {
 }
 
 template <>
-std::size_t Output<WCHAR>::encode(char32_t cp, WCHAR* out) {
+std::size_t Output<WCHAR>::Encode(char32_t cp, WCHAR* out) {
     if (cp >= 0x10000) {
         cp -= 0x10000;
         out[0] = static_cast<WCHAR>(0xD800 + (cp >> 10));
@@ -99,13 +130,117 @@ std::size_t Output<WCHAR>::encode(char32_t cp, WCHAR* out) {
     return 1;
 }
 
+// The UTF-16 form's output, given in UTF-8 as it is made: room is counted in UTF-16 units as
+// Output<WCHAR> counts it, and the units go on as the conversion of the finished UTF-16 text
+// would give them (a pair of surrogates as one character, a lone one as U+FFFD, nothing after
+// a zero unit), so the bytes are those of formatting in UTF-16 and converting afterwards.
+class Utf8OfUtf16Output {
+public:
+    Utf8OfUtf16Output(char* dst, std::size_t dstBytes, std::size_t capacityUnits)
+        : dst_(dst), dstBytes_(dstBytes), room_(capacityUnits) {}
+
+    bool full() const { return room_.full(); }
+    std::size_t count() const { return bytes_; }
+
+    void putUnit(WCHAR u) {
+        if (room_.take(1) && !putAscii(u)) convert(u);
+    }
+
+    void putRepeated(char c, int count) {
+        if (count <= 0) return;
+        const std::size_t n = room_.takeUpTo(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!putAscii(static_cast<unsigned char>(c))) convert(static_cast<unsigned char>(c));
+        }
+    }
+
+    void putAsciiRun(const char* ascii, std::size_t count) {
+        const std::size_t n = room_.takeUpTo(count);
+        if (pendingHigh_ != 0 || ended_) {
+            for (std::size_t i = 0; i < n; ++i) convert(static_cast<WCHAR>(ascii[i]));
+            return;
+        }
+        const std::size_t fits = std::min(n, dstBytes_ - 1 - bytes_);
+        std::copy_n(ascii, fits, dst_ + bytes_);
+        bytes_ += fits;
+        if (fits < n) ended_ = true;
+    }
+
+    void putChar(char32_t cp) {
+        if (!room_.take(cp >= 0x10000 ? 2 : 1) || putAscii(cp)) return;
+        if (cp < 0x10000) return convert(static_cast<WCHAR>(cp));
+        cp -= 0x10000;
+        convert(static_cast<WCHAR>(0xD800 + (cp >> 10)));
+        convert(static_cast<WCHAR>(0xDC00 + (cp & 0x3FF)));
+    }
+
+    void terminate() {
+        if (pendingHigh_) put(kReplacement);
+        pendingHigh_ = 0;
+        if (dstBytes_ > 0) dst_[bytes_] = 0;
+    }
+
+private:
+    static constexpr char32_t kReplacement = 0xFFFD;
+
+    // The usual case, inline: ASCII other than zero with nothing pending and room for it.
+    bool putAscii(char32_t cp) {
+        if (cp - 1 >= 0x7F || pendingHigh_ != 0 || ended_ || bytes_ + 2 > dstBytes_) return false;
+        dst_[bytes_++] = static_cast<char>(cp);
+        return true;
+    }
+
+    void convert(WCHAR u) {
+        if (pendingHigh_) {
+            const char32_t high = pendingHigh_;
+            pendingHigh_ = 0;
+            if (u >= 0xDC00 && u <= 0xDFFF) return put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00u));
+            put(kReplacement);
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (!ended_) pendingHigh_ = u;
+        } else if (u == 0) {
+            ended_ = true;  // the UTF-16 text ends at its first zero unit
+        } else {
+            put(u >= 0xDC00 && u <= 0xDFFF ? kReplacement : char32_t{u});
+        }
+    }
+
+    // Appends one character while the text has not ended and there is room for it and the
+    // terminator; the first that does not fit ends the text.
+    void put(char32_t cp) {
+        if (ended_) return;
+        if (cp < 0x80 && bytes_ + 2 <= dstBytes_) {  // most text is ASCII
+            dst_[bytes_++] = static_cast<char>(cp);
+            return;
+        }
+        char bytes[4];
+        const std::size_t n = Output<char>::Encode(cp, bytes);
+        if (bytes_ + n + 1 > dstBytes_) {
+            ended_ = true;
+            return;
+        }
+        std::copy_n(bytes, n, dst_ + bytes_);
+        bytes_ += n;
+    }
+
+    char* dst_;
+    std::size_t dstBytes_;
+    UnitRoom room_;
+    std::size_t bytes_ = 0;
+    char32_t pendingHigh_ = 0;
+    bool ended_ = false;
+};
+
 // Reads characters of a narrow (UTF-8) or UTF-16 argument, at most maxUnits source units.
 struct TextArg {
     const char* narrow = nullptr;
     const WCHAR* wide = nullptr;
 
-    template <typename Fn>
-    void forEach(std::size_t maxUnits, Fn&& fn) const {
+    // Each character in turn to `fn`; in narrow text a run of ASCII characters goes to `run`
+    // whole, as (pointer, count).
+    template <typename Run, typename Fn>
+    void forEachRun(std::size_t maxUnits, Run&& run, Fn&& fn) const {
         if (wide) {
             std::size_t n = WcsLenBounded(wide, maxUnits);
             for (std::size_t i = 0; i < n;) {
@@ -119,26 +254,38 @@ struct TextArg {
             }
             return;
         }
-        std::size_t n = 0;
-        while (n < maxUnits && narrow[n]) ++n;
+        // The text ends at its zero byte or after maxUnits bytes; a zero is no continuation byte.
         auto* s = reinterpret_cast<const unsigned char*>(narrow);
-        for (std::size_t i = 0; i < n;) {
-            unsigned char c = s[i++];
-            if (c < 0x80) {
-                fn(c);
+        for (std::size_t i = 0; i < maxUnits && s[i] != 0;) {
+            std::size_t end = i;
+            while (end < maxUnits && s[end] != 0 && s[end] < 0x80) ++end;
+            if (end > i) {
+                run(narrow + i, end - i);
+                i = end;
                 continue;
             }
+            unsigned char c = s[i++];
             int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
             char32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
             bool ok = extra > 0;
             for (int k = 0; ok && k < extra; ++k) {
-                if (i >= n || (s[i] & 0xC0) != 0x80)
+                if (i >= maxUnits || (s[i] & 0xC0) != 0x80)
                     ok = false;
                 else
                     cp = (cp << 6) | (s[i++] & 0x3F);
             }
             fn(ok ? cp : 0xFFFD);
         }
+    }
+
+    template <typename Fn>
+    void forEach(std::size_t maxUnits, Fn&& fn) const {
+        forEachRun(
+            maxUnits,
+            [&](const char* ascii, std::size_t count) {
+                for (std::size_t i = 0; i < count; ++i) fn(static_cast<char32_t>(ascii[i]));
+            },
+            fn);
     }
 
     std::size_t length(std::size_t maxUnits) const {
@@ -170,31 +317,32 @@ const Unit* readCount(const Unit* p, int& count) {
     return p;
 }
 
-template <typename Unit>
-void pad(Output<Unit>& out, int count, char with) {
+template <typename Out>
+void pad(Out& out, int count, char with) {
     out.putRepeated(with, count);
 }
 
-template <typename Unit>
-void emitText(Output<Unit>& out, const Spec& spec, const TextArg& text) {
+template <typename Out>
+void emitText(Out& out, const Spec& spec, const TextArg& text) {
     static const char kNull[] = "(null)";
     TextArg shown = text;
     if (!shown.narrow && !shown.wide) shown.narrow = kNull;
     std::size_t maxUnits = spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : SIZE_MAX;
     auto put = [&](char32_t cp) { out.putChar(cp); };
+    auto putAscii = [&](const char* ascii, std::size_t count) { out.putAsciiRun(ascii, count); };
     if (spec.width <= 0) {  // only a width needs the length: without one the text is read once
-        shown.forEach(maxUnits, put);
+        shown.forEachRun(maxUnits, putAscii, put);
         return;
     }
     int chars = static_cast<int>(shown.length(maxUnits));
     int fill = spec.width > chars ? spec.width - chars : 0;
     if (!spec.left) pad(out, fill, ' ');
-    shown.forEach(maxUnits, put);
+    shown.forEachRun(maxUnits, putAscii, put);
     if (spec.left) pad(out, fill, ' ');
 }
 
-template <typename Unit>
-void emitInteger(Output<Unit>& out, const Spec& spec, std::uintmax_t magnitude, bool negative, int base, bool upper,
+template <typename Out>
+void emitInteger(Out& out, const Spec& spec, std::uintmax_t magnitude, bool negative, int base, bool upper,
                  const char* prefix) {
     char digits[72];
     int n = 0;
@@ -248,10 +396,9 @@ std::uintmax_t unsignedArg(const Spec& spec, std::va_list& args) {
     return va_arg(args, unsigned);
 }
 
-template <typename Unit>
-std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va_list args) {
-    if (!dst || capacity == 0) return 0;
-    Output<Unit> out(dst, capacity);
+// Formats into `out`, which is ready for output (it has room for at least its terminator).
+template <typename Unit, typename Out>
+std::size_t formatInto(Out& out, const Unit* format, std::va_list args) {
     constexpr bool kWideFormat = sizeof(Unit) == 2;
     if (!format) {
         out.terminate();
@@ -426,6 +573,13 @@ std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va
     return out.count();
 }
 
+template <typename Unit>
+std::size_t formatV(Unit* dst, std::size_t capacity, const Unit* format, std::va_list args) {
+    if (!dst || capacity == 0) return 0;
+    Output<Unit> out(dst, capacity);
+    return formatInto(out, format, args);
+}
+
 }  // namespace
 
 std::size_t FormatTextV(char* dst, std::size_t dstBytes, const char* format, std::va_list args) {
@@ -450,4 +604,15 @@ std::size_t FormatWide(WCHAR* dst, std::size_t dstUnits, const WCHAR* format, ..
     std::size_t n = formatV<WCHAR>(dst, dstUnits, format, args);
     va_end(args);
     return n;
+}
+
+std::size_t FormatWideAsUtf8V(char* dst, std::size_t dstBytes, std::size_t wideUnits, const WCHAR* format,
+                              std::va_list args) {
+    if (!dst || dstBytes == 0) return 0;
+    if (wideUnits == 0) {
+        dst[0] = 0;
+        return 0;
+    }
+    Utf8OfUtf16Output out(dst, dstBytes, wideUnits);
+    return formatInto(out, format, args);
 }

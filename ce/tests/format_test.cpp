@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../src/wide_format_utf8.h"
 #include "ce/format.h"
 #include "ce/text.h"
 
@@ -25,6 +27,27 @@ std::u16string wide(const WCHAR* format, ...) {
     FormatWideV(buffer, 256, format, args);
     va_end(args);
     return buffer;
+}
+
+// A UTF-16 format into a buffer of `units` units, made the two ways the debug output could make
+// its line: in UTF-16 and converted afterwards, and straight into UTF-8.
+struct TwoWays {
+    std::string converted, direct;
+};
+TwoWays twoWays(std::size_t units, const WCHAR* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    std::vector<WCHAR> line(units);
+    FormatWideV(line.data(), units, format, args);
+    std::vector<char> converted(units * 3 + 1), direct(units * 3 + 1);
+    const std::size_t convertedBytes = Utf16ToUtf8(line.data(), converted.data(), converted.size());
+    const std::size_t directBytes = FormatWideAsUtf8V(direct.data(), direct.size(), units, format, again);
+    va_end(again);
+    va_end(args);
+    EXPECT_EQ(direct[directBytes], '\0');
+    return {std::string(converted.data(), convertedBytes), std::string(direct.data(), directBytes)};
 }
 
 }  // namespace
@@ -131,4 +154,35 @@ TEST(Format, CountsBeyondIntAreClampedAndPaddingStopsAtTheEnd) {
         {narrow("%2147483648c", 'x'), spaces},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(Format, AUtf16FormatMadeStraightInUtf8GivesTheBytesOfTheConversion) {
+    using Make = std::function<TwoWays(std::size_t)>;
+    const Make cases[] = {
+        [](std::size_t n) { return twoWays(n, u"%S %S: %S, %d: %S\r\n", "I2C", "Info", "i2c_vyb", 175, "+RW"); },
+        [](std::size_t n) { return twoWays(n, u"%-6S|%5d|%#x|%c%%", "ab", -42, 255u, u'\u00e9'); },
+        // Characters of every length, from the format and from both kinds of argument.
+        [](std::size_t n) {
+            return twoWays(n, u"\u00fc\u20ac\U0001F600 %S %s", "\xC3\xBC\xF0\x9F\x98\x80", u"\u20ac");
+        },
+        // Lone surrogates of the format and of a UTF-16 argument.
+        [](std::size_t n) { return twoWays(n, u"a\xD800z\xDC00%s", u"b\xDBFF"); },
+        // A high surrogate of the format meets a low one that a narrow argument decodes to.
+        [](std::size_t n) { return twoWays(n, u"x\xD83D%S", "\xED\xB8\x80y"); },
+        // The UTF-16 text ends at a zero unit.
+        [](std::size_t n) { return twoWays(n, u"ab%cde", 0); },
+        [](std::size_t n) { return twoWays(n, u"%8s|%08d", u"pad", 7); },
+    };
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        for (std::size_t units = 1; units <= 40; ++units) {
+            const TwoWays made = cases[c](units);
+            EXPECT_EQ(made.direct, made.converted) << "case " << c << ", " << units << " units";
+        }
+    }
+    EXPECT_EQ(cases[0](2048).direct, "I2C Info: i2c_vyb, 175: +RW\r\n");
+    EXPECT_EQ(cases[3](2048).direct,
+              "a\xEF\xBF\xBDz\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(cases[4](2048).direct, "x\xF0\x9F\x98\x80y");
+    EXPECT_EQ(cases[5](2048).direct, "ab");
 }

@@ -32,6 +32,44 @@ namespace {
 // file yet), so components that take Board::Lock in PowerOn do not wait for themselves.
 thread_local const Board* tPoweringOn = nullptr;
 
+// The module time of the register access this thread is making: one access happens at one
+// time, which the first model to look at the clock reads and the others share (0: not read yet).
+// And the latest time this thread read, which the clock cannot be behind.
+struct AccessTime {
+    bool inAccess = false;
+    std::uint64_t ns = 0;
+    std::uint64_t latestNs = 0;
+};
+thread_local AccessTime tAccessTime;
+
+// Marks a register access for its length; in a nested one the outer access's time stands.
+class RegisterAccessTime {
+public:
+    RegisterAccessTime() : outer_(!tAccessTime.inAccess) {
+        if (outer_) {
+            tAccessTime.inAccess = true;
+            tAccessTime.ns = 0;
+        }
+    }
+    ~RegisterAccessTime() {
+        if (outer_) tAccessTime.inAccess = false;
+    }
+    RegisterAccessTime(const RegisterAccessTime&) = delete;
+    RegisterAccessTime& operator=(const RegisterAccessTime&) = delete;
+
+private:
+    bool outer_;
+};
+
+std::uint64_t MonotonicClockNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t ns =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
+    tAccessTime.latestNs = ns;
+    return ns;
+}
+
 // The exit code of a process that gave up waiting for the module.
 constexpr int kModuleHeldExitCode = 2;
 
@@ -181,7 +219,8 @@ private:
     StateRef<IrqLineLevels> irqLines_;
     StateRef<RamAllocationTable> ramTable_;
     MemoryComponent* ram_ = nullptr;
-    std::vector<Region> regions_;  // sorted by base, never overlapping, once assembled
+    std::vector<Region> regions_;                             // sorted by base, never overlapping, once assembled
+    mutable std::atomic<const Region*> lastRegion_{nullptr};  // of RegionAt, once assembled
     std::vector<StateLayoutBlock> layout_;
     std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;  // in the order of adding
     std::map<std::string, Component*, std::less<>> componentsByName_;
@@ -383,11 +422,17 @@ void BoardImpl::FollowPowerCycle(StateMapping* seen, bool lockLost) {
 }
 
 const BoardImpl::Region* BoardImpl::RegionAt(std::uint64_t physical, unsigned bytes) const {
+    const auto holds = [&](const Region& region) {
+        return physical >= region.base && physical + bytes <= region.end && physical + bytes > physical;
+    };
+    // Register traffic goes to one block at a time: the region found last is looked at first.
+    if (const Region* last = lastRegion_.load(std::memory_order_relaxed); last && holds(*last)) return last;
     const auto next = std::upper_bound(regions_.begin(), regions_.end(), physical,
                                        [](std::uint64_t address, const Region& r) { return address < r.base; });
-    if (next == regions_.begin()) return nullptr;
-    const Region& region = *std::prev(next);
-    return physical + bytes <= region.end && physical + bytes > physical ? &region : nullptr;
+    if (next == regions_.begin() || !holds(*std::prev(next))) return nullptr;
+    const Region* found = &*std::prev(next);
+    lastRegion_.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 bool ValidWidth(unsigned widthBits) { return widthBits == 8 || widthBits == 16 || widthBits == 32; }
@@ -396,6 +441,7 @@ std::uint32_t BoardImpl::Read(std::uint64_t physical, unsigned widthBits) {
     if (ValidWidth(widthBits)) {
         if (const Region* region = RegionAt(physical, widthBits / 8)) {
             Lock lock(*this);
+            RegisterAccessTime at;
             return region->device->Read(physical - region->base, widthBits);
         }
     }
@@ -407,6 +453,7 @@ void BoardImpl::Write(std::uint64_t physical, std::uint32_t value, unsigned widt
     if (ValidWidth(widthBits)) {
         if (const Region* region = RegionAt(physical, widthBits / 8)) {
             Lock lock(*this);
+            RegisterAccessTime at;
             region->device->Write(physical - region->base, value, widthBits);
             return;
         }
@@ -490,10 +537,13 @@ bool Board::PowerCycle(const std::string& stateDir, std::string& error) {
     return StateMapping::PowerCycle(stateDir + "/" + kHardwareStateFile, error);
 }
 
+std::uint64_t Board::NowLowerBoundNs() { return tAccessTime.latestNs; }
+
 std::uint64_t Board::NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
+    AccessTime& access = tAccessTime;
+    if (!access.inAccess) return MonotonicClockNs();
+    if (access.ns == 0) access.ns = MonotonicClockNs();
+    return access.ns;
 }
 
 }  // namespace sim

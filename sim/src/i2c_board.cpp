@@ -18,6 +18,7 @@ class BoardBusHost final : public Component, public I2cBusHost {
 public:
     BoardBusHost(Board& board, HardwareState& state) : board_(board), state_(state) {}
     std::uint64_t NowNs() override { return Board::NowNs(); }
+    std::uint64_t NowLowerBoundNs() override { return Board::NowLowerBoundNs(); }
     HardwareState& State() override { return state_; }
     void Lock(std::optional<Board::Lock>& lock) override { lock.emplace(board_); }
 

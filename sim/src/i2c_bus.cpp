@@ -76,23 +76,25 @@ bool I2cBus::Sound(const I2cBusState& s) const {
     const auto slaveIndex = [this](std::int8_t index) {
         return index == -1 || (index >= 0 && static_cast<std::size_t>(index) < slaves_.size());
     };
-    const std::uint64_t now = host_.NowNs();
+    // Times are checked against the cheaper bound first; the clock is read only when in doubt.
+    const std::uint64_t bound = host_.NowLowerBoundNs();
+    const auto now = [this] { return host_.NowNs(); };
     if (s.phase > I2cPhase::Released || !slaveIndex(s.selected) || !slaveIndex(s.tenBitSelected) || s.tenBitHigh > 3 ||
-        s.bitRateHz == 0 || !TimesUsable(now, {s.cursorNs, s.freeAtNs}))
+        s.bitRateHz == 0 || !TimesUsable(bound, now, {s.cursorNs, s.freeAtNs}))
         return false;
     for (std::size_t i = 0; i < slaves_.size(); ++i) {
         const I2cSlaveModelState& model = s.slaves[i].model;
         switch (slaves_[i]->config->kind) {
             case I2cDeviceKind::Ds1307:
                 if (model.clock.pointer >= kRtcRegisterCount ||
-                    !TimesUsable(now, {model.clock.setAtNs, model.clock.startNs}))
+                    !TimesUsable(bound, now, {model.clock.setAtNs, model.clock.startNs}))
                     return false;
                 break;
             case I2cDeviceKind::Lm75:
                 if (model.sensor.pointer > static_cast<std::uint8_t>(Lm75Register::OverTemperature)) return false;
                 break;
             case I2cDeviceKind::Eeprom:  // its pointers are masked to the part at every use
-                if (!TimesUsable(now, {model.eeprom.busyUntilNs})) return false;
+                if (!TimesUsable(bound, now, {model.eeprom.busyUntilNs})) return false;
                 break;
             case I2cDeviceKind::RegisterFile: break;  // an 8-bit pointer into 256 registers
         }

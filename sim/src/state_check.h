@@ -18,6 +18,13 @@ inline bool TimesUsable(std::uint64_t nowNs, std::initializer_list<std::uint64_t
     return true;
 }
 
+// The same, looking first at a time no later than now: `nowNs()` reads the clock only when
+// one of `times` lies beyond what that time allows.
+template <typename Clock>
+bool TimesUsable(std::uint64_t notAfterNowNs, Clock&& nowNs, std::initializer_list<std::uint64_t> times) {
+    return TimesUsable(notAfterNowNs, times) || TimesUsable(nowNs(), times);
+}
+
 // Whether every one of `flags` is 0 or 1.
 inline bool FlagsUsable(std::initializer_list<std::uint8_t> flags) {
     for (std::uint8_t flag : flags) {

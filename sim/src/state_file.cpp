@@ -96,19 +96,27 @@ std::uint64_t ThreadStartTicks(std::uint32_t tid) {
 struct ThreadIdentity {
     std::uint32_t pid = 0, tid = 0;
     std::uint64_t startTicks = 0;
+    std::uint64_t serial = 0;  // of this thread in this process, never given to another one
     unsigned forkGeneration = 0;
 };
 std::atomic<unsigned> forkGeneration{1};
-const ThreadIdentity& ThisThread() {
+std::atomic<std::uint64_t> lastThreadSerial{0};
+thread_local ThreadIdentity tThisThread;  // forkGeneration 0: not worked out yet
+
+[[gnu::noinline]] void WorkOutThisThread(ThreadIdentity& identity) {
     static const bool atForkSet = [] { return ::pthread_atfork(nullptr, nullptr, [] { ++forkGeneration; }) == 0; }();
     (void)atForkSet;
-    thread_local ThreadIdentity identity;
-    if (identity.forkGeneration != forkGeneration.load(std::memory_order_relaxed)) {
-        identity.pid = static_cast<std::uint32_t>(::getpid());
-        identity.tid = static_cast<std::uint32_t>(::gettid());
-        identity.startTicks = ThreadStartTicks(identity.tid);
-        identity.forkGeneration = forkGeneration.load(std::memory_order_relaxed);
-    }
+    identity.pid = static_cast<std::uint32_t>(::getpid());
+    identity.tid = static_cast<std::uint32_t>(::gettid());
+    identity.startTicks = ThreadStartTicks(identity.tid);
+    identity.serial = lastThreadSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    identity.forkGeneration = forkGeneration.load(std::memory_order_relaxed);
+}
+
+// Looked at by every lock and unlock: inline, the work done once per thread out of the way.
+inline const ThreadIdentity& ThisThread() {
+    ThreadIdentity& identity = tThisThread;
+    if (identity.forkGeneration != forkGeneration.load(std::memory_order_relaxed)) WorkOutThisThread(identity);
     return identity;
 }
 
@@ -187,9 +195,15 @@ StateClock CurrentStateClock() {
 StateMapping::~StateMapping() { ::munmap(base_, size_); }
 
 LockOutcome StateMapping::Lock() {
+    const ThreadIdentity& self = ThisThread();
+    LockOutcome outcome{LockOutcome::Kind::Held};
+    // Held by this thread already: counted here, the shared lock is not touched again.
+    if (holderSerial_.load(std::memory_order_relaxed) == self.serial) {
+        ++depth_;
+        return outcome;
+    }
     StateHeader& h = header();
     pthread_mutex_t& lock = h.lock;
-    LockOutcome outcome{LockOutcome::Kind::Held};
     // Free, or this thread's already, in the usual case: no clock is read.
     int result = pthread_mutex_trylock(&lock);
     if (result == EBUSY) {
@@ -228,14 +242,21 @@ LockOutcome StateMapping::Lock() {
         result = 0;
     }
     if (result != 0) return {LockOutcome::Kind::Lost};
-    const ThreadIdentity& self = ThisThread();
     StoreRelaxed(h.holderPid, self.pid);
     StoreRelaxed(h.holderTid, self.tid);
     StoreRelaxed(h.holderStartTicks, self.startTicks);
+    holderSerial_.store(self.serial, std::memory_order_relaxed);
+    depth_ = 1;
     return outcome;
 }
 
-void StateMapping::Unlock() { pthread_mutex_unlock(&header().lock); }
+void StateMapping::Unlock() {
+    if (holderSerial_.load(std::memory_order_relaxed) == ThisThread().serial) {
+        if (--depth_ != 0) return;
+        holderSerial_.store(0, std::memory_order_relaxed);
+    }
+    pthread_mutex_unlock(&header().lock);
+}
 
 std::unique_ptr<StateMapping> StateMapping::MapFile(int fd, std::size_t size, std::string& error) {
     void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

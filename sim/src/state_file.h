@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,10 @@ private:
 
     std::byte* base_;
     std::size_t size_;
+    // The thread of this process that holds the lock (its serial; 0: none) and how many times
+    // over. Only that thread changes them while it holds the lock.
+    std::atomic<std::uint64_t> holderSerial_{0};
+    unsigned depth_ = 0;
 };
 
 }  // namespace sim

@@ -162,7 +162,7 @@ private:
 
     // The byte on the wire completes once the module clock has passed its completion time.
     void Settle(VybridI2cState& s) {
-        if (s.inFlight == 0 || Board::NowNs() < s.doneNs) return;
+        if (s.inFlight == 0 || (s.doneNs > Board::NowLowerBoundNs() && Board::NowNs() < s.doneNs)) return;
         s.inFlight = 0;
         std::uint8_t& ibsr = s.regs[vi2c::IBSR];
         ibsr = static_cast<std::uint8_t>((ibsr & ~vi2c::RXAK) | vi2c::TCF | vi2c::IBIF | (s.nack ? vi2c::RXAK : 0));

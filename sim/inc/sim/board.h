@@ -127,8 +127,12 @@ public:
         Board& board_;
     };
 
-    // Nanoseconds of the module's one monotonic clock (shared by every process).
+    // Nanoseconds of the module's one monotonic clock (shared by every process). A register
+    // access happens at one time: every reading during it gives the time of the first.
     static std::uint64_t NowNs();
+    // A time no later than NowNs would give now, for nothing: the latest this thread read (0
+    // before its first reading). A time up to it has been reached.
+    static std::uint64_t NowLowerBoundNs();
 
 protected:
     virtual void LockState() = 0;

@@ -68,6 +68,9 @@ class I2cBusHost {
 public:
     virtual ~I2cBusHost() = default;
     virtual std::uint64_t NowNs() = 0;
+    // A time no later than NowNs would give now, which may cost less than reading the clock
+    // (by default it reads it).
+    virtual std::uint64_t NowLowerBoundNs() { return NowNs(); }
     virtual HardwareState& State() = 0;
     // Takes the board's lock into `lock` (re-entrant); a host without a lock leaves it empty.
     virtual void Lock(std::optional<Board::Lock>& lock) = 0;
