@@ -128,6 +128,7 @@ TEST_F(ErrorsTest, TheSettingsFileIsNeitherReadNorWritten) {
     std::filesystem::create_directories(PathOf("fs/Windows"));
     WriteBytes(path, settings);
     ASSERT_EQ(Tool({"set", "1", "0x50", "0x10", "0xab"}).exitCode, 0);
+    WaitOutTheWriteCycle();
     ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);
     EXPECT_EQ(Tool({"get", "1", "0x50", "0x10"}).out, "0xab\n");
     EXPECT_NE(Board({"trace"}).out.find("I2C1 S 50W A 10 A Sr 50R A AB N P"), std::string::npos);

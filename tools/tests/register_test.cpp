@@ -93,6 +93,7 @@ TEST_F(RegisterTest, DumpShowsRowsOfTheRangeWithTheirCharacters) {
 
 TEST_F(RegisterTest, TransferIsOneTransferWithARepeatedStart) {
     ASSERT_EQ(Tool({"transfer", "1", "w3@0x50", "0x10", "0xab", "0xcd"}).exitCode, 0);
+    WaitOutTheWriteCycle();
     ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);
     const ToolRun run = Tool({"transfer", "1", "w1@0x50", "0x10", "r2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -58,6 +58,7 @@ TEST_F(SettingsTest, TheScriptingToolTakesThemOnlyWhenAsked) {
     // Without --settings, 8-bit registers and one byte: 0x01 then the byte 0x23 is the data.
     ASSERT_EQ(Board({"trace", "--clear"}).exitCode, 0);
     ASSERT_EQ(Tool({"set", "9", "0x57", "0x01", "0x23"}).exitCode, 0);
+    WaitOutTheWriteCycle();
     EXPECT_EQ(Annotations(Board({"trace", "--annotate"}).out),
               std::vector<std::string>{"I2C4 eeprom@57 offset 0x0123"});
 

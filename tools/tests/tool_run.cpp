@@ -1,8 +1,10 @@
 #include "tool_run.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sim/profile.h"
 
@@ -21,6 +23,8 @@ std::string FastBoardText() {
 }
 
 }  // namespace
+
+void ToolTest::WaitOutTheWriteCycle() { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -25,6 +25,9 @@ protected:
     // tandrel-board with the words.
     ToolRun Board(const std::vector<std::string>& words) { return Program("tandrel-board", words); }
     ToolRun Program(const std::string& program, const std::vector<std::string>& words);
+    // Lets an EEPROM's write cycle (1 ms here) end: a write's next process may start sooner, and
+    // a busy EEPROM rightly leaves its address unacknowledged.
+    static void WaitOutTheWriteCycle();
     // A file of the test's state folder.
     std::string PathOf(const std::string& name) const { return state_.path() + "/" + name; }
 };
