@@ -126,19 +126,18 @@ void HandOver(benchmark::State& state, Token parent, Token child, Shared& shared
     }
 }
 
+// The mutex and its pipe reference run the same holds: a short one and a scan's.
+void HoldTimes(benchmark::internal::Benchmark* b) {
+    b->ArgName("hold_us")->Arg(200)->Arg(3000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+}
+
 void BM_NamedMutexHandOverBetweenProcesses(benchmark::State& state) {
     ce_testing::TempStateDir dir;
     Shared* shared = MapShared();
     HandOver(state, MutexToken(*shared, 0), MutexToken(*shared, 1), *shared);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)
-    ->ArgName("hold_us")
-    ->Arg(200)
-    ->Arg(3000)
-    ->UseManualTime()
-    ->Iterations(300)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamedMutexHandOverBetweenProcesses)->Apply(HoldTimes);
 
 void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     Shared* shared = MapShared();
@@ -151,12 +150,6 @@ void BM_PipeHandOverBetweenProcesses(benchmark::State& state) {
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     ::munmap(shared, sizeof(Shared));
 }
-BENCHMARK(BM_PipeHandOverBetweenProcesses)
-    ->ArgName("hold_us")
-    ->Arg(200)
-    ->Arg(3000)
-    ->UseManualTime()
-    ->Iterations(300)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeHandOverBetweenProcesses)->Apply(HoldTimes);
 
 }  // namespace
